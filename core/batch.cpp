@@ -1,0 +1,405 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <optional>
+#include <vector>
+
+#include "utf.h"
+
+namespace plenwick {
+namespace {
+
+constexpr std::u16string_view kNoTemplate = u"没有数据源。";
+constexpr std::u16string_view kNoStart = u"请输入初始值。";
+constexpr std::u16string_view kNoEnd = u"请输入终值。";
+constexpr std::u16string_view kStartOutOfRange = u"初值超出范围。";
+constexpr std::u16string_view kEndOutOfRange = u"终值超出范围。";
+constexpr std::u16string_view kTooLarge = u"结果太大，内存不足以容纳。";
+
+GenerationOutcome Refused(std::u16string_view message) {
+  GenerationOutcome outcome;
+  outcome.status = GenerationOutcome::Status::RefusedWithMessage;
+  outcome.message = std::u16string(message);
+  return outcome;
+}
+
+// A request that passed every check, with its bounds as values.
+struct Resolved {
+  int32_t first = 0;
+  int32_t last = 0;
+  int step = 1;
+  uint64_t count = 0;
+  int width = 0;  // effective zero-padding width; 0 = none
+};
+
+std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* refusal) {
+  if (r.templateText.empty()) return *refusal = Refused(kNoTemplate), std::nullopt;
+  if (r.startText.empty()) return *refusal = Refused(kNoStart), std::nullopt;
+  if (r.endText.empty()) return *refusal = Refused(kNoEnd), std::nullopt;
+  if (r.padEnabled && r.widthText.empty()) {
+    refusal->status = GenerationOutcome::Status::RefusedSilently;
+    return std::nullopt;
+  }
+  const std::optional<int32_t> a = ValueFromText(r.startText, r.kind);
+  if (!a) return *refusal = Refused(kStartOutOfRange), std::nullopt;
+  const std::optional<int32_t> b = ValueFromText(r.endText, r.kind);
+  if (!b) return *refusal = Refused(kEndOutOfRange), std::nullopt;
+
+  Resolved res;
+  res.first = *a;
+  res.last = *b;
+  res.step = *a <= *b ? 1 : -1;
+  res.count = static_cast<uint64_t>(*a <= *b ? int64_t{*b} - *a : int64_t{*a} - *b) + 1;
+  if (r.kind == ValueKind::Digits && r.padEnabled) {
+    res.width = std::clamp<int32_t>(r.digitWidth, 0, kMaxDigitWidth);
+  }
+  return res;
+}
+
+using u128 = unsigned __int128;
+
+uint64_t Saturate(u128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); }
+
+// Sum of the value-text lengths (padding included) over [lo, hi].
+u128 SumValueLengths(int64_t lo, int64_t hi, ValueKind kind, int width) {
+  u128 sum = 0;
+  auto add_block = [&](int64_t from, int64_t to, int64_t len) {
+    from = std::max(from, lo);
+    to = std::min(to, hi);
+    if (from <= to) sum += static_cast<u128>(to - from + 1) * static_cast<uint64_t>(std::max<int64_t>(len, width));
+  };
+  if (kind == ValueKind::Letters) {
+    int64_t first = 1;
+    int64_t block = 26;
+    for (int len = 1; len <= 7; ++len) {
+      add_block(first, first + block - 1, len);
+      first += block;
+      block *= 26;
+    }
+    return sum;
+  }
+  int64_t low = 0;
+  int64_t high = 9;
+  for (int digits = 1; digits <= 10; ++digits) {
+    add_block(low, high, digits);          // non-negative values
+    add_block(-high, std::min<int64_t>(-low, -1), digits + 1);  // negative values carry a sign
+    low = high + 1;
+    high = high * 10 + 9;
+  }
+  return sum;
+}
+
+// The template split at the non-overlapping, left-to-right occurrences of the
+// variable; the value goes between consecutive pieces.
+template <typename CharT>
+struct Plan {
+  std::vector<std::basic_string<CharT>> pieces;
+  std::basic_string<CharT> separator;
+  ValueKind kind = ValueKind::Digits;
+  bool small = false;
+  Resolved range;
+};
+
+std::vector<std::u16string> SplitTemplate(const GenerationRequest& r) {
+  std::vector<std::u16string> pieces;
+  const std::u16string_view text = r.templateText;
+  if (r.variable.empty()) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  size_t from = 0;
+  for (size_t at; (at = text.find(r.variable, from)) != std::u16string_view::npos; from = at + r.variable.size()) {
+    pieces.emplace_back(text.substr(from, at - from));
+  }
+  pieces.emplace_back(text.substr(from));
+  return pieces;
+}
+
+std::u16string SeparatorOf(const GenerationRequest& r) {
+  return r.separatorKind == SeparatorKind::LineBreak ? std::u16string(u"\r\n") : r.separator;
+}
+
+Plan<char16_t> MakePlan16(const GenerationRequest& r, const Resolved& range) {
+  Plan<char16_t> plan;
+  plan.pieces = SplitTemplate(r);
+  plan.separator = SeparatorOf(r);
+  plan.kind = r.kind;
+  plan.small = r.letterCase == LetterCase::Small;
+  plan.range = range;
+  return plan;
+}
+
+Plan<char> MakePlan8(const GenerationRequest& r, const Resolved& range) {
+  Plan<char> plan;
+  for (const std::u16string& piece : SplitTemplate(r)) plan.pieces.push_back(Utf8FromUtf16(piece));
+  plan.separator = Utf8FromUtf16(SeparatorOf(r));
+  plan.kind = r.kind;
+  plan.small = r.letterCase == LetterCase::Small;
+  plan.range = range;
+  return plan;
+}
+
+template <typename CharT>
+uint64_t PlanLength(const Plan<CharT>& plan) {
+  u128 fixed = 0;
+  for (const auto& piece : plan.pieces) fixed += piece.size();
+  const Resolved& r = plan.range;
+  const int64_t lo = std::min(r.first, r.last);
+  const int64_t hi = std::max(r.first, r.last);
+  const u128 occurrences = plan.pieces.size() - 1;
+  u128 total = fixed * r.count;
+  if (occurrences != 0) {
+    const u128 values = SumValueLengths(lo, hi, plan.kind, r.width);
+    // Both factors are below 2^64; guard the product against 128-bit overflow.
+    if (values != 0 && occurrences > (~u128{0} / 2) / values) return UINT64_MAX;
+    total += occurrences * values;
+  }
+  total += static_cast<u128>(plan.separator.size()) * (r.count - 1);
+  return Saturate(total);
+}
+
+// The current value as text, kept right-aligned in a fixed buffer and stepped
+// in place like an odometer, so no value is formatted from scratch except
+// when a decimal run crosses zero. For decimals every unit left of the text
+// holds '0', which makes the zero-padded form a wider view of the same buffer.
+template <typename CharT>
+class ValueCounter {
+ public:
+  ValueCounter(ValueKind kind, bool small, int width, int32_t value)
+      : kind_(kind), base_(small ? CharT('a') : CharT('A')), width_(width) {
+    Set(value);
+  }
+
+  const CharT* data() const { return buf_ + kCap - size(); }
+  size_t size() const { return static_cast<size_t>(std::max(len_, width_)); }
+
+  void Step(int step) {
+    const int64_t next = int64_t{value_} + step;
+    if (kind_ == ValueKind::Letters) {
+      step > 0 ? IncrementLetters() : DecrementLetters();
+    } else if (value_ > 0 || (value_ == 0 && step > 0)) {
+      step > 0 ? IncrementDigits() : DecrementDigits();
+    } else {
+      Set(static_cast<int32_t>(next));
+      return;
+    }
+    value_ = static_cast<int32_t>(next);
+  }
+
+ private:
+  static constexpr int kCap = 64;  // > max width 50 + sign + 10 digits
+
+  void Set(int32_t value) {
+    value_ = value;
+    std::fill(buf_, buf_ + kCap, CharT('0'));
+    if (kind_ == ValueKind::Letters) {
+      const std::u16string text = TextFromValue(value, kind_);
+      len_ = static_cast<int>(text.size());
+      for (int i = 0; i < len_; ++i) buf_[kCap - len_ + i] = static_cast<CharT>(base_ + (text[i] - u'A'));
+      return;
+    }
+    const std::u16string text = TextFromValue(value, kind_);
+    len_ = static_cast<int>(text.size());
+    for (int i = 0; i < len_; ++i) buf_[kCap - len_ + i] = static_cast<CharT>(text[i]);
+  }
+
+  void IncrementDigits() {
+    int i = kCap - 1;
+    while (buf_[i] == CharT('9')) buf_[i--] = CharT('0');
+    ++buf_[i];
+    if (i < kCap - len_) len_ = kCap - i;
+  }
+
+  void DecrementDigits() {
+    int i = kCap - 1;
+    while (buf_[i] == CharT('0')) buf_[i--] = CharT('9');
+    --buf_[i];
+    if (len_ > 1 && buf_[kCap - len_] == CharT('0')) --len_;
+  }
+
+  void IncrementLetters() {
+    const CharT last = static_cast<CharT>(base_ + 25);
+    int i = kCap - 1;
+    while (i >= kCap - len_ && buf_[i] == last) buf_[i--] = base_;
+    if (i < kCap - len_) {
+      buf_[i] = base_;
+      ++len_;
+    } else {
+      ++buf_[i];
+    }
+  }
+
+  void DecrementLetters() {
+    const CharT last = static_cast<CharT>(base_ + 25);
+    int i = kCap - 1;
+    while (i >= kCap - len_ && buf_[i] == base_) buf_[i--] = last;
+    if (i < kCap - len_) {
+      --len_;  // "AA…A" steps down to one letter fewer, all 'Z'
+    } else {
+      --buf_[i];
+    }
+  }
+
+  ValueKind kind_;
+  CharT base_;
+  int width_;
+  int32_t value_ = 0;
+  int len_ = 0;
+  CharT buf_[kCap];
+};
+
+// Writes into a buffer that was sized to the exact result length.
+template <typename CharT>
+class DirectWriter {
+ public:
+  explicit DirectWriter(CharT* out) : out_(out) {}
+  void Put(const CharT* p, size_t n) {
+    std::memcpy(out_, p, n * sizeof(CharT));
+    out_ += n;
+  }
+  bool stopped() const { return false; }
+  CharT* position() const { return out_; }
+
+ private:
+  CharT* out_;
+};
+
+// Collects output in a fixed buffer and hands it to the sink a chunk at a time.
+template <typename CharT, typename Sink>
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk) {}
+
+  void Put(const CharT* p, size_t n) {
+    if (n > kChunk - len_) {
+      Flush();
+      if (n > kChunk) {
+        Deliver(std::basic_string_view<CharT>(p, n));
+        return;
+      }
+    }
+    std::memcpy(buf_.data() + len_, p, n * sizeof(CharT));
+    len_ += n;
+  }
+
+  void Flush() {
+    if (len_ != 0) Deliver(std::basic_string_view<CharT>(buf_.data(), len_));
+    len_ = 0;
+  }
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
+
+  void Deliver(std::basic_string_view<CharT> chunk) {
+    if (!stopped_ && !sink_(chunk)) stopped_ = true;
+  }
+
+  const Sink& sink_;
+  std::vector<CharT> buf_;
+  size_t len_ = 0;
+  bool stopped_ = false;
+};
+
+// The one generation loop behind GenerateBatch and both streams.
+template <typename CharT, typename Writer>
+void RunPlan(const Plan<CharT>& plan, Writer& out) {
+  const Resolved& r = plan.range;
+  ValueCounter<CharT> value(plan.kind, plan.small, r.width, r.first);
+  const std::basic_string<CharT>& head = plan.pieces.front();
+  const size_t n_pieces = plan.pieces.size();
+  for (uint64_t k = 0; k < r.count; ++k) {
+    if (k != 0) {
+      if (out.stopped()) return;
+      value.Step(r.step);
+      out.Put(plan.separator.data(), plan.separator.size());
+    }
+    out.Put(head.data(), head.size());
+    for (size_t i = 1; i < n_pieces; ++i) {
+      out.Put(value.data(), value.size());
+      out.Put(plan.pieces[i].data(), plan.pieces[i].size());
+    }
+  }
+}
+
+template <typename CharT, typename Sink>
+GenerationOutcome Stream(const GenerationRequest& request, const Sink& sink,
+                         Plan<CharT> (*make_plan)(const GenerationRequest&, const Resolved&)) {
+  GenerationOutcome outcome;
+  const std::optional<Resolved> range = Resolve(request, &outcome);
+  if (!range) return outcome;
+  const Plan<CharT> plan = make_plan(request, *range);
+  ChunkWriter<CharT, Sink> writer(sink);
+  RunPlan(plan, writer);
+  writer.Flush();
+  return outcome;
+}
+
+}  // namespace
+
+size_t ReplaceAll(std::u16string& text, std::u16string_view name, std::u16string_view value) {
+  if (name.empty()) return 0;
+  size_t count = 0;
+  for (size_t at = text.find(name); at != std::u16string::npos; at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+    ++count;
+  }
+  return count;
+}
+
+GenerationOutcome CheckRequest(const GenerationRequest& request) {
+  GenerationOutcome outcome;
+  Resolve(request, &outcome);
+  return outcome;
+}
+
+uint64_t ItemCount(const GenerationRequest& request) {
+  GenerationOutcome outcome;
+  const std::optional<Resolved> range = Resolve(request, &outcome);
+  return range ? range->count : 0;
+}
+
+uint64_t ResultLength(const GenerationRequest& request) {
+  GenerationOutcome outcome;
+  const std::optional<Resolved> range = Resolve(request, &outcome);
+  return range ? PlanLength(MakePlan16(request, *range)) : 0;
+}
+
+uint64_t ResultLengthUtf8(const GenerationRequest& request) {
+  GenerationOutcome outcome;
+  const std::optional<Resolved> range = Resolve(request, &outcome);
+  return range ? PlanLength(MakePlan8(request, *range)) : 0;
+}
+
+GenerationOutcome GenerateBatch(const GenerationRequest& request) {
+  GenerationOutcome outcome;
+  const std::optional<Resolved> range = Resolve(request, &outcome);
+  if (!range) return outcome;
+  const Plan<char16_t> plan = MakePlan16(request, *range);
+  const uint64_t length = PlanLength(plan);
+  try {
+    if (length > outcome.result.max_size()) throw std::bad_alloc();
+    outcome.result.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return Refused(kTooLarge);
+  } catch (const std::length_error&) {
+    return Refused(kTooLarge);
+  }
+  DirectWriter<char16_t> writer(outcome.result.data());
+  RunPlan(plan, writer);
+  return outcome;
+}
+
+GenerationOutcome StreamBatch(const GenerationRequest& request, const Utf16Sink& sink) {
+  return Stream<char16_t>(request, sink, &MakePlan16);
+}
+
+GenerationOutcome StreamBatchUtf8(const GenerationRequest& request, const Utf8Sink& sink) {
+  return Stream<char>(request, sink, &MakePlan8);
+}
+
+}  // namespace plenwick

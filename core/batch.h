@@ -1,0 +1,103 @@
+// Batch generation: one copy of a template per value of a range, the variable
+// replaced by the value, the copies joined by a separator.
+//
+// Rules a caller relies on:
+//   - Refusals, first match wins: empty template "没有数据源。"; empty start
+//     "请输入初始值。"; empty end "请输入终值。"; padding on with an empty
+//     width text: refused silently. Only emptiness is tested.
+//   - A letter bound that is not a code of value 1..2147483647 is refused with
+//     "初值超出范围。" (start) or "终值超出范围。" (end).
+//   - The values run from start to end, up or down, both ends included; a run
+//     ending at 2147483647 or -2147483648 stops there.
+//   - Letters are written in capitals, or small letters for LetterCase::Small.
+//     Digits are padded with leading zeros to digitWidth when padEnabled;
+//     the width is held to 0..50.
+//   - The variable is replaced left to right, case-sensitively, without
+//     overlaps; an empty or absent variable leaves every copy unchanged.
+//   - Items are joined by CR LF (SeparatorKind::LineBreak) or by `separator`
+//     exactly as given; nothing follows the last item.
+//
+// Example:
+//   GenerationRequest r;
+//   r.templateText = u"No.{n}"; r.variable = u"{n}";
+//   r.startText = u"1"; r.endText = u"3"; r.kind = ValueKind::Digits;
+//   GenerateBatch(r).result == u"No.1\r\nNo.2\r\nNo.3"
+//
+// The same generation is offered as a stream (StreamBatch, StreamBatchUtf8)
+// that hands the output to a sink in chunks, in constant memory, and its exact
+// length can be known before anything is built (ResultLength).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "sequence.h"
+
+namespace plenwick {
+
+enum class SeparatorKind : int { LineBreak = 0, Custom = 1 };
+
+inline constexpr int32_t kMaxDigitWidth = 50;
+
+struct GenerationRequest {
+  std::u16string templateText;  // the template; line breaks as CR LF
+  std::u16string variable;      // may be empty: no substitution
+  std::u16string startText;
+  std::u16string endText;
+  ValueKind kind = ValueKind::Digits;
+  LetterCase letterCase = LetterCase::Capitals;  // letters only
+  bool padEnabled = false;                       // digits only
+  std::u16string widthText;                      // consulted only when padEnabled
+  int32_t digitWidth = 1;
+  SeparatorKind separatorKind = SeparatorKind::LineBreak;
+  std::u16string separator;  // used only for SeparatorKind::Custom
+};
+
+struct GenerationOutcome {
+  enum class Status { Done, RefusedWithMessage, RefusedSilently };
+  Status status = Status::Done;
+  std::u16string message;  // RefusedWithMessage only
+  std::u16string result;   // Done only
+
+  [[nodiscard]] bool done() const { return status == Status::Done; }
+};
+
+// Replaces every occurrence of `name` in `text` by `value`, scanning left to
+// right and resuming after each inserted value, so occurrences never overlap
+// and inserted text is never searched. Returns the number of replacements.
+// An empty name replaces nothing.
+// Example: text u"aaa", name u"aa", value u"X" -> u"Xa", returns 1.
+size_t ReplaceAll(std::u16string& text, std::u16string_view name, std::u16string_view value);
+
+// Builds the whole result in memory, allocated once at its exact length.
+// A result that cannot be allocated is refused with a message.
+[[nodiscard]] GenerationOutcome GenerateBatch(const GenerationRequest& request);
+
+// The outcome of the checks alone: Done (with an empty result) when the
+// request would generate, otherwise the refusal GenerateBatch would give.
+[[nodiscard]] GenerationOutcome CheckRequest(const GenerationRequest& request);
+
+// Exact length of the result in UTF-16 units, computed without building it;
+// 0 for a refused request. Saturates at UINT64_MAX.
+[[nodiscard]] uint64_t ResultLength(const GenerationRequest& request);
+// The same in UTF-8 bytes, for the output of StreamBatchUtf8.
+[[nodiscard]] uint64_t ResultLengthUtf8(const GenerationRequest& request);
+
+// Number of items the request yields; 0 for a refused request.
+[[nodiscard]] uint64_t ItemCount(const GenerationRequest& request);
+
+// Stream forms. The sink receives the result in order, in chunks of up to
+// about 64 KiB (a longer template piece may come whole). A sink returns false
+// to stop early; the stream then returns with the Done status it had reached.
+// On refusal nothing is handed to the sink.
+using Utf16Sink = std::function<bool(std::u16string_view chunk)>;
+using Utf8Sink = std::function<bool(std::string_view chunk)>;
+
+[[nodiscard]] GenerationOutcome StreamBatch(const GenerationRequest& request, const Utf16Sink& sink);
+// UTF-8 output. Unpaired surrogates in the request's texts become U+FFFD.
+[[nodiscard]] GenerationOutcome StreamBatchUtf8(const GenerationRequest& request, const Utf8Sink& sink);
+
+}  // namespace plenwick
