@@ -33,7 +33,7 @@ void BM_GenerateBatchNumbers(benchmark::State& state) {
 BENCHMARK(BM_GenerateBatchNumbers)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateBatchLetters(benchmark::State& state) {
-  const GenerationRequest r = Request(u"Cell {n}", u"A", u"KWLQZ", true);  // about 5,000,000 codes
+  const GenerationRequest r = Request(u"Cell {n}", u"A", u"JXLKR", true);  // the 5,000,000th code
   for (auto _ : state) {
     plenwick::GenerationOutcome outcome = plenwick::GenerateBatch(r);
     benchmark::DoNotOptimize(outcome.result.data());

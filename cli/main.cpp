@@ -212,7 +212,7 @@ GenerationRequest BuildRequest(const Options& o) {
     r.separatorKind = plenwick::SeparatorKind::LineBreak;
   } else {
     r.separatorKind = plenwick::SeparatorKind::Custom;
-    r.separator = u"\n";
+    r.separator.assign(1, u'\n');
   }
   return r;
 }

@@ -122,7 +122,7 @@ TEST(BatchTest, ProducesTheDocumentedResults) {
       {"typed separator unused while line break is chosen",
        [] {
          GenerationRequest r = Digits(u"{n}", u"{n}", u"1", u"2");
-         r.separator = u";";  // typed but the line-break radio is chosen
+         r.separator = std::u16string(1, u';');  // typed, but the line-break radio is chosen
          return r;
        }(),
        u"1\r\n2"},

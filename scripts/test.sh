@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the release build, the core and
+# command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a bounded fuzzing run. Installs what it needs first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== release build and all tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== core and command line under ASan + UBSan"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_SANITIZE=ON \
+  -DPLENWICK_BUILD_GUI=OFF -DPLENWICK_BUILD_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzzing the generator (${FUZZ_SECONDS:-60} s)"
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_FUZZ=ON -DPLENWICK_SANITIZE=ON \
+  -DPLENWICK_BUILD_GUI=OFF -DPLENWICK_BUILD_BENCH=OFF
+cmake --build build-fuzz -j"$jobs" --target fuzz_generate
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build-fuzz/bin/fuzz_generate -max_total_time="${FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 "$corpus" 2>&1 |
+  tail -n 3
+
+echo "All test stages passed."
