@@ -1,0 +1,110 @@
+#include "text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace plenwick {
+namespace {
+
+EncodeResult Encode(std::string_view text, const std::string& charset, std::string* out) {
+  out->clear();
+  return EncodeForFile(text, charset, [&](std::string_view chunk) {
+    out->append(chunk);
+    return true;
+  });
+}
+
+TEST(TextEncodingTest, WritesEveryLineBreakAsCrLf) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"empty", "", ""},
+      {"crlf kept", "a\r\nb\r\nc", "a\r\nb\r\nc"},
+      {"lone lf", "a\nb\n", "a\r\nb\r\n"},
+      {"lone cr", "a\rb", "a\r\nb"},
+      {"mixed", "\n\r\r\n\r", "\r\n\r\n\r\n\r\n"},
+      {"Chinese", "编号1\r\n编号2", "编号1\r\n编号2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    EXPECT_TRUE(Encode(c.in, "UTF-8", &out).ok());
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(TextEncodingTest, ConvertsToTheLocaleCharacterSet) {
+  std::string out;
+  ASSERT_TRUE(Encode("编号\n1", "GB18030", &out).ok());
+  EXPECT_EQ(out, "\xB1\xE0\xBA\xC5\r\n1");
+  ASSERT_TRUE(Encode("编号", "GB2312", &out).ok());
+  EXPECT_EQ(out, "\xB1\xE0\xBA\xC5");
+}
+
+TEST(TextEncodingTest, RefusesCharactersTheSetCannotHold) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string charset;
+    char32_t character;
+    uint64_t line;
+  } cases[] = {
+      {"emoji in GB2312", "ok\r\nline 2\n3 \xF0\x9F\x98\x80", "GB2312", 0x1F600, 3},
+      {"euro in Latin-1", "\xE2\x82\xAC", "ISO-8859-1", 0x20AC, 1},
+      {"Chinese in Latin-1 after lone CRs", "a\rb\rc编", "ISO-8859-1", 0x7F16, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    const EncodeResult r = Encode(c.in, c.charset, &out);
+    EXPECT_EQ(r.status, EncodeResult::Status::Unrepresentable);
+    EXPECT_EQ(r.character, c.character);
+    EXPECT_EQ(r.line, c.line);
+  }
+}
+
+TEST(TextEncodingTest, FindsTheLineOfAFailureFarIntoALongText) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "No." + std::to_string(i) + "\r\n";
+  text += "\xE2\x82\xAC";
+  std::string out;
+  const EncodeResult r = Encode(text, "ISO-8859-1", &out);
+  EXPECT_EQ(r.status, EncodeResult::Status::Unrepresentable);
+  EXPECT_EQ(r.line, 100001u);
+}
+
+TEST(TextEncodingTest, LongTextsArriveWhole) {
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += "编号" + std::to_string(i) + "\n";
+  std::string expected;
+  for (int i = 0; i < 50000; ++i) expected += "编号" + std::to_string(i) + "\r\n";
+  std::string out;
+  ASSERT_TRUE(Encode(text, "UTF-8", &out).ok());
+  EXPECT_EQ(out, expected);
+  ASSERT_TRUE(Encode(text, "GB18030", &out).ok());
+  EXPECT_EQ(out.size(), expected.size() - 50000 * 2);  // two 3-byte characters become two 2-byte ones per line
+}
+
+TEST(TextEncodingTest, ReportsBadInputSetsAndSinks) {
+  std::string out;
+  EXPECT_EQ(Encode("a\xFF", "UTF-8", &out).status, EncodeResult::Status::InvalidInput);
+  EXPECT_EQ(Encode("a", "NO-SUCH-CHARSET", &out).status, EncodeResult::Status::UnknownCharset);
+  EXPECT_EQ(EncodeForFile("a", "UTF-8", [](std::string_view) { return false; }).status,
+            EncodeResult::Status::SinkFailed);
+}
+
+TEST(TextEncodingTest, PlainAsciiLocaleWritesUtf8) {
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  EXPECT_EQ(LocaleCharset(), "UTF-8");
+  if (std::setlocale(LC_ALL, "C.UTF-8") != nullptr) {
+    EXPECT_EQ(LocaleCharset(), "UTF-8");
+  }
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace plenwick
