@@ -1,0 +1,516 @@
+// The main window, driven for real under the offscreen platform with QTest
+// input. Prompts go to a scripted services object.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "dialog_template.h"
+#include "form_exchange.h"
+#include "main_window.h"
+#include "scripted_window_services.h"
+#include "text_pane.h"
+
+using namespace plenwick::ui;
+
+namespace {
+
+QString PaneText(TextPane* pane) { return QString::fromStdU16String(pane->Text()); }
+
+// Commits text as an input method does (QTest cannot type non-ASCII keys).
+void Commit(QWidget* widget, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ScriptedWindowServices> services;
+  std::unique_ptr<CPlenwickDlg> dlg;
+
+  template <typename T = QWidget>
+  T* Control(const char* name) {
+    T* widget = dlg->findChild<T*>(QLatin1String(name));
+    if (!widget) qFatal("no control %s", name);
+    return widget;
+  }
+  TextPane* Template() { return Control<TextPane>("IDC_TEMPLATE"); }
+  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
+  QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
+
+  void Type(QWidget* widget, const QString& text) {
+    widget->setFocus();
+    QTest::keyClicks(widget, text);
+  }
+  void Generate() { QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton); }
+  // Fills the form by typing, as a user does; the digit fields are typed too.
+  void Fill(const QString& templ, const QString& variable, const QString& start, const QString& end) {
+    Type(Template(), templ);
+    Type(Edit("IDC_VARIABLE"), variable);
+    Type(Edit("IDC_START"), start);
+    Type(Edit("IDC_END"), end);
+  }
+  bool Ended() const { return !dlg->isVisible(); }
+  QStringList PromptTexts() const {
+    QStringList texts;
+    for (const auto& prompt : services->prompts) texts << prompt.text;
+    return texts;
+  }
+
+ private slots:
+  void init() {
+    services = std::make_unique<ScriptedWindowServices>();
+    dlg = std::make_unique<CPlenwickDlg>(*services);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  }
+  void cleanup() {
+    dlg.reset();
+    services.reset();
+  }
+
+  void startUpState() {
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Plenwick 0.1"));
+    QVERIFY(Control<QRadioButton>("IDC_KIND_DIGITS")->isChecked());
+    QVERIFY(!Control<QRadioButton>("IDC_KIND_LETTERS")->isChecked());
+    auto* pad = Control<QCheckBox>("IDC_PAD_DIGITS");
+    QVERIFY(!pad->isChecked());
+    QVERIFY(pad->isEnabled() && pad->isVisible());
+    QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), QStringLiteral("1"));
+    QVERIFY(!Edit("IDC_DIGIT_WIDTH")->isEnabled());
+    auto* letterCase = Control<QComboBox>("IDC_LETTER_CASE");
+    QVERIFY(!letterCase->isVisible());
+    QCOMPARE(letterCase->currentIndex(), 0);
+    QCOMPARE(letterCase->itemText(0), QStringLiteral("大写"));
+    QCOMPARE(letterCase->itemText(1), QStringLiteral("小写"));
+    QVERIFY(Control<QRadioButton>("IDC_SEP_NEWLINE")->isChecked());
+    QVERIFY(!Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked());
+    QVERIFY(!Edit("IDC_SEPARATOR")->isEnabled());
+    for (const char* name : {"IDC_VARIABLE", "IDC_START", "IDC_END", "IDC_SEPARATOR"}) {
+      QVERIFY2(Edit(name)->text().isEmpty(), name);
+    }
+    QVERIFY(Template()->IsEmpty());
+    QVERIFY(Result()->IsEmpty());
+    QCOMPARE(QApplication::focusWidget(), Template());
+    QVERIFY(services->prompts.empty());
+    // Fixed size, no maximise box.
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+    QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
+  }
+
+  // Every control of the template exists with its object name, accessible
+  // name, place and text, and Tab visits the tab stops in template order.
+  void templateControls() {
+    const DialogTemplate& dialog = MainDialogTemplate();
+    const DialogBaseUnits units = BaseUnitsOf(dlg->font());
+    QCOMPARE(dlg->size(), MapDialogSize(dialog.size, units));
+    QList<QWidget*> tabStops;
+    for (const ControlTemplate& control : dialog.controls) {
+      auto* widget = Control(control.objectName);
+      if (*control.accessibleName) QCOMPARE(widget->accessibleName(), QString::fromUtf8(control.accessibleName));
+      const QRect place = MapDialogRect(control.place, units);
+      QCOMPARE(widget->pos(), place.topLeft());
+      QCOMPARE(widget->width(), place.width());
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), QString::fromUtf8(control.text));
+      if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), QString::fromUtf8(control.text));
+      if ((control.style & kTabStop) && !(control.style & (kHidden | kDisabled))) tabStops << widget;
+    }
+    Template()->setFocus();
+    for (qsizetype i = 1; i < tabStops.size() + 1; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), tabStops[i % tabStops.size()]);
+    }
+  }
+
+  // No text of a label, button or box is cut by the edge of its place: the
+  // ink of the text ends inside the control.
+  void noClippedText() {
+    for (QWidget* widget : dlg->findChildren<QWidget*>()) {
+      QString text;
+      int textLeft = 0;
+      if (auto* label = qobject_cast<QLabel*>(widget)) {
+        text = label->text();
+      } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+        auto* button = static_cast<QAbstractButton*>(widget);
+        text = button->text();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = text;
+        const auto element = qobject_cast<QCheckBox*>(widget) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+        textLeft = button->style()->subElementRect(element, &option, button).left();
+      } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
+        continue;
+      } else {
+        continue;
+      }
+      const QRect ink = widget->fontMetrics().tightBoundingRect(text);
+      const QString where = QStringLiteral("%1: text ends at %2, control is %3 wide")
+                                .arg(widget->objectName()).arg(textLeft + ink.right()).arg(widget->width());
+      QVERIFY2(textLeft + ink.right() < widget->width(), qPrintable(where));
+      QVERIFY2(widget->fontMetrics().height() <= widget->height(), qPrintable(widget->objectName()));
+    }
+  }
+
+  void dialogUnits() {
+    // MapDialogRect with base units 8 x 16 (a common 9 pt result).
+    QCOMPARE(MapDialogRect(QRect(14, 15, 22, 8), {8, 16}), QRect(28, 30, 44, 16));
+    // Rounds each edge like MulDiv: 7 * 7 / 4 = 12.25 -> 12, 416 * 7 / 4 = 728.
+    QCOMPARE(MapDialogRect(QRect(7, 7, 409, 263), {7, 15}), QRect(12, 13, 716, 493));
+  }
+
+  void scanInteger_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");  // -999 for no number
+    QTest::newRow("plain") << "12" << 12;
+    QTest::newRow("blanks and sign") << " \t-7" << -7;
+    QTest::newRow("plus") << "+3" << 3;
+    QTest::newRow("trailing junk ignored") << "60abc" << 60;
+    QTest::newRow("empty") << "" << -999;
+    QTest::newRow("sign alone") << "-" << -999;
+    QTest::newRow("letters") << "abc" << -999;
+    QTest::newRow("saturates high") << "99999999999" << 2147483647;
+    QTest::newRow("saturates low") << "-99999999999" << int(-2147483648LL);
+    QTest::newRow("only the first 63 characters") << QString(62, u' ') + "12" << 1;
+    QTest::newRow("63rd character is read") << QString(62, u' ') + "9" << 9;
+  }
+  void scanInteger() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    const std::optional<int32_t> got = ScanInteger(text.toStdU16String());
+    if (value == -999) {
+      QVERIFY(!got);
+    } else {
+      QVERIFY(got);
+      QCOMPARE(*got, value);
+    }
+  }
+
+  void generate_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("letters");
+    QTest::addColumn<int>("letterCase");
+    QTest::addColumn<QString>("width");      // empty: no padding
+    QTest::addColumn<QString>("separator");  // null: line break
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("digits up") << "No.{n}" << "1" << "3" << false << 0 << "" << QString() << "No.1\r\nNo.2\r\nNo.3";
+    QTest::newRow("digits down") << "No.{n}" << "3" << "1" << false << 0 << "" << QString() << "No.3\r\nNo.2\r\nNo.1";
+    QTest::newRow("padded") << "{n}" << "8" << "10" << false << 0 << "3" << QString() << "008\r\n009\r\n010";
+    QTest::newRow("custom separator") << "<{n}>" << "1" << "2" << false << 0 << "" << QString(", ") << "<1>, <2>";
+    QTest::newRow("letters capitals") << "{n}" << "y" << "ab" << true << 0 << "" << QString() << "Y\r\nZ\r\nAA\r\nAB";
+    QTest::newRow("letters small") << "{n}" << "B" << "A" << true << 1 << "" << QString() << "b\r\na";
+  }
+  void generate() {
+    QFETCH(QString, templ);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, letters);
+    QFETCH(int, letterCase);
+    QFETCH(QString, width);
+    QFETCH(QString, separator);
+    QFETCH(QString, expected);
+    Type(Template(), templ);
+    Type(Edit("IDC_VARIABLE"), "{n}");
+    if (letters) {
+      // Letters are refused by the digits-only fields until the kind switch
+      // takes the style away; set the texts directly.
+      QTest::mouseClick(Control<QRadioButton>("IDC_KIND_LETTERS"), Qt::LeftButton);
+      Control<QComboBox>("IDC_LETTER_CASE")->setCurrentIndex(letterCase);
+      Edit("IDC_START")->setText(start);
+      Edit("IDC_END")->setText(end);
+    } else {
+      Type(Edit("IDC_START"), start);
+      Type(Edit("IDC_END"), end);
+    }
+    if (!width.isEmpty()) {
+      QTest::mouseClick(Control<QCheckBox>("IDC_PAD_DIGITS"), Qt::LeftButton);
+      Edit("IDC_DIGIT_WIDTH")->setText(width);
+    }
+    if (!separator.isNull()) {
+      QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+      Edit("IDC_SEPARATOR")->setText(separator);
+    }
+    Generate();
+    QCOMPARE(PromptTexts(), QStringList());
+    QCOMPARE(PaneText(Result()), expected);
+  }
+
+  // A refused Generate shows its message (or nothing) and leaves the pane's
+  // previous text, and later exchanges do not wipe it either.
+  void generateRefused_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("padWithEmptyWidth");
+    QTest::addColumn<QString>("message");  // empty: refused silently
+    QTest::newRow("empty template") << "" << "1" << "2" << false << "没有数据源。";
+    QTest::newRow("empty start") << "x{n}" << "" << "2" << false << "请输入初始值。";
+    QTest::newRow("empty end") << "x{n}" << "1" << "" << false << "请输入终值。";
+    // The empty width also fails the form's integer read, which prompts.
+    QTest::newRow("padding with empty width") << "x{n}" << "1" << "2" << true << "";
+  }
+  void generateRefused() {
+    QFETCH(QString, templ);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, padWithEmptyWidth);
+    QFETCH(QString, message);
+    Fill("Old{n}", "{n}", "1", "2");
+    Generate();
+    const QString previous = QStringLiteral("Old1\r\nOld2");
+    QCOMPARE(PaneText(Result()), previous);
+
+    Template()->SetText(templ.toStdU16String());
+    Edit("IDC_START")->setText(start);
+    Edit("IDC_END")->setText(end);
+    if (padWithEmptyWidth) {
+      QTest::mouseClick(Control<QCheckBox>("IDC_PAD_DIGITS"), Qt::LeftButton);
+      Edit("IDC_DIGIT_WIDTH")->clear();
+    }
+    Generate();
+    if (message.isEmpty()) {
+      QCOMPARE(PromptTexts(), padWithEmptyWidth ? QStringList{QStringLiteral("请输入一个整数。")} : QStringList());
+    } else {
+      QCOMPARE(services->prompts.size(), size_t{1});
+      QCOMPARE(services->prompts[0].text, message);
+      QCOMPARE(services->prompts[0].caption, QStringLiteral("错误 ！"));
+      QCOMPARE(services->prompts[0].icon, MessageIcon::Exclamation);
+    }
+    QCOMPARE(PaneText(Result()), previous);
+    if (padWithEmptyWidth) Edit("IDC_DIGIT_WIDTH")->setText("1");
+    dlg->ReadForm();
+    dlg->WriteForm();
+    QCOMPARE(PaneText(Result()), previous);
+  }
+
+  void tooLargeResultIsRefused() {
+    Fill("Old{n}", "{n}", "1", "1");
+    Generate();
+    // 2,000,000,000 items of at least 10 characters: far beyond the bound.
+    Fill("", "", "00000000", "");
+    Edit("IDC_START")->setText("1");
+    Edit("IDC_END")->setText("2000000000");
+    Generate();
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QVERIFY2(services->prompts[0].text.contains("plenwick-batch"), qPrintable(services->prompts[0].text));
+    QVERIFY2(services->prompts[0].text.contains(QStringLiteral("个字符")), qPrintable(services->prompts[0].text));
+    QCOMPARE(services->prompts[0].caption, QStringLiteral("错误 ！"));
+    QCOMPARE(PaneText(Result()), QStringLiteral("Old1"));
+  }
+
+  // Width 60 with padding: the range prompt, then the result is still
+  // generated (the width is held to 50).
+  void widthPrompts_data() {
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<int>("padTo");
+    QTest::newRow("above the range") << "60" << "请输入一个 0 至 50 之间的整数。" << 50;
+    QTest::newRow("not a number") << "x" << "请输入一个整数。" << 1;
+  }
+  void widthPrompts() {
+    QFETCH(QString, width);
+    QFETCH(QString, prompt);
+    QFETCH(int, padTo);
+    Fill("{n}", "{n}", "7", "7");
+    QTest::mouseClick(Control<QCheckBox>("IDC_PAD_DIGITS"), Qt::LeftButton);
+    Edit("IDC_DIGIT_WIDTH")->setEnabled(true);
+    Edit("IDC_DIGIT_WIDTH")->setText(width);
+    Generate();
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QCOMPARE(services->prompts[0].text, prompt);
+    QCOMPARE(services->prompts[0].caption, QCoreApplication::applicationName());
+    QCOMPARE(services->prompts[0].icon, MessageIcon::Exclamation);
+    QCOMPARE(QApplication::focusWidget(), Edit("IDC_DIGIT_WIDTH"));
+    QCOMPARE(PaneText(Result()), QString(padTo - 1, u'0') + "7");
+    // Rewritten from the field: 60 was stored, nothing was read from "x".
+    QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), QString::number(width == "x" ? 1 : 60));
+  }
+
+  void chineseTemplateThroughInputMethod() {
+    Template()->setFocus();
+    Commit(Template(), QStringLiteral("编号"));
+    QTest::keyClicks(Template(), "{n}");
+    Commit(Edit("IDC_VARIABLE"), QStringLiteral("{n}"));
+    Type(Edit("IDC_START"), "1");
+    Type(Edit("IDC_END"), "2");
+    Generate();
+    QCOMPARE(PaneText(Result()), QStringLiteral("编号1\r\n编号2"));
+    // The input method sees the current line only.
+    Template()->setFocus();
+    QTest::keyClick(Template(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Template()->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("编号{n}"));
+    QCOMPARE(Template()->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
+  }
+
+  void digitsOnlyFieldsRefuseTypedLetters() {
+    Type(Edit("IDC_START"), "1a2");
+    QCOMPARE(Edit("IDC_START")->text(), QStringLiteral("12"));
+    Commit(Edit("IDC_END"), QStringLiteral("３"));
+    QCOMPARE(Edit("IDC_END")->text(), QString());
+  }
+
+  void enterInTemplateInsertsCrLf() {
+    Type(Template(), "A{n}");
+    QTest::keyClick(Template(), Qt::Key_Return);
+    QTest::keyClicks(Template(), "B");
+    QCOMPARE(PaneText(Template()), QStringLiteral("A{n}\r\nB"));
+    QVERIFY(!Ended());
+    Type(Edit("IDC_VARIABLE"), "{n}");
+    Type(Edit("IDC_START"), "1");
+    Type(Edit("IDC_END"), "2");
+    Generate();
+    QCOMPARE(PaneText(Result()), QStringLiteral("A1\r\nB\r\nA2\r\nB"));
+  }
+
+  void tabInPanesMovesFocusCtrlTabInserts() {
+    Template()->setFocus();
+    QTest::keyClick(Template(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(PaneText(Template()), QStringLiteral("\t"));
+    QTest::keyClick(Template(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Edit("IDC_VARIABLE"));
+    QCOMPARE(PaneText(Template()), QStringLiteral("\t"));
+  }
+
+  void panesAreNotWalkedByAccessibility() {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Result());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("结果"));
+    QVERIFY(!accessible->textInterface());
+  }
+
+  void enterInVariableEndsWindow() {
+    Type(Edit("IDC_VARIABLE"), "v");
+    Edit("IDC_VARIABLE")->setFocus();
+    QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Return);
+    QVERIFY(Ended());
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    QVERIFY(services->prompts.empty());
+  }
+
+  void enterWithBadWidthPromptsAndStays() {
+    Edit("IDC_DIGIT_WIDTH")->setEnabled(true);  // a disabled field cannot take the focus in Qt
+    Edit("IDC_DIGIT_WIDTH")->setText("99");
+    Edit("IDC_VARIABLE")->setFocus();
+    QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Return);
+    QVERIFY(!Ended());
+    QCOMPARE(PromptTexts(), QStringList{QStringLiteral("请输入一个 0 至 50 之间的整数。")});
+    QCOMPARE(QApplication::focusWidget(), Edit("IDC_DIGIT_WIDTH"));
+    QCOMPARE(Edit("IDC_DIGIT_WIDTH")->selectedText(), QStringLiteral("99"));
+  }
+
+  void enterOnFocusedButtonPressesIt() {
+    Fill("x{n}", "{n}", "1", "1");
+    auto* generate = Control<QPushButton>("IDC_GENERATE");
+    generate->setFocus();
+    QTest::keyClick(generate, Qt::Key_Return);
+    QVERIFY(!Ended());
+    QCOMPARE(PaneText(Result()), QStringLiteral("x1"));
+  }
+
+  void escapeEndsEvenWithInvalidWidth_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("one-line field") << "IDC_VARIABLE";
+    QTest::newRow("button") << "IDC_GENERATE";
+    QTest::newRow("template pane") << "IDC_TEMPLATE";
+  }
+  void escapeEndsEvenWithInvalidWidth() {
+    QFETCH(QString, focus);
+    Edit("IDC_DIGIT_WIDTH")->setText("99");
+    QWidget* widget = Control(qPrintable(focus));
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QVERIFY(Ended());
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    QVERIFY(services->prompts.empty());
+  }
+
+  // Every way of ending asks before losing an unsaved result; No keeps the
+  // window, Yes ends it; an empty or saved result ends without a question.
+  void unsavedResultQuestion_data() {
+    QTest::addColumn<int>("how");  // 0 Escape, 1 close box, 2 Enter (OK)
+    QTest::newRow("escape") << 0;
+    QTest::newRow("close box") << 1;
+    QTest::newRow("enter") << 2;
+  }
+  void unsavedResultQuestion() {
+    QFETCH(int, how);
+    auto end = [&] {
+      Edit("IDC_VARIABLE")->setFocus();
+      if (how == 0) QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
+      if (how == 1) dlg->close();
+      if (how == 2) QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Return);
+    };
+    Fill("x{n}", "{n}", "1", "3");
+    Generate();
+    services->AnswerNext(false);
+    end();
+    QVERIFY(!Ended());
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QCOMPARE(services->prompts[0].text, QStringLiteral("结果尚未保存，确定要退出吗？"));
+    QVERIFY(services->prompts[0].question);
+    services->AnswerNext(true);
+    end();
+    QVERIFY(Ended());
+    QCOMPARE(services->prompts.size(), size_t{2});
+  }
+
+  void resultEditedByHandCountsAsUnsaved() {
+    Type(Result(), "typed");
+    QVERIFY(dlg->HasUnsavedResult());
+    Result()->setFocus();
+    QTest::keyClick(Result(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Result(), Qt::Key_Delete);
+    QVERIFY(!dlg->HasUnsavedResult());  // an empty pane loses nothing
+    QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
+    QVERIFY(Ended());
+    QVERIFY(services->prompts.empty());
+  }
+
+  void savedResultEndsWithoutQuestion() {
+    Fill("x{n}", "{n}", "1", "3");
+    Generate();
+    dlg->ReadForm();
+    dlg->MarkResultSaved();
+    QVERIFY(!dlg->HasUnsavedResult());
+    Type(Result(), "more");
+    QVERIFY(dlg->HasUnsavedResult());
+    dlg->MarkResultSaved();
+    QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
+    QVERIFY(Ended());
+    QVERIFY(services->prompts.empty());
+  }
+
+  // Hand edits of the result are read back; CR LF and characters outside
+  // the BMP survive the round trip.
+  void resultEditsRoundTrip() {
+    Fill("x{n}", "{n}", "1", "2");
+    Generate();
+    Result()->setFocus();
+    QTest::keyClick(Result(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Result(), Qt::Key_Return);
+    Commit(Result(), QStringLiteral("😀末"));
+    dlg->ReadForm();
+    dlg->WriteForm();
+    QCOMPARE(PaneText(Result()), QStringLiteral("x1\r\nx2\r\n😀末"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

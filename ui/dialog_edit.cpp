@@ -1,0 +1,41 @@
+#include "dialog_edit.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace plenwick::ui {
+
+DialogEdit::DialogEdit(QWidget* parent) : QLineEdit(parent) {}
+
+bool DialogEdit::Refuses(const QString& typed) const {
+  if (!m_bDigitsOnly) return false;
+  for (const QChar c : typed) {
+    if (c.isPrint() && (c < u'0' || c > u'9')) return true;
+  }
+  return false;
+}
+
+void DialogEdit::keyPressEvent(QKeyEvent* event) {
+  // Shortcuts (Ctrl+V and the like) carry control characters, not printable
+  // text, and pass.
+  if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Refuses(event->text())) {
+    QApplication::beep();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void DialogEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (Refuses(event->commitString())) {
+    QApplication::beep();
+    QInputMethodEvent dropped(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&dropped);
+    event->accept();
+    return;
+  }
+  QLineEdit::inputMethodEvent(event);
+}
+
+}  // namespace plenwick::ui

@@ -1,0 +1,380 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialog_edit.h"
+#include "dialog_template.h"
+#include "form_exchange.h"
+#include "text_pane.h"
+#include "window_services.h"
+
+namespace plenwick::ui {
+namespace {
+
+const QString kErrorCaption = QStringLiteral("错误 ！");
+const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要退出吗？");
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Check boxes and radio buttons with the gap between box and text that
+// Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
+// has only 42 dialog units, which the wider gap fills to the edge.
+class ButtonTextStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return 3;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+}  // namespace
+
+CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_services(services) {
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    m_hIcon.addFile(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size), QSize(size, size));
+  }
+  CreateControls(MainDialogTemplate());
+  ConnectHandlers();
+  OnInitDialog();
+}
+
+CPlenwickDlg::~CPlenwickDlg() = default;
+
+void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
+  setObjectName(QStringLiteral("IDD_MAIN"));
+  setWindowTitle(Utf8(dialog.caption));
+  setFont(DialogFont(dialog));
+  const DialogBaseUnits units = BaseUnitsOf(font());
+  setFixedSize(MapDialogSize(dialog.size, units));
+
+  auto* buttonStyle = new ButtonTextStyle;
+  buttonStyle->setParent(this);
+  int groupStart = 0;  // first radio id of the running group, 0 when none
+  QFrame* frame = nullptr;
+  for (const ControlTemplate& control : dialog.controls) {
+    const QString text = Utf8(control.text);
+    QWidget* widget = nullptr;
+    bool takesFocus = control.style & kTabStop;
+    switch (control.kind) {
+      case ControlKind::Label: {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget = label;
+        break;
+      }
+      case ControlKind::TextPane: {
+        const auto wrap = control.id == IDC_RESULT ? TextPane::Wrap::None : TextPane::Wrap::Word;
+        auto* pane = new TextPane(wrap, this);
+        if (!(control.style & kSunken)) pane->setFrameShadow(QFrame::Plain);
+        widget = pane;
+        break;
+      }
+      case ControlKind::Edit: {
+        auto* edit = new DialogEdit(this);
+        edit->SetDigitsOnly(control.style & kDigitsOnly);
+        widget = edit;
+        break;
+      }
+      case ControlKind::PushButton: {
+        auto* button = new QPushButton(text, this);
+        // Enter goes to OK (or to the focused button), never to a default
+        // button: the template has none.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        widget = button;
+        break;
+      }
+      case ControlKind::RadioButton:
+        widget = new QRadioButton(text, this);
+        widget->setStyle(buttonStyle);
+        // Radio buttons are no tab stops here; a click still focuses them.
+        takesFocus = false;
+        widget->setFocusPolicy(Qt::ClickFocus);
+        if (control.style & kGroup) groupStart = control.id;
+        m_radioGroups[groupStart].push_back(control.id);
+        break;
+      case ControlKind::CheckBox:
+        widget = new QCheckBox(text, this);
+        widget->setStyle(buttonStyle);
+        break;
+      case ControlKind::DropDownList: {
+        auto* combo = new QComboBox(this);
+        combo->addItems(text.split(u'\n'));
+        widget = combo;
+        break;
+      }
+      case ControlKind::EtchedFrame:
+        frame = new QFrame(this);
+        frame->setFrameShape(QFrame::Box);
+        frame->setFrameShadow(QFrame::Sunken);
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        widget = frame;
+        break;
+    }
+    if (control.kind != ControlKind::RadioButton && (control.style & kGroup)) groupStart = 0;
+    if (!takesFocus && control.kind != ControlKind::RadioButton) widget->setFocusPolicy(Qt::NoFocus);
+    widget->setObjectName(QLatin1String(control.objectName));
+    if (*control.accessibleName) widget->setAccessibleName(Utf8(control.accessibleName));
+
+    QRect place = MapDialogRect(control.place, units);
+    // A drop-down list's template height is its dropped height.
+    if (control.kind == ControlKind::DropDownList) place.setHeight(widget->sizeHint().height());
+    widget->setGeometry(place);
+    widget->setEnabled(!(control.style & kDisabled));
+    widget->setVisible(!(control.style & kHidden));
+    if (control.id != IDC_STATIC) m_items[control.id] = widget;
+  }
+  if (frame) frame->lower();
+
+  for (const auto& [first, ids] : m_radioGroups) {
+    auto* group = new QButtonGroup(this);
+    for (size_t i = 0; i < ids.size(); ++i) group->addButton(static_cast<QRadioButton*>(Item(ids[i])), int(i));
+    m_buttonGroups[first] = group;
+  }
+}
+
+// The window's events and their handlers. The filters, save and the About
+// box connect here too when they exist; until then their events take Qt's
+// default handling.
+void CPlenwickDlg::ConnectHandlers() {
+  connect(static_cast<QPushButton*>(Item(IDC_GENERATE)), &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
+}
+
+void CPlenwickDlg::OnInitDialog() {
+  WriteForm();
+  setWindowIcon(m_hIcon);
+  m_comboLetterCase->setCurrentIndex(0);
+  // The first control that takes the focus, in template order.
+  for (const ControlTemplate& control : MainDialogTemplate().controls) {
+    if (!(control.style & kTabStop) || control.id == IDC_STATIC) continue;
+    QWidget* widget = Item(control.id);
+    if (widget->isEnabled() && !(control.style & kHidden)) {
+      widget->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
+}
+
+QWidget* CPlenwickDlg::Item(int id) const {
+  const auto it = m_items.find(id);
+  return it == m_items.end() ? nullptr : it->second;
+}
+
+template <typename T>
+void CPlenwickDlg::Attach(int id, T*& member) {
+  if (!member) member = static_cast<T*>(Item(id));
+}
+
+bool CPlenwickDlg::ReadForm() {
+  bool ok = true;
+  DoDataExchange(true, &ok);
+  return ok;
+}
+
+void CPlenwickDlg::WriteForm() {
+  bool ok = true;
+  DoDataExchange(false, &ok);
+}
+
+// The bindings in their fixed order; a failed read stops at once, so the
+// order decides what has been read before a failure.
+void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
+  ExchangeRadio(save, IDC_KIND_LETTERS, m_nValueKind);
+  Attach(IDC_PAD_DIGITS, m_btnPadDigits);
+  Attach(IDC_END, m_editEnd);
+  ExchangeText(save, IDC_START, m_strStart);
+  ExchangeText(save, IDC_END, m_strEnd);
+  Attach(IDC_START, m_editStart);
+  Attach(IDC_LETTER_CASE, m_comboLetterCase);
+  ExchangePane(save, IDC_TEMPLATE, m_strTemplate, m_nTemplateShown);
+  ExchangeText(save, IDC_VARIABLE, m_strVariable);
+  ExchangeRadio(save, IDC_SEP_NEWLINE, m_nSeparatorKind);
+  ExchangePane(save, IDC_RESULT, m_strResult, m_nResultShown);
+  ExchangeText(save, IDC_SEPARATOR, m_strSeparator);
+  if (!ExchangeInteger(save, IDC_DIGIT_WIDTH, m_nDigitWidth) ||
+      !ValidateRange(save, IDC_DIGIT_WIDTH, m_nDigitWidth, 0, kMaxDigitWidth)) {
+    *ok = false;
+    return;
+  }
+  Attach(IDC_RESULT, m_richResult);
+}
+
+void CPlenwickDlg::ExchangeRadio(bool save, int firstId, int32_t& value) {
+  QButtonGroup* group = m_buttonGroups.at(firstId);
+  if (save) {
+    value = group->checkedId();  // -1 when none is checked
+    return;
+  }
+  if (group->checkedId() == value) return;
+  group->setExclusive(false);
+  for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == value);
+  group->setExclusive(true);
+}
+
+void CPlenwickDlg::ExchangeText(bool save, int id, std::u16string& value) {
+  auto* edit = static_cast<DialogEdit*>(Item(id));
+  if (save) {
+    value = edit->text().toStdU16String();
+    return;
+  }
+  const QString text = QString::fromStdU16String(value);
+  if (edit->text() != text) edit->setText(text);
+}
+
+void CPlenwickDlg::ExchangePane(bool save, int id, TrackedText& value, uint64_t& shownRevision) {
+  auto* pane = static_cast<TextPane*>(Item(id));
+  const bool edited = pane->ChangedSinceSync();
+  if (!edited && value.Revision() == shownRevision) return;  // the pane shows the field
+  if (save) {
+    if (edited && id == IDC_RESULT) m_bResultUnsaved = true;
+    value.Set(pane->Text());
+    pane->MarkSynced();
+  } else {
+    pane->SetText(value.Value());
+    pane->MarkSynced();
+  }
+  shownRevision = value.Revision();
+}
+
+bool CPlenwickDlg::ExchangeInteger(bool save, int id, int32_t& value) {
+  auto* edit = static_cast<DialogEdit*>(Item(id));
+  if (!save) {
+    const QString text = QString::number(value);
+    if (edit->text() != text) edit->setText(text);
+    return true;
+  }
+  const std::optional<int32_t> number = ScanInteger(edit->text().toStdU16String());
+  if (!number) {
+    FailOn(id, QStringLiteral("请输入一个整数。"));
+    return false;
+  }
+  value = *number;
+  return true;
+}
+
+bool CPlenwickDlg::ValidateRange(bool save, int id, int32_t value, int32_t min, int32_t max) {
+  if (!save || (value >= min && value <= max)) return true;
+  FailOn(id, QStringLiteral("请输入一个 %1 至 %2 之间的整数。").arg(min).arg(max));
+  return false;
+}
+
+void CPlenwickDlg::FailOn(int id, const QString& prompt) {
+  m_services.ShowMessage(this, prompt, QCoreApplication::applicationName(), MessageIcon::Exclamation);
+  auto* edit = static_cast<DialogEdit*>(Item(id));
+  edit->setFocus(Qt::OtherFocusReason);
+  edit->selectAll();
+}
+
+GenerationRequest CPlenwickDlg::MakeRequest() const {
+  GenerationRequest request;
+  request.templateText = m_strTemplate.Value();
+  request.variable = m_strVariable;
+  request.startText = m_strStart;
+  request.endText = m_strEnd;
+  request.kind = m_nValueKind == 0 ? ValueKind::Letters : ValueKind::Digits;
+  request.letterCase = m_comboLetterCase->currentIndex() == 1 ? LetterCase::Small : LetterCase::Capitals;
+  request.padEnabled = m_btnPadDigits->isChecked();
+  if (request.padEnabled) request.widthText = static_cast<DialogEdit*>(Item(IDC_DIGIT_WIDTH))->text().toStdU16String();
+  request.digitWidth = m_nDigitWidth;
+  request.separatorKind = m_nSeparatorKind == 0 ? SeparatorKind::LineBreak : SeparatorKind::Custom;
+  request.separator = m_strSeparator;
+  return request;
+}
+
+void CPlenwickDlg::OnGenerate() {
+  ReadForm();  // a bad width has been prompted for; generation goes on
+  const GenerationRequest request = MakeRequest();
+  GenerationOutcome outcome = CheckRequest(request);
+  if (outcome.done()) {
+    const uint64_t units = ResultLength(request);
+    const uint64_t footprint = 2 * units + ResultLengthUtf8(request);
+    if (footprint > kMaxResultFootprint) {
+      outcome.status = GenerationOutcome::Status::RefusedWithMessage;
+      const QLocale locale(QLocale::Chinese, QLocale::China);
+      outcome.message = QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
+                            .arg(locale.toString(static_cast<qulonglong>(units)))
+                            .toStdU16String();
+    } else {
+      // The field is emptied only now, so that a refused request leaves it
+      // matching the pane, which keeps its text. Freeing the old result
+      // before building the new one also halves the peak.
+      m_strResult.Set({});
+      outcome = GenerateBatch(request);
+    }
+  }
+  switch (outcome.status) {
+    case GenerationOutcome::Status::RefusedWithMessage:
+      m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
+                             MessageIcon::Exclamation);
+      return;
+    case GenerationOutcome::Status::RefusedSilently:
+      return;
+    case GenerationOutcome::Status::Done:
+      break;
+  }
+  m_strResult.Set(std::move(outcome.result));
+  m_bResultUnsaved = true;
+  WriteForm();
+}
+
+bool CPlenwickDlg::HasUnsavedResult() const {
+  const auto* pane = static_cast<const TextPane*>(Item(IDC_RESULT));
+  return !pane->IsEmpty() && (m_bResultUnsaved || pane->ChangedSinceSync());
+}
+
+void CPlenwickDlg::MarkResultSaved() {
+  m_bResultUnsaved = false;
+  // What was saved is the pane's text; hand edits the field has not read yet
+  // are read now, so they no longer count as unsaved.
+  auto* pane = static_cast<TextPane*>(Item(IDC_RESULT));
+  if (pane->ChangedSinceSync()) {
+    m_strResult.Set(pane->Text());
+    pane->MarkSynced();
+    m_nResultShown = m_strResult.Revision();
+  }
+}
+
+bool CPlenwickDlg::ConfirmEnd() {
+  if (!HasUnsavedResult()) return true;
+  return m_services.AskYesNo(this, kUnsavedQuestion, QCoreApplication::applicationName());
+}
+
+void CPlenwickDlg::accept() {
+  if (!ReadForm()) return;
+  if (!ConfirmEnd()) return;
+  QDialog::accept();
+}
+
+void CPlenwickDlg::reject() {
+  if (!ConfirmEnd()) return;
+  QDialog::reject();
+}
+
+void CPlenwickDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter reaches the dialog only when the focused control does not take it:
+  // a focused push button is pressed, anything else is the OK command.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+    } else {
+      accept();
+    }
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace plenwick::ui

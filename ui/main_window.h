@@ -1,0 +1,143 @@
+// The main window: the form of a template, a variable and a range, the
+// Generate command, and closing with OK or Cancel.
+//
+// The window keeps its state in form fields (m_...). ReadForm() copies the
+// controls into the fields and WriteForm() the fields into the controls, in
+// a fixed order of bindings; most handlers read first and write last.
+// Setting a field's text from a handler sends that field's change signal at
+// once, so a handler connected to it runs nested.
+//
+// The result can hold millions of lines, so the two panes are exchanged only
+// when they or their field changed since the last exchange, and the other
+// texts are set only when they differ from what is shown.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QString;
+
+namespace plenwick::ui {
+
+class DialogEdit;
+class TextPane;
+class WindowServices;
+struct DialogTemplate;
+
+// A text field whose every assignment is counted, so the exchange can tell
+// in constant time whether a pane already shows it.
+class TrackedText {
+ public:
+  [[nodiscard]] const std::u16string& Value() const { return m_value; }
+  [[nodiscard]] uint64_t Revision() const { return m_revision; }
+  void Set(std::u16string value) {
+    m_value = std::move(value);
+    ++m_revision;
+  }
+
+ private:
+  std::u16string m_value;
+  uint64_t m_revision = 1;
+};
+
+// Results larger than this are refused before generating: the window holds
+// the result twice, as UTF-16 in its field and as UTF-8 in the pane, and this
+// bound on (2 x UTF-16 units + UTF-8 bytes) keeps its peak memory within
+// 1.5 GiB. Larger batches are the command-line program's job.
+inline constexpr uint64_t kMaxResultFootprint = uint64_t{1} << 30;
+
+class CPlenwickDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CPlenwickDlg(WindowServices& services, QWidget* parent = nullptr);
+  ~CPlenwickDlg() override;
+
+  // Controls to fields; false when the digit width could not be read or is
+  // out of range (a prompt was shown and the field has the focus).
+  bool ReadForm();
+  // Fields to controls.
+  void WriteForm();
+
+  // Whether ending the window now would lose a result: the result pane holds
+  // text generated or edited since it was last saved.
+  [[nodiscard]] bool HasUnsavedResult() const;
+  // To be called by the save command once the pane's text is written.
+  void MarkResultSaved();
+
+  // The OK command (Enter): ends the window when the form reads.
+  void accept() override;
+  // The Cancel command (Escape, the close box): ends the window unread.
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateControls(const DialogTemplate& dialog);
+  void ConnectHandlers();
+  void OnInitDialog();
+  void DoDataExchange(bool save, bool* ok);
+  bool ConfirmEnd();
+
+  // Bindings.
+  void ExchangeRadio(bool save, int firstId, int32_t& value);
+  void ExchangeText(bool save, int id, std::u16string& value);
+  void ExchangePane(bool save, int id, TrackedText& value, uint64_t& shownRevision);
+  bool ExchangeInteger(bool save, int id, int32_t& value);
+  bool ValidateRange(bool save, int id, int32_t value, int32_t min, int32_t max);
+  void FailOn(int id, const QString& prompt);
+  template <typename T>
+  void Attach(int id, T*& member);
+
+  [[nodiscard]] QWidget* Item(int id) const;
+  [[nodiscard]] GenerationRequest MakeRequest() const;
+
+  // Handlers.
+  void OnGenerate();
+
+  WindowServices& m_services;
+  std::map<int, QWidget*> m_items;
+  std::map<int, std::vector<int>> m_radioGroups;  // first id -> ids in template order
+  std::map<int, QButtonGroup*> m_buttonGroups;
+
+  // Form fields.
+  int32_t m_nValueKind = 1;
+  std::u16string m_strStart;
+  std::u16string m_strEnd;
+  std::u16string m_strLastValidStart;
+  std::u16string m_strLastValidEnd;
+  TrackedText m_strTemplate;
+  std::u16string m_strVariable;
+  int32_t m_nSeparatorKind = 0;
+  TrackedText m_strResult;
+  std::u16string m_strSeparator;
+  int32_t m_nDigitWidth = 1;
+  QIcon m_hIcon;
+
+  // Control members, attached by the first exchange.
+  QCheckBox* m_btnPadDigits = nullptr;
+  DialogEdit* m_editEnd = nullptr;
+  DialogEdit* m_editStart = nullptr;
+  QComboBox* m_comboLetterCase = nullptr;
+  TextPane* m_richResult = nullptr;
+
+  // What the panes show, as revisions of their fields.
+  uint64_t m_nTemplateShown = 0;
+  uint64_t m_nResultShown = 0;
+  // The result was generated, or edited by hand, since it was last saved.
+  bool m_bResultUnsaved = false;
+};
+
+}  // namespace plenwick::ui

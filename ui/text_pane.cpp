@@ -1,0 +1,314 @@
+#include "text_pane.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPalette>
+
+#include <algorithm>
+
+#include "utf.h"
+
+namespace plenwick::ui {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+long ScintillaColour(const QColor& colour) { return colour.red() | colour.green() << 8 | colour.blue() << 16; }
+
+QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(TextPane::staticMetaObject.className()) && object && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+  }
+  return nullptr;
+}
+
+// The edit commands a plain multi-line field offers; every other editor
+// command (line cut/duplicate/transpose, zoom, overtype, case change, ...)
+// is left without a key.
+struct KeyBinding {
+  int key;
+  int modifiers;
+  unsigned command;
+};
+
+constexpr int kShift = Sci::SCMOD_SHIFT;
+constexpr int kCtrl = Sci::SCMOD_CTRL;
+constexpr int kAlt = Sci::SCMOD_ALT;
+
+constexpr KeyBinding kEditKeys[] = {
+    {Sci::SCK_DOWN, 0, Sci::SCI_LINEDOWN},
+    {Sci::SCK_DOWN, kShift, Sci::SCI_LINEDOWNEXTEND},
+    {Sci::SCK_UP, 0, Sci::SCI_LINEUP},
+    {Sci::SCK_UP, kShift, Sci::SCI_LINEUPEXTEND},
+    {Sci::SCK_LEFT, 0, Sci::SCI_CHARLEFT},
+    {Sci::SCK_LEFT, kShift, Sci::SCI_CHARLEFTEXTEND},
+    {Sci::SCK_RIGHT, 0, Sci::SCI_CHARRIGHT},
+    {Sci::SCK_RIGHT, kShift, Sci::SCI_CHARRIGHTEXTEND},
+    {Sci::SCK_LEFT, kCtrl, Sci::SCI_WORDLEFT},
+    {Sci::SCK_LEFT, kCtrl | kShift, Sci::SCI_WORDLEFTEXTEND},
+    {Sci::SCK_RIGHT, kCtrl, Sci::SCI_WORDRIGHT},
+    {Sci::SCK_RIGHT, kCtrl | kShift, Sci::SCI_WORDRIGHTEXTEND},
+    {Sci::SCK_HOME, 0, Sci::SCI_HOMEDISPLAY},
+    {Sci::SCK_HOME, kShift, Sci::SCI_HOMEDISPLAYEXTEND},
+    {Sci::SCK_END, 0, Sci::SCI_LINEENDDISPLAY},
+    {Sci::SCK_END, kShift, Sci::SCI_LINEENDDISPLAYEXTEND},
+    {Sci::SCK_HOME, kCtrl, Sci::SCI_DOCUMENTSTART},
+    {Sci::SCK_HOME, kCtrl | kShift, Sci::SCI_DOCUMENTSTARTEXTEND},
+    {Sci::SCK_END, kCtrl, Sci::SCI_DOCUMENTEND},
+    {Sci::SCK_END, kCtrl | kShift, Sci::SCI_DOCUMENTENDEXTEND},
+    {Sci::SCK_PRIOR, 0, Sci::SCI_PAGEUP},
+    {Sci::SCK_PRIOR, kShift, Sci::SCI_PAGEUPEXTEND},
+    {Sci::SCK_NEXT, 0, Sci::SCI_PAGEDOWN},
+    {Sci::SCK_NEXT, kShift, Sci::SCI_PAGEDOWNEXTEND},
+    {Sci::SCK_BACK, 0, Sci::SCI_DELETEBACK},
+    {Sci::SCK_BACK, kShift, Sci::SCI_DELETEBACK},
+    {Sci::SCK_BACK, kCtrl, Sci::SCI_DELWORDLEFT},
+    {Sci::SCK_DELETE, 0, Sci::SCI_CLEAR},
+    {Sci::SCK_DELETE, kCtrl, Sci::SCI_DELWORDRIGHT},
+    {Sci::SCK_DELETE, kShift, Sci::SCI_CUT},
+    {Sci::SCK_INSERT, kCtrl, Sci::SCI_COPY},
+    {Sci::SCK_INSERT, kShift, Sci::SCI_PASTE},
+    {'A', kCtrl, Sci::SCI_SELECTALL},
+    {'C', kCtrl, Sci::SCI_COPY},
+    {'X', kCtrl, Sci::SCI_CUT},
+    {'V', kCtrl, Sci::SCI_PASTE},
+    {'Z', kCtrl, Sci::SCI_UNDO},
+    {Sci::SCK_BACK, kAlt, Sci::SCI_UNDO},
+    {'Y', kCtrl, Sci::SCI_REDO},
+    {'Z', kCtrl | kShift, Sci::SCI_REDO},
+    {Sci::SCK_RETURN, 0, Sci::SCI_NEWLINE},
+    {Sci::SCK_RETURN, kShift, Sci::SCI_NEWLINE},
+};
+
+// The context menu uses the texts of Qt's own line edit, so its wording
+// matches the one-line fields' menu in the loaded translation.
+QString EditText(const char* source) { return QCoreApplication::translate("QLineEdit", source); }
+
+}  // namespace
+
+void InstallPaneAccessibility() {
+  // Factories installed later are asked first, so this one wins over the
+  // editor's own, which it installs when the first editor is built.
+  QAccessible::installFactory(PaneAccessible);
+}
+
+TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
+  InstallPaneAccessibility();
+
+  // A document without style bytes: nothing is ever styled, and they would
+  // cost one byte per byte of text.
+  void* document = reinterpret_cast<void*>(SendScintilla(SCI_CREATEDOCUMENT, 0UL, long{SC_DOCUMENTOPTION_STYLES_NONE}));
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+
+  // No modification notifications: for each one the editor counts the
+  // characters from the start of the document for its accessibility events.
+  SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+
+  SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
+  SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_CRLF));
+  SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
+  SendScintilla(SCI_SETIMEINTERACTION, static_cast<unsigned long>(SC_IME_INLINE));
+  for (unsigned long margin = 0; margin < 5; ++margin) SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
+  SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
+  SendScintilla(SCI_SETMARGINRIGHT, 0UL, 2L);
+  SendScintilla(SCI_SETCARETLINEVISIBLE, 0UL);
+  SendScintilla(SCI_SETVSCROLLBAR, 1UL);
+  if (wrap == Wrap::Word) {
+    SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_WORD));
+    SendScintilla(SCI_SETHSCROLLBAR, 0UL);
+  } else {
+    SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_NONE));
+    SendScintilla(SCI_SETHSCROLLBAR, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+  }
+  BindEditKeys();
+  ApplyLook();
+  MarkSynced();
+}
+
+void TextPane::BindEditKeys() {
+  SendScintilla(SCI_CLEARALLCMDKEYS);
+  for (const KeyBinding& binding : kEditKeys) {
+    SendScintilla(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(binding.key | binding.modifiers << 16),
+                  static_cast<long>(binding.command));
+  }
+}
+
+void TextPane::ApplyLook() {
+  const QFont& f = font();
+  const QPalette& p = palette();
+  const QByteArray family = f.family().toUtf8();
+  SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(STYLE_DEFAULT), family.constData());
+  SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
+                static_cast<long>(f.pointSizeF() * int{SC_FONT_SIZE_MULTIPLIER}));
+  SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(STYLE_DEFAULT), ScintillaColour(p.color(QPalette::Text)));
+  SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), ScintillaColour(p.color(QPalette::Base)));
+  SendScintilla(SCI_STYLECLEARALL);
+  SendScintilla(SCI_SETSELFORE, 1UL, ScintillaColour(p.color(QPalette::HighlightedText)));
+  SendScintilla(SCI_SETSELBACK, 1UL, ScintillaColour(p.color(QPalette::Highlight)));
+  SendScintilla(SCI_SETCARETFORE, ScintillaColour(p.color(QPalette::Text)));
+}
+
+std::u16string TextPane::Text() const {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  if (length <= 0) return {};
+  const char* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  if (std::optional<std::u16string> text = Utf16FromUtf8({bytes, static_cast<size_t>(length)})) {
+    return *std::move(text);
+  }
+  return QString::fromUtf8(bytes, length).toStdU16String();
+}
+
+void TextPane::SetText(std::u16string_view text) {
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_CLEARALL);
+  // Converted and appended in pieces, so no second whole copy of a large text
+  // exists in UTF-8 besides the editor's own.
+  constexpr size_t kPiece = size_t{1} << 20;
+  size_t done = 0;
+  std::string bytes;
+  while (done < text.size()) {
+    size_t count = std::min(kPiece, text.size() - done);
+    // Keep a surrogate pair in one piece.
+    if (done + count < text.size() && text[done + count - 1] >= 0xD800 && text[done + count - 1] <= 0xDBFF) ++count;
+    bytes = Utf8FromUtf16(text.substr(done, count));
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+    done += count;
+  }
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  // With undo collection off the editor still counts itself at its save
+  // point, so the replacement is remembered here.
+  m_bSetSinceSync = true;
+}
+
+bool TextPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
+
+bool TextPane::ChangedSinceSync() const { return m_bSetSinceSync || SendScintilla(SCI_GETMODIFY) != 0; }
+
+void TextPane::MarkSynced() {
+  SendScintilla(SCI_SETSAVEPOINT);
+  m_bSetSinceSync = false;
+}
+
+void TextPane::MoveCaretToEnd() {
+  SendScintilla(SCI_DOCUMENTEND);
+  SendScintilla(SCI_SCROLLCARET);
+}
+
+void TextPane::InsertTab() { SendScintilla(SCI_REPLACESEL, "\t"); }
+
+bool TextPane::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      if (key->modifiers() & Qt::ControlModifier) {
+        InsertTab();
+      } else {
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(forward);
+      }
+      return true;
+    }
+  }
+  return QsciScintillaBase::event(event);
+}
+
+void TextPane::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->ignore();  // the dialog's Cancel
+    return;
+  }
+  QsciScintillaBase::keyPressEvent(event);
+}
+
+void TextPane::changeEvent(QEvent* event) {
+  QsciScintillaBase::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) ApplyLook();
+}
+
+void TextPane::contextMenuEvent(QContextMenuEvent* event) {
+  const bool hasSelection = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+  const bool editable = SendScintilla(SCI_GETREADONLY) == 0;
+  QMenu menu(this);
+  QAction* undo = menu.addAction(EditText("&Undo"), this, [this] { SendScintilla(SCI_UNDO); });
+  undo->setEnabled(editable && SendScintilla(SCI_CANUNDO) != 0);
+  QAction* redo = menu.addAction(EditText("&Redo"), this, [this] { SendScintilla(SCI_REDO); });
+  redo->setEnabled(editable && SendScintilla(SCI_CANREDO) != 0);
+  menu.addSeparator();
+  menu.addAction(EditText("Cu&t"), this, [this] { SendScintilla(SCI_CUT); })->setEnabled(editable && hasSelection);
+  menu.addAction(EditText("&Copy"), this, [this] { SendScintilla(SCI_COPY); })->setEnabled(hasSelection);
+  menu.addAction(EditText("&Paste"), this, [this] { SendScintilla(SCI_PASTE); })
+      ->setEnabled(editable && SendScintilla(SCI_CANPASTE) != 0);
+  menu.addAction(EditText("Delete"), this, [this] { SendScintilla(SCI_CLEAR); })->setEnabled(editable && hasSelection);
+  menu.addSeparator();
+  menu.addAction(EditText("Select All"), this, [this] { SendScintilla(SCI_SELECTALL); })->setEnabled(!IsEmpty());
+  menu.exec(event->globalPos());
+}
+
+std::u16string TextPane::Range(long start, long end) const {
+  if (end <= start) return {};
+  const char* bytes = static_cast<const char*>(
+      reinterpret_cast<void*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+  return QString::fromUtf8(bytes, end - start).toStdU16String();
+}
+
+QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // The editor answers with the whole paragraph, which in a result without
+  // blank lines is the whole document. The current line is enough for an
+  // input method; a very long line (a result joined by a custom separator is
+  // one line) is cut to a window around the caret.
+  switch (query) {
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+      break;
+    default:
+      return QsciScintillaBase::inputMethodQuery(query);
+  }
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  constexpr long kWindow = 2048;  // bytes each side of the caret
+  if (caret - lineStart > kWindow) {
+    const long before = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(caret - kWindow));
+    lineStart = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(before));
+  }
+  if (lineEnd - caret > kWindow) {
+    const long after = SendScintilla(SCI_POSITIONAFTER, static_cast<unsigned long>(caret + kWindow));
+    lineEnd = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(after));
+  }
+  const long anchor = std::clamp(SendScintilla(SCI_GETANCHOR), lineStart, lineEnd);
+  const QString before = QString::fromStdU16String(Range(lineStart, caret));
+  switch (query) {
+    case Qt::ImSurroundingText:
+      return QString::fromStdU16String(Range(lineStart, lineEnd));
+    case Qt::ImCursorPosition:
+      return static_cast<int>(before.size());
+    case Qt::ImAnchorPosition:
+      return static_cast<int>(Range(lineStart, anchor).size());
+    case Qt::ImCurrentSelection:
+      return QString::fromStdU16String(Range(std::min(anchor, caret), std::max(anchor, caret)));
+    case Qt::ImTextBeforeCursor:
+      return before;
+    case Qt::ImTextAfterCursor:
+      return QString::fromStdU16String(Range(caret, lineEnd));
+    default:
+      return {};
+  }
+}
+
+}  // namespace plenwick::ui

@@ -1,0 +1,31 @@
+// What the main window asks of the platform: its prompts. The window calls
+// only these, so tests can answer them without a person (a scripted
+// implementation) while the program uses Qt's message boxes.
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace plenwick::ui {
+
+enum class MessageIcon { None, Exclamation, Question };
+
+class WindowServices {
+ public:
+  virtual ~WindowServices() = default;
+
+  // A modal message box with one OK button; returns when it is dismissed.
+  virtual void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) = 0;
+
+  // A modal Yes/No question with No as the default button; true for Yes.
+  virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
+};
+
+// The program's implementation, on QMessageBox.
+class QtWindowServices final : public WindowServices {
+ public:
+  void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override;
+  bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
+};
+
+}  // namespace plenwick::ui
