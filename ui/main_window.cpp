@@ -26,6 +26,16 @@ const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要�
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
+GenerationOutcome TooLarge(uint64_t units) {
+  GenerationOutcome outcome;
+  outcome.status = GenerationOutcome::Status::RefusedWithMessage;
+  const QLocale locale(QLocale::Chinese, QLocale::China);
+  outcome.message = QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
+                        .arg(locale.toString(static_cast<qulonglong>(units)))
+                        .toStdU16String();
+  return outcome;
+}
+
 // Check boxes and radio buttons with the gap between box and text that
 // Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
 // has only 42 dialog units, which the wider gap fills to the edge.
@@ -168,6 +178,8 @@ void CPlenwickDlg::OnInitDialog() {
   }
 }
 
+TextPane* CPlenwickDlg::Pane(int id) const { return static_cast<TextPane*>(Item(id)); }
+
 QWidget* CPlenwickDlg::Item(int id) const {
   const auto it = m_items.find(id);
   return it == m_items.end() ? nullptr : it->second;
@@ -243,7 +255,10 @@ void CPlenwickDlg::ExchangePane(bool save, int id, TrackedText& value, uint64_t&
     value.Set(pane->Text());
     pane->MarkSynced();
   } else {
-    pane->SetText(value.Value());
+    if (!pane->SetText(value.Value())) {
+      m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(value.Value().size()).message), kErrorCaption,
+                             MessageIcon::Exclamation);
+    }
     pane->MarkSynced();
   }
   shownRevision = value.Revision();
@@ -298,23 +313,9 @@ void CPlenwickDlg::OnGenerate() {
   ReadForm();  // a bad width has been prompted for; generation goes on
   const GenerationRequest request = MakeRequest();
   GenerationOutcome outcome = CheckRequest(request);
-  if (outcome.done()) {
-    const uint64_t units = ResultLength(request);
-    const uint64_t footprint = 2 * units + ResultLengthUtf8(request);
-    if (footprint > kMaxResultFootprint) {
-      outcome.status = GenerationOutcome::Status::RefusedWithMessage;
-      const QLocale locale(QLocale::Chinese, QLocale::China);
-      outcome.message = QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
-                            .arg(locale.toString(static_cast<qulonglong>(units)))
-                            .toStdU16String();
-    } else {
-      // The field is emptied only now, so that a refused request leaves it
-      // matching the pane, which keeps its text. Freeing the old result
-      // before building the new one also halves the peak.
-      m_strResult.Set({});
-      outcome = GenerateBatch(request);
-    }
-  }
+  const uint64_t units = outcome.done() ? ResultLength(request) : 0;
+  const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
+  if (outcome.done() && 2 * units + bytes > kMaxResultFootprint) outcome = TooLarge(units);
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
       m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
@@ -325,7 +326,22 @@ void CPlenwickDlg::OnGenerate() {
     case GenerationOutcome::Status::Done:
       break;
   }
-  m_strResult.Set(std::move(outcome.result));
+  // The batch goes from the generator straight into the pane as UTF-8; the
+  // result field is built in UTF-16 only if something asks for it (the
+  // generation is deterministic), so a large result is never held twice.
+  m_strResult.SetDeferred([request] { return GenerateBatch(request).result; });
+  Pane(IDC_RESULT)->BeginReplace(bytes);
+  (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
+    Pane(IDC_RESULT)->AppendUtf8(chunk);
+    return true;
+  });
+  if (!Pane(IDC_RESULT)->EndReplace()) {
+    m_strResult.Set({});
+    m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(units).message), kErrorCaption,
+                           MessageIcon::Exclamation);
+  }
+  Pane(IDC_RESULT)->MarkSynced();
+  m_nResultShown = m_strResult.Revision();
   m_bResultUnsaved = true;
   WriteForm();
 }

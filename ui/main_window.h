@@ -16,6 +16,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,25 +37,40 @@ class WindowServices;
 struct DialogTemplate;
 
 // A text field whose every assignment is counted, so the exchange can tell
-// in constant time whether a pane already shows it.
+// in constant time whether a pane already shows it. Its value may also be
+// deferred: computed only when someone asks for it.
 class TrackedText {
  public:
-  [[nodiscard]] const std::u16string& Value() const { return m_value; }
+  [[nodiscard]] const std::u16string& Value() const {
+    if (m_source) {
+      m_value = m_source();
+      m_source = nullptr;
+    }
+    return m_value;
+  }
   [[nodiscard]] uint64_t Revision() const { return m_revision; }
   void Set(std::u16string value) {
     m_value = std::move(value);
+    m_source = nullptr;
+    ++m_revision;
+  }
+  void SetDeferred(std::function<std::u16string()> source) {
+    m_value = std::u16string();
+    m_source = std::move(source);
     ++m_revision;
   }
 
  private:
-  std::u16string m_value;
+  mutable std::u16string m_value;
+  mutable std::function<std::u16string()> m_source;
   uint64_t m_revision = 1;
 };
 
-// Results larger than this are refused before generating: the window holds
-// the result twice, as UTF-16 in its field and as UTF-8 in the pane, and this
-// bound on (2 x UTF-16 units + UTF-8 bytes) keeps its peak memory within
-// 1.5 GiB. Larger batches are the command-line program's job.
+// Results larger than this are refused before generating. The pane holds a
+// result as UTF-8, and the result field as UTF-16 once it is read back (after
+// hand edits): this bound on (2 x UTF-16 units + UTF-8 bytes) keeps the
+// window's peak memory within 1.5 GiB. Larger batches are the command-line
+// program's job.
 inline constexpr uint64_t kMaxResultFootprint = uint64_t{1} << 30;
 
 class CPlenwickDlg : public QDialog {
@@ -102,6 +118,7 @@ class CPlenwickDlg : public QDialog {
   void Attach(int id, T*& member);
 
   [[nodiscard]] QWidget* Item(int id) const;
+  [[nodiscard]] TextPane* Pane(int id) const;
   [[nodiscard]] GenerationRequest MakeRequest() const;
 
   // Handlers.

@@ -167,28 +167,46 @@ std::u16string TextPane::Text() const {
   return QString::fromUtf8(bytes, length).toStdU16String();
 }
 
-void TextPane::SetText(std::u16string_view text) {
+void TextPane::BeginReplace(uint64_t utf8Bytes) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
-  // Converted and appended in pieces, so no second whole copy of a large text
-  // exists in UTF-8 besides the editor's own.
-  constexpr size_t kPiece = size_t{1} << 20;
-  size_t done = 0;
-  std::string bytes;
-  while (done < text.size()) {
-    size_t count = std::min(kPiece, text.size() - done);
-    // Keep a surrogate pair in one piece.
-    if (done + count < text.size() && text[done + count - 1] >= 0xD800 && text[done + count - 1] <= 0xDBFF) ++count;
-    bytes = Utf8FromUtf16(text.substr(done, count));
-    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
-    done += count;
-  }
+  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+  // One allocation of the final size (with room for typing) instead of
+  // growing and copying step by step.
+  SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8Bytes + utf8Bytes / 64 + 4096));
+}
+
+void TextPane::AppendUtf8(std::string_view bytes) {
+  SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+}
+
+bool TextPane::EndReplace() {
+  const bool held = SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
+  if (!held) SendScintilla(SCI_CLEARALL);  // never show a cut text
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_GOTOPOS, 0UL);
   // With undo collection off the editor still counts itself at its save
   // point, so the replacement is remembered here.
   m_bSetSinceSync = true;
+  return held;
+}
+
+bool TextPane::SetText(std::u16string_view text) {
+  uint64_t total = 0;
+  for (const char16_t unit : text) total += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF) ? 2 : 3;
+  BeginReplace(total);
+  // Converted and appended in pieces, so no second whole copy of a large text
+  // exists in UTF-8 besides the editor's own.
+  constexpr size_t kPiece = size_t{1} << 20;
+  for (size_t done = 0; done < text.size();) {
+    size_t count = std::min(kPiece, text.size() - done);
+    // Keep a surrogate pair in one piece.
+    if (done + count < text.size() && text[done + count - 1] >= 0xD800 && text[done + count - 1] <= 0xDBFF) ++count;
+    AppendUtf8(Utf8FromUtf16(text.substr(done, count)));
+    done += count;
+  }
+  return EndReplace();
 }
 
 bool TextPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }

@@ -19,6 +19,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,16 @@ class TextPane : public QsciScintillaBase {
   // The whole text, line breaks as CR LF.
   [[nodiscard]] std::u16string Text() const;
   // Replaces the whole text. Not undoable (like setting a field's text); the
-  // caret goes to the start. Counts as a change until MarkSynced().
-  void SetText(std::u16string_view text);
+  // caret goes to the start. Counts as a change until MarkSynced(). False,
+  // with the pane left empty, when the editor could not hold the text.
+  [[nodiscard]] bool SetText(std::u16string_view text);
+  // The same in pieces of UTF-8, for a text that is produced as a stream:
+  // BeginReplace (with the expected size, to allocate once), AppendUtf8 for
+  // each piece, EndReplace. EndReplace returns false, leaving the pane
+  // empty, when the editor could not hold the text.
+  void BeginReplace(uint64_t utf8Bytes);
+  void AppendUtf8(std::string_view bytes);
+  [[nodiscard]] bool EndReplace();
 
   [[nodiscard]] bool IsEmpty() const;
   // Whether the text was edited since the last SetText() or MarkSynced().

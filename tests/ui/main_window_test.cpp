@@ -276,7 +276,7 @@ class MainWindowTest : public QObject {
     const QString previous = QStringLiteral("Old1\r\nOld2");
     QCOMPARE(PaneText(Result()), previous);
 
-    Template()->SetText(templ.toStdU16String());
+    QVERIFY(Template()->SetText(templ.toStdU16String()));
     Edit("IDC_START")->setText(start);
     Edit("IDC_END")->setText(end);
     if (padWithEmptyWidth) {

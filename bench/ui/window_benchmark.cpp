@@ -1,0 +1,125 @@
+// Times Generate through the real main window and a keystroke with the
+// result shown, and reports the process's peak memory. One size per run, so
+// the peak belongs to that size:
+//   window_benchmark 1000000 [template, default "No.{n}"]
+// Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+#include "text_pane.h"
+#include "window_services.h"
+
+using namespace plenwick::ui;
+
+namespace {
+
+class SilentServices final : public WindowServices {
+ public:
+  void ShowMessage(QWidget*, const QString& text, const QString&, MessageIcon) override {
+    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+};
+
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+double Millis(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+struct Stats {
+  double median;
+  double worst;
+};
+
+// Each sample: one action, then whatever the event loop and painting need.
+template <typename Action>
+Stats Sample(QWidget* window, int count, Action action) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    action(i);
+    QCoreApplication::processEvents();
+    window->repaint();
+    times.push_back(Millis(timer));
+  }
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], times.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString items = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("1000000");
+  const QString templText = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("No.{n}");
+
+  SilentServices services;
+  CPlenwickDlg dlg(services);
+  dlg.show();
+  if (!QTest::qWaitForWindowExposed(&dlg)) return 1;
+  auto* templ = dlg.findChild<TextPane*>("IDC_TEMPLATE");
+  auto* result = dlg.findChild<TextPane*>("IDC_RESULT");
+  auto* start = dlg.findChild<QLineEdit*>("IDC_START");
+  QTest::keyClicks(templ, templText);
+  QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_VARIABLE"), "{n}");
+  QTest::keyClicks(start, "1");
+  QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_END"), items);
+  QCoreApplication::processEvents();
+  const long before = PeakKiB();
+
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_GENERATE"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  dlg.repaint();
+  const double generateMs = Millis(timer);
+  const long lines = result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+
+  start->setFocus();
+  const Stats key = Sample(&dlg, 21, [&](int i) { QTest::keyClick(start, char('0' + i % 10)); });
+  // What a range-field filter does on every keystroke.
+  const Stats exchange = Sample(&dlg, 21, [&](int) {
+    dlg.ReadForm();
+    dlg.WriteForm();
+  });
+  result->setFocus();
+  QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
+  const Stats paneKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(result, Qt::Key_X); });
+
+  const long peakShown = PeakKiB();
+  // A hand edit makes the next exchange read the whole pane back into the
+  // result field: the window's worst case for memory.
+  timer.restart();
+  dlg.ReadForm();
+  const double readBackMs = Millis(timer);
+
+  std::printf("items %s: %ld lines shown\n", qPrintable(items), lines);
+  std::printf("  Generate, click to result shown: %.0f ms\n", generateMs);
+  std::printf("  peak memory: %.0f MiB (%.0f MiB before Generate)\n", peakShown / 1024.0, before / 1024.0);
+  std::printf("  keystroke in the start field: median %.1f ms, worst %.1f ms\n", key.median, key.worst);
+  std::printf("  ReadForm + WriteForm: median %.1f ms, worst %.1f ms\n", exchange.median, exchange.worst);
+  std::printf("  keystroke at the end of the result: median %.1f ms, worst %.1f ms\n", paneKey.median, paneKey.worst);
+  std::printf("  after a hand edit, ReadForm reading the pane back: %.0f ms, peak memory then %.0f MiB\n", readBackMs,
+              PeakKiB() / 1024.0);
+  std::fflush(stdout);
+  services.AskYesNo(nullptr, {}, {});
+  return 0;
+}
