@@ -251,8 +251,16 @@ void CPlenwickDlg::ExchangePane(bool save, int id, TrackedText& value, uint64_t&
   const bool edited = pane->ChangedSinceSync();
   if (!edited && value.Revision() == shownRevision) return;  // the pane shows the field
   if (save) {
-    if (edited && id == IDC_RESULT) m_bResultUnsaved = true;
-    value.Set(pane->Text());
+    if (id == IDC_RESULT) {
+      if (edited) m_bResultUnsaved = true;
+      // Read lazily: converting millions of lines on the keystroke after a
+      // hand edit would freeze the window, and nothing here needs the
+      // field's copy. Every handler reads before it writes, so the pane is
+      // still in sync whenever the copy is made.
+      value.SetDeferred([pane] { return pane->Text(); });
+    } else {
+      value.Set(pane->Text());
+    }
     pane->MarkSynced();
   } else {
     if (!pane->SetText(value.Value())) {

@@ -86,6 +86,10 @@ class CPlenwickDlg : public QDialog {
   // Fields to controls.
   void WriteForm();
 
+  // The result field as the last exchange left it (its UTF-16 copy is made
+  // on first use).
+  [[nodiscard]] const std::u16string& ResultField() const { return m_strResult.Value(); }
+
   // Whether ending the window now would lose a result: the result pane holds
   // text generated or edited since it was last saved.
   [[nodiscard]] bool HasUnsavedResult() const;

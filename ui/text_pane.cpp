@@ -114,7 +114,6 @@ TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   SendScintilla(SCI_SETCODEPAGE, static_cast<unsigned long>(SC_CP_UTF8));
   SendScintilla(SCI_SETEOLMODE, static_cast<unsigned long>(SC_EOL_CRLF));
   SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL);
-  SendScintilla(SCI_SETIMEINTERACTION, static_cast<unsigned long>(SC_IME_INLINE));
   for (unsigned long margin = 0; margin < 5; ++margin) SendScintilla(SCI_SETMARGINWIDTHN, margin, 0L);
   SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
   SendScintilla(SCI_SETMARGINRIGHT, 0UL, 2L);
@@ -226,6 +225,14 @@ void TextPane::MoveCaretToEnd() {
 void TextPane::InsertTab() { SendScintilla(SCI_REPLACESEL, "\t"); }
 
 bool TextPane::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Alt+letter is the dialog's access keys (生成(&G), 保存(&S)), not text.
+    const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) {
+      event->ignore();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
@@ -244,6 +251,16 @@ bool TextPane::event(QEvent* event) {
 void TextPane::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     event->ignore();  // the dialog's Cancel
+    return;
+  }
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+    // A command key the pane has no binding for must not type its letter
+    // (some platforms and QTest send Ctrl+D with the text "d").
+    QKeyEvent bare(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                   event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
+                   event->count());
+    QsciScintillaBase::keyPressEvent(&bare);
+    event->setAccepted(bare.isAccepted());
     return;
   }
   QsciScintillaBase::keyPressEvent(event);

@@ -75,7 +75,8 @@ class MainWindowTest : public QObject {
     services = std::make_unique<ScriptedWindowServices>();
     dlg = std::make_unique<CPlenwickDlg>(*services);
     dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
   }
   void cleanup() {
     dlg.reset();
@@ -249,6 +250,7 @@ class MainWindowTest : public QObject {
     Generate();
     QCOMPARE(PromptTexts(), QStringList());
     QCOMPARE(PaneText(Result()), expected);
+    QCOMPARE(QString::fromStdU16String(dlg->ResultField()), expected);
   }
 
   // A refused Generate shows its message (or nothing) and leaves the pane's
@@ -509,6 +511,50 @@ class MainWindowTest : public QObject {
     dlg->ReadForm();
     dlg->WriteForm();
     QCOMPARE(PaneText(Result()), QStringLiteral("x1\r\nx2\r\n😀末"));
+    QCOMPARE(QString::fromStdU16String(dlg->ResultField()), QStringLiteral("x1\r\nx2\r\n😀末"));
+  }
+
+  // Editor-only commands have no keys; the pane edits like a plain field.
+  void editorOnlyShortcutsRemoved_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("line duplicate") << int(Qt::Key_D) << int(Qt::ControlModifier);
+    QTest::newRow("line cut") << int(Qt::Key_L) << int(Qt::ControlModifier);
+    QTest::newRow("line delete") << int(Qt::Key_L) << int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("line transpose") << int(Qt::Key_T) << int(Qt::ControlModifier);
+    QTest::newRow("lower case") << int(Qt::Key_U) << int(Qt::ControlModifier);
+    QTest::newRow("zoom in") << int(Qt::Key_Plus) << int(Qt::ControlModifier);
+    QTest::newRow("zoom out") << int(Qt::Key_Minus) << int(Qt::ControlModifier);
+    QTest::newRow("overtype") << int(Qt::Key_Insert) << 0;
+  }
+  void editorOnlyShortcutsRemoved() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Type(Template(), "AB CD");
+    QTest::keyClick(Template(), Qt::Key_Home);
+    QTest::keyClick(Template(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(Template(), "x");
+    QCOMPARE(PaneText(Template()), QStringLiteral("xAB CD"));
+    QCOMPARE(Template()->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
+  }
+
+  // Alt+letter is left to the dialog's access keys (the end-to-end test
+  // presses 生成(&G) with Alt+G from the template pane); it types nothing.
+  void altKeysDoNotType() {
+    Type(Template(), "x");
+    QTest::keyClick(Template(), Qt::Key_G, Qt::AltModifier);
+    QCOMPARE(PaneText(Template()), QStringLiteral("x"));
+  }
+
+  void usualEditKeysWork() {
+    Type(Template(), "one two");
+    QTest::keyClick(Template(), Qt::Key_Backspace, Qt::ControlModifier);  // delete the word before
+    QTest::keyClick(Template(), Qt::Key_Z, Qt::ControlModifier);          // undo it
+    QTest::keyClick(Template(), Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(Template(), Qt::Key_X, Qt::ControlModifier);  // cut "two"
+    QTest::keyClick(Template(), Qt::Key_Home);
+    QTest::keyClick(Template(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(PaneText(Template()), QStringLiteral("twoone "));
   }
 };
 
