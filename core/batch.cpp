@@ -168,6 +168,8 @@ uint64_t PlanLength(const Plan<CharT>& plan) {
 template <typename CharT>
 class ValueCounter {
  public:
+  static constexpr int kResized = -1;
+
   ValueCounter(ValueKind kind, bool small, int width, int32_t value)
       : kind_(kind), base_(small ? CharT('a') : CharT('A')), width_(width) {
     Set(value);
@@ -176,17 +178,38 @@ class ValueCounter {
   const CharT* data() const { return buf_ + kCap - size(); }
   size_t size() const { return static_cast<size_t>(std::max(len_, width_)); }
 
-  void Step(int step) {
-    const int64_t next = int64_t{value_} + step;
+  // Moves to the next value; returns how many trailing units of the view
+  // changed, or kResized when the view's length changed.
+  int Step(int step) {
+    const size_t before = size();
+    int first_changed;
     if (kind_ == ValueKind::Letters) {
-      step > 0 ? IncrementLetters() : DecrementLetters();
+      first_changed = step > 0 ? IncrementLetters() : DecrementLetters();
     } else if (value_ > 0 || (value_ == 0 && step > 0)) {
-      step > 0 ? IncrementDigits() : DecrementDigits();
+      first_changed = step > 0 ? IncrementDigits() : DecrementDigits();
     } else {
-      Set(static_cast<int32_t>(next));
-      return;
+      Set(value_ + step);  // crossing or below zero: the sign moves
+      return kResized;
     }
-    value_ = static_cast<int32_t>(next);
+    value_ += step;
+    return size() == before ? kCap - first_changed : kResized;
+  }
+
+  // Values come in blocks over which only the last unit moves: 0..9 or
+  // A..Z and back. A block start is where stepping `step` runs through a
+  // whole block without a carry.
+  int BlockSize() const { return kind_ == ValueKind::Letters ? 26 : 10; }
+  bool AtBlockStart(int step) const {
+    const CharT last = buf_[kCap - 1];
+    if (kind_ == ValueKind::Letters) return last == (step > 0 ? base_ : CharT(base_ + 25));
+    return step > 0 ? value_ >= 0 && last == CharT('0') : value_ >= 9 && last == CharT('9');
+  }
+  // From a block start to the block's last value; only the last unit changes.
+  void JumpToBlockEnd(int step) {
+    const CharT first = kind_ == ValueKind::Letters ? base_ : CharT('0');
+    const int span = BlockSize() - 1;
+    buf_[kCap - 1] = static_cast<CharT>(step > 0 ? first + span : first);
+    value_ += step * span;
   }
 
  private:
@@ -195,32 +218,31 @@ class ValueCounter {
   void Set(int32_t value) {
     value_ = value;
     std::fill(buf_, buf_ + kCap, CharT('0'));
-    if (kind_ == ValueKind::Letters) {
-      const std::u16string text = TextFromValue(value, kind_);
-      len_ = static_cast<int>(text.size());
-      for (int i = 0; i < len_; ++i) buf_[kCap - len_ + i] = static_cast<CharT>(base_ + (text[i] - u'A'));
-      return;
-    }
     const std::u16string text = TextFromValue(value, kind_);
     len_ = static_cast<int>(text.size());
-    for (int i = 0; i < len_; ++i) buf_[kCap - len_ + i] = static_cast<CharT>(text[i]);
+    for (int i = 0; i < len_; ++i) {
+      const char16_t c = text[i];
+      buf_[kCap - len_ + i] = static_cast<CharT>(kind_ == ValueKind::Letters ? base_ + (c - u'A') : c);
+    }
   }
 
-  void IncrementDigits() {
+  int IncrementDigits() {
     int i = kCap - 1;
     while (buf_[i] == CharT('9')) buf_[i--] = CharT('0');
     ++buf_[i];
     if (i < kCap - len_) len_ = kCap - i;
+    return i;
   }
 
-  void DecrementDigits() {
+  int DecrementDigits() {
     int i = kCap - 1;
     while (buf_[i] == CharT('0')) buf_[i--] = CharT('9');
     --buf_[i];
     if (len_ > 1 && buf_[kCap - len_] == CharT('0')) --len_;
+    return i;
   }
 
-  void IncrementLetters() {
+  int IncrementLetters() {
     const CharT last = static_cast<CharT>(base_ + 25);
     int i = kCap - 1;
     while (i >= kCap - len_ && buf_[i] == last) buf_[i--] = base_;
@@ -230,9 +252,10 @@ class ValueCounter {
     } else {
       ++buf_[i];
     }
+    return i;
   }
 
-  void DecrementLetters() {
+  int DecrementLetters() {
     const CharT last = static_cast<CharT>(base_ + 25);
     int i = kCap - 1;
     while (i >= kCap - len_ && buf_[i] == base_) buf_[i--] = last;
@@ -241,6 +264,7 @@ class ValueCounter {
     } else {
       --buf_[i];
     }
+    return i;
   }
 
   ValueKind kind_;
@@ -251,27 +275,112 @@ class ValueCounter {
   CharT buf_[kCap];
 };
 
+// Units of slack after every buffer that PutSmall writes into or reads from.
+template <typename CharT>
+constexpr size_t kSlack = 32 / sizeof(CharT);
+
+// Copies a short run as one fixed-size move (it may write up to kSlack units
+// past the run); longer runs take an ordinary copy.
+template <typename CharT>
+inline void CopyShort(CharT* dst, const CharT* src, size_t n) {
+  if (n <= kSlack<CharT>) {
+    std::memcpy(dst, src, 32);
+  } else {
+    std::memcpy(dst, src, n * sizeof(CharT));
+  }
+}
+
+// One item, preceded by the separator, rendered whole. Stepping the value
+// patches only the units that changed in each place the value occurs; the
+// item is rendered afresh only when the value's length changes.
+template <typename CharT>
+class ItemRenderer {
+ public:
+  explicit ItemRenderer(const Plan<CharT>& plan)
+      : plan_(plan), value_(plan.kind, plan.small, plan.range.width, plan.range.first) {
+    Render();
+  }
+
+  // Moves to the next value; returns what ValueCounter::Step returns.
+  int Step(int step) {
+    const int changed = value_.Step(step);
+    if (changed == ValueCounter<CharT>::kResized) {
+      Render();
+    } else {
+      Patch(item_.data(), static_cast<size_t>(changed), 0);
+    }
+    return changed;
+  }
+
+  // Copies units [size - k, size - skip) of the current value into each place
+  // the value occurs in the item starting at `item`.
+  void Patch(CharT* item, size_t k, size_t skip) const {
+    const CharT* tail = value_.data() + value_.size() - k;
+    if (k == 1 && skip == 0) {
+      for (const size_t end : value_ends_) item[end - 1] = *tail;
+    } else {
+      for (const size_t end : value_ends_) std::memcpy(item + end - k, tail, (k - skip) * sizeof(CharT));
+    }
+  }
+
+  int BlockSize() const { return value_.BlockSize(); }
+  bool AtBlockStart(int step) const { return value_.AtBlockStart(step); }
+  void JumpToBlockEnd(int step) {
+    value_.JumpToBlockEnd(step);
+    Patch(item_.data(), 1, 0);
+  }
+
+  // The separator followed by the item.
+  const CharT* data() const { return item_.data(); }
+  size_t size() const { return size_; }
+  size_t separator_size() const { return plan_.separator.size(); }
+
+ private:
+  void Render() {
+    item_.assign(plan_.separator.begin(), plan_.separator.end());
+    value_ends_.clear();
+    item_.insert(item_.end(), plan_.pieces.front().begin(), plan_.pieces.front().end());
+    for (size_t i = 1; i < plan_.pieces.size(); ++i) {
+      item_.insert(item_.end(), value_.data(), value_.data() + value_.size());
+      value_ends_.push_back(item_.size());
+      item_.insert(item_.end(), plan_.pieces[i].begin(), plan_.pieces[i].end());
+    }
+    size_ = item_.size();
+    item_.resize(size_ + kSlack<CharT>);
+  }
+
+  const Plan<CharT>& plan_;
+  ValueCounter<CharT> value_;
+  std::vector<CharT> item_;
+  std::vector<size_t> value_ends_;
+  size_t size_ = 0;
+};
+
 // Writes into a buffer that was sized to the exact result length.
 template <typename CharT>
 class DirectWriter {
  public:
-  explicit DirectWriter(CharT* out) : out_(out) {}
+  DirectWriter(CharT* out, size_t size) : out_(out), end_(out + size) {}
   void Put(const CharT* p, size_t n) {
-    std::memcpy(out_, p, n * sizeof(CharT));
+    if (static_cast<size_t>(end_ - out_) >= n + kSlack<CharT>) {
+      CopyShort(out_, p, n);
+    } else {
+      std::memcpy(out_, p, n * sizeof(CharT));
+    }
     out_ += n;
   }
   bool stopped() const { return false; }
-  CharT* position() const { return out_; }
 
  private:
   CharT* out_;
+  CharT* end_;
 };
 
 // Collects output in a fixed buffer and hands it to the sink a chunk at a time.
 template <typename CharT, typename Sink>
 class ChunkWriter {
  public:
-  explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk) {}
+  explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk + kSlack<CharT>) {}
 
   void Put(const CharT* p, size_t n) {
     if (n > kChunk - len_) {
@@ -281,7 +390,7 @@ class ChunkWriter {
         return;
       }
     }
-    std::memcpy(buf_.data() + len_, p, n * sizeof(CharT));
+    CopyShort(buf_.data() + len_, p, n);
     len_ += n;
   }
 
@@ -305,23 +414,69 @@ class ChunkWriter {
   bool stopped_ = false;
 };
 
+// Items are emitted a whole block at a time where possible: the block's copies
+// differ only in the value's last unit, so moving to the next block patches the
+// few units the carry changed in each copy instead of rendering every item.
+template <typename CharT>
+class BlockRenderer {
+ public:
+  static constexpr size_t kMaxBlock = 16 * 1024;  // units; larger items go one by one
+
+  explicit BlockRenderer(ItemRenderer<CharT>& item) : item_(item) {}
+
+  bool Fits() const { return item_.size() * static_cast<size_t>(item_.BlockSize()) <= kMaxBlock; }
+
+  // `item` stands at a block start, reached by a step that changed `changed`
+  // units (or resized). Leaves it at the block's last value.
+  const std::vector<CharT>& Next(int changed, int step) {
+    const size_t n = item_.size();
+    const int count = item_.BlockSize();
+    if (!valid_ || changed == ValueCounter<CharT>::kResized) {
+      block_.resize(n * static_cast<size_t>(count) + kSlack<CharT>);
+      for (int j = 0; j < count; ++j) {
+        if (j != 0) item_.Step(step);
+        std::memcpy(block_.data() + n * static_cast<size_t>(j), item_.data(), n * sizeof(CharT));
+      }
+      size_ = n * static_cast<size_t>(count);
+      valid_ = true;
+      return block_;
+    }
+    // The carry changed the units before the last one; the last units keep
+    // their run from copy to copy.
+    for (int j = 0; j < count; ++j) item_.Patch(block_.data() + n * static_cast<size_t>(j), static_cast<size_t>(changed), 1);
+    item_.JumpToBlockEnd(step);
+    return block_;
+  }
+
+  size_t size() const { return size_; }
+  void Invalidate() { valid_ = false; }
+
+ private:
+  ItemRenderer<CharT>& item_;
+  std::vector<CharT> block_;
+  size_t size_ = 0;
+  bool valid_ = false;
+};
+
 // The one generation loop behind GenerateBatch and both streams.
 template <typename CharT, typename Writer>
 void RunPlan(const Plan<CharT>& plan, Writer& out) {
-  const Resolved& r = plan.range;
-  ValueCounter<CharT> value(plan.kind, plan.small, r.width, r.first);
-  const std::basic_string<CharT>& head = plan.pieces.front();
-  const size_t n_pieces = plan.pieces.size();
-  for (uint64_t k = 0; k < r.count; ++k) {
-    if (k != 0) {
-      if (out.stopped()) return;
-      value.Step(r.step);
-      out.Put(plan.separator.data(), plan.separator.size());
-    }
-    out.Put(head.data(), head.size());
-    for (size_t i = 1; i < n_pieces; ++i) {
-      out.Put(value.data(), value.size());
-      out.Put(plan.pieces[i].data(), plan.pieces[i].size());
+  const int step = plan.range.step;
+  ItemRenderer<CharT> item(plan);
+  BlockRenderer<CharT> blocks(item);
+  out.Put(item.data() + item.separator_size(), item.size() - item.separator_size());
+  for (uint64_t done = 1; done < plan.range.count;) {
+    if (out.stopped()) return;
+    const int changed = item.Step(step);
+    const uint64_t left = plan.range.count - done;
+    if (left >= static_cast<uint64_t>(item.BlockSize()) && item.AtBlockStart(step) && blocks.Fits()) {
+      const std::vector<CharT>& block = blocks.Next(changed, step);
+      out.Put(block.data(), blocks.size());
+      done += static_cast<uint64_t>(item.BlockSize());
+    } else {
+      blocks.Invalidate();
+      out.Put(item.data(), item.size());
+      ++done;
     }
   }
 }
@@ -389,7 +544,7 @@ GenerationOutcome GenerateBatch(const GenerationRequest& request) {
   } catch (const std::length_error&) {
     return Refused(kTooLarge);
   }
-  DirectWriter<char16_t> writer(outcome.result.data());
+  DirectWriter<char16_t> writer(outcome.result.data(), outcome.result.size());
   RunPlan(plan, writer);
   return outcome;
 }
