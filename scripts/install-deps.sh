@@ -16,7 +16,7 @@ packages=(
   # desktop tests and install checks
   xvfb xauth xdotool desktop-file-utils appstream
   # tools the comparison benchmark times against
-  coreutils sed mawk gawk python3
+  coreutils sed mawk gawk python3 diffutils time
 )
 
 missing=()
