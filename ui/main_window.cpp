@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,6 +48,17 @@ class ButtonTextStyle : public QProxyStyle {
   }
 };
 
+// Widgets do not own their style, and a dialog's children are deleted in
+// the order they were made, so the style lives with the application.
+QStyle* ButtonTextStyleInstance() {
+  static QPointer<ButtonTextStyle> style;
+  if (!style) {
+    style = new ButtonTextStyle;
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 }  // namespace
 
 CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
@@ -70,8 +82,7 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
   const DialogBaseUnits units = BaseUnitsOf(font());
   setFixedSize(MapDialogSize(dialog.size, units));
 
-  auto* buttonStyle = new ButtonTextStyle;
-  buttonStyle->setParent(this);
+  QStyle* buttonStyle = ButtonTextStyleInstance();
   int groupStart = 0;  // first radio id of the running group, 0 when none
   QFrame* frame = nullptr;
   for (const ControlTemplate& control : dialog.controls) {
