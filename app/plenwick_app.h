@@ -4,8 +4,6 @@
 
 #include <QApplication>
 
-class QTranslator;
-
 namespace plenwick::ui {
 
 class CPlenwickApp : public QApplication {
@@ -18,11 +16,6 @@ class CPlenwickApp : public QApplication {
   // Start-up and the modal run of the main window. Returns the program's
   // exit status, which does not depend on how the window ended.
   int InitInstance();
-
- private:
-  void LoadQtTranslation();
-
-  QTranslator* m_translator = nullptr;
 };
 
 }  // namespace plenwick::ui

@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "main_window.h"
 #include "scripted_window_services.h"
 #include "text_pane.h"
+#include "translation.h"
 
 using namespace plenwick::ui;
 
@@ -387,6 +390,24 @@ class MainWindowTest : public QObject {
     QTest::keyClick(Template(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Edit("IDC_VARIABLE"));
     QCOMPARE(PaneText(Template()), QStringLiteral("\t"));
+  }
+
+  void paneContextMenuInChinese() {
+    QVERIFY(InstallQtTranslation(*qApp));
+    Type(Template(), "ab");
+    QStringList texts;
+    QTimer::singleShot(0, this, [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (!popup) return;
+      for (QAction* action : popup->actions()) {
+        if (!action->isSeparator()) texts << action->text();
+      }
+      popup->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Template()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Template()->viewport(), &event);
+    QCOMPARE(texts.size(), 7);
+    for (const QString& text : texts) QVERIFY2(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(text));
   }
 
   void panesAreNotWalkedByAccessibility() {
