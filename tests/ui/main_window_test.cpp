@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QtTest>
 
@@ -114,6 +115,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
     QVERIFY(!(dlg->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
+    // Centred on the screen.
+    const QPoint offset = dlg->frameGeometry().center() - dlg->screen()->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
   }
 
   // Every control of the template exists with its object name, accessible
