@@ -105,11 +105,15 @@ int main(int argc, char** argv) {
   const Stats paneKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(result, Qt::Key_X); });
 
   const long peakShown = PeakKiB();
-  // A hand edit makes the next exchange read the whole pane back into the
-  // result field: the window's worst case for memory.
+  // After the hand edits above, the next exchange reads the pane back
+  // (lazily); making the result field's UTF-16 copy is the window's worst
+  // case for memory, which the size bound is set by.
   timer.restart();
   dlg.ReadForm();
   const double readBackMs = Millis(timer);
+  timer.restart();
+  const size_t fieldUnits = dlg.ResultField().size();
+  const double copyMs = Millis(timer);
 
   std::printf("items %s: %ld lines shown\n", qPrintable(items), lines);
   std::printf("  Generate, click to result shown: %.0f ms\n", generateMs);
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
   std::printf("  keystroke in the start field: median %.1f ms, worst %.1f ms\n", key.median, key.worst);
   std::printf("  ReadForm + WriteForm: median %.1f ms, worst %.1f ms\n", exchange.median, exchange.worst);
   std::printf("  keystroke at the end of the result: median %.1f ms, worst %.1f ms\n", paneKey.median, paneKey.worst);
-  std::printf("  after a hand edit, ReadForm reading the pane back: %.0f ms, peak memory then %.0f MiB\n", readBackMs,
+  std::printf("  ReadForm after hand edits in the result: %.1f ms\n", readBackMs);
+  std::printf("  UTF-16 copy of the result field (%zu units): %.0f ms, peak memory then %.0f MiB\n", fieldUnits, copyMs,
               PeakKiB() / 1024.0);
   std::fflush(stdout);
   services.AskYesNo(nullptr, {}, {});
