@@ -323,6 +323,20 @@ class MainWindowTest : public QObject {
     QCOMPARE(PaneText(Result()), QStringLiteral("Old1"));
   }
 
+  // The bound leaves room for 10,000,000 lines, shown whole.
+  void tenMillionLinesAreAccepted() {
+    Fill("No.{n}", "{n}", "1", "10000000");
+    Generate();
+    QVERIFY(services->prompts.empty());
+    TextPane* result = Result();
+    QCOMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 10000000L);
+    const long length = result->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QCOMPARE(length, 118888895L);  // "No.1\r\n" ... "No.10000000", all in ASCII
+    QByteArray tail(13, '\0');
+    result->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, length - 13, length, tail.data());
+    QCOMPARE(tail, QByteArray("9999\r\nNo.10000000").right(13));
+  }
+
   // Width 60 with padding: the range prompt, then the result is still
   // generated (the width is held to 50).
   void widthPrompts_data() {
