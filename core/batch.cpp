@@ -195,21 +195,35 @@ class ValueCounter {
     return size() == before ? kCap - first_changed : kResized;
   }
 
-  // Values come in blocks over which only the last unit moves: 0..9 or
-  // A..Z and back. A block start is where stepping `step` runs through a
-  // whole block without a carry.
-  int BlockSize() const { return kind_ == ValueKind::Letters ? 26 : 10; }
-  bool AtBlockStart(int step) const {
-    const CharT last = buf_[kCap - 1];
-    if (kind_ == ValueKind::Letters) return last == (step > 0 ? base_ : CharT(base_ + 25));
-    return step > 0 ? value_ >= 0 && last == CharT('0') : value_ >= 9 && last == CharT('9');
+  // Values come in blocks over which only the last `levels` units move:
+  // 0..9, 00..99, A..Z, AA..ZZ and back. A block start is where stepping
+  // `step` runs through a whole block without a carry past those units and
+  // without the view changing length.
+  int Radix() const { return kind_ == ValueKind::Letters ? 26 : 10; }
+  bool AtBlockStart(int step, int levels) const {
+    const CharT low = kind_ == ValueKind::Letters ? base_ : CharT('0');
+    const CharT start = step > 0 ? low : static_cast<CharT>(low + Radix() - 1);
+    for (int i = 1; i <= levels; ++i) {
+      if (i > len_ || buf_[kCap - i] != start) return false;
+    }
+    if (kind_ == ValueKind::Letters) return true;  // a letter block keeps its length, even "AA".."ZZ"
+    // Digits: the run must stay non-negative, and a block wider than one unit
+    // must not reach values with fewer digits (0..99 is not one width).
+    int64_t span = 1;
+    for (int i = 0; i < levels; ++i) span *= 10;
+    const int64_t low_value = step > 0 ? int64_t{value_} : int64_t{value_} - (span - 1);
+    return low_value >= 0 && (levels == 1 || low_value >= span);
   }
-  // From a block start to the block's last value; only the last unit changes.
-  void JumpToBlockEnd(int step) {
-    const CharT first = kind_ == ValueKind::Letters ? base_ : CharT('0');
-    const int span = BlockSize() - 1;
-    buf_[kCap - 1] = static_cast<CharT>(step > 0 ? first + span : first);
-    value_ += step * span;
+  // From a block start to the block's last value; only the last `levels` units change.
+  void JumpToBlockEnd(int step, int levels) {
+    const CharT low = kind_ == ValueKind::Letters ? base_ : CharT('0');
+    const CharT end = step > 0 ? static_cast<CharT>(low + Radix() - 1) : low;
+    int64_t span = 1;
+    for (int i = 1; i <= levels; ++i) {
+      buf_[kCap - i] = end;
+      span *= Radix();
+    }
+    value_ += static_cast<int32_t>(step * (span - 1));
   }
 
  private:
@@ -323,11 +337,11 @@ class ItemRenderer {
     }
   }
 
-  int BlockSize() const { return value_.BlockSize(); }
-  bool AtBlockStart(int step) const { return value_.AtBlockStart(step); }
-  void JumpToBlockEnd(int step) {
-    value_.JumpToBlockEnd(step);
-    Patch(item_.data(), 1, 0);
+  int Radix() const { return value_.Radix(); }
+  bool AtBlockStart(int step, int levels) const { return value_.AtBlockStart(step, levels); }
+  void JumpToBlockEnd(int step, int levels) {
+    value_.JumpToBlockEnd(step, levels);
+    Patch(item_.data(), static_cast<size_t>(levels), 0);
   }
 
   // The separator followed by the item.
@@ -415,47 +429,62 @@ class ChunkWriter {
 };
 
 // Items are emitted a whole block at a time where possible: the block's copies
-// differ only in the value's last unit, so moving to the next block patches the
-// few units the carry changed in each copy instead of rendering every item.
+// differ only in the value's last units, so moving to the next block patches
+// the few units the carry changed in each copy instead of rendering every item.
 template <typename CharT>
 class BlockRenderer {
  public:
-  static constexpr size_t kMaxBlock = 16 * 1024;  // units; larger items go one by one
+  static constexpr size_t kMaxBlock = 16 * 1024;  // units
+  static constexpr int kMaxLevels = 3;
 
   explicit BlockRenderer(ItemRenderer<CharT>& item) : item_(item) {}
 
-  bool Fits() const { return item_.size() * static_cast<size_t>(item_.BlockSize()) <= kMaxBlock; }
+  // The widest block that starts at the item's value and fits in `left`
+  // items; 0 when none does.
+  int LevelsAt(int step, uint64_t left) const {
+    uint64_t items = 1;
+    int best = 0;
+    for (int levels = 1; levels <= kMaxLevels; ++levels) {
+      items *= static_cast<uint64_t>(item_.Radix());
+      if (items > left || item_.size() * items > kMaxBlock || !item_.AtBlockStart(step, levels)) break;
+      best = levels;
+    }
+    return best;
+  }
 
-  // `item` stands at a block start, reached by a step that changed `changed`
-  // units (or resized). Leaves it at the block's last value.
-  const std::vector<CharT>& Next(int changed, int step) {
+  // `item` stands at the start of a block of `levels`, reached by a step that
+  // changed `changed` units (or resized). Leaves it at the block's last value.
+  const std::vector<CharT>& Next(int changed, int step, int levels) {
     const size_t n = item_.size();
-    const int count = item_.BlockSize();
-    if (!valid_ || changed == ValueCounter<CharT>::kResized) {
-      block_.resize(n * static_cast<size_t>(count) + kSlack<CharT>);
-      for (int j = 0; j < count; ++j) {
+    if (levels != levels_ || changed == ValueCounter<CharT>::kResized) {
+      levels_ = levels;
+      count_ = 1;
+      for (int i = 0; i < levels; ++i) count_ *= static_cast<size_t>(item_.Radix());
+      block_.resize(n * count_ + kSlack<CharT>);
+      for (size_t j = 0; j < count_; ++j) {
         if (j != 0) item_.Step(step);
-        std::memcpy(block_.data() + n * static_cast<size_t>(j), item_.data(), n * sizeof(CharT));
+        std::memcpy(block_.data() + n * j, item_.data(), n * sizeof(CharT));
       }
-      size_ = n * static_cast<size_t>(count);
-      valid_ = true;
       return block_;
     }
-    // The carry changed the units before the last one; the last units keep
-    // their run from copy to copy.
-    for (int j = 0; j < count; ++j) item_.Patch(block_.data() + n * static_cast<size_t>(j), static_cast<size_t>(changed), 1);
-    item_.JumpToBlockEnd(step);
+    // The carry changed units before the last `levels`; those keep their
+    // run from copy to copy.
+    for (size_t j = 0; j < count_; ++j) {
+      item_.Patch(block_.data() + n * j, static_cast<size_t>(changed), static_cast<size_t>(levels));
+    }
+    item_.JumpToBlockEnd(step, levels);
     return block_;
   }
 
-  size_t size() const { return size_; }
-  void Invalidate() { valid_ = false; }
+  size_t items() const { return count_; }
+  size_t size() const { return count_ * item_.size(); }
+  void Invalidate() { levels_ = 0; }
 
  private:
   ItemRenderer<CharT>& item_;
   std::vector<CharT> block_;
-  size_t size_ = 0;
-  bool valid_ = false;
+  size_t count_ = 0;
+  int levels_ = 0;  // of the block held; 0 = none
 };
 
 // The one generation loop behind GenerateBatch and both streams.
@@ -468,11 +497,11 @@ void RunPlan(const Plan<CharT>& plan, Writer& out) {
   for (uint64_t done = 1; done < plan.range.count;) {
     if (out.stopped()) return;
     const int changed = item.Step(step);
-    const uint64_t left = plan.range.count - done;
-    if (left >= static_cast<uint64_t>(item.BlockSize()) && item.AtBlockStart(step) && blocks.Fits()) {
-      const std::vector<CharT>& block = blocks.Next(changed, step);
+    const int levels = blocks.LevelsAt(step, plan.range.count - done);
+    if (levels != 0) {
+      const std::vector<CharT>& block = blocks.Next(changed, step, levels);
       out.Put(block.data(), blocks.size());
-      done += static_cast<uint64_t>(item.BlockSize());
+      done += blocks.items();
     } else {
       blocks.Invalidate();
       out.Put(item.data(), item.size());

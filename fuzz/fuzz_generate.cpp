@@ -1,11 +1,13 @@
 // libFuzzer target: value reading and batch generation on arbitrary requests.
-// Checks that every form of the result agrees with the length computed ahead.
+// Checks that every form of the result agrees with the length computed ahead
+// and, for small ranges, with the batch built the obvious way.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "batch.h"
+#include "reference_batch.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(outcome.status == plenwick::CheckRequest(r).status);
   if (!outcome.done()) return 0;
   Check(outcome.result.size() == length);
+  if (plenwick::ItemCount(r) <= 5000) Check(outcome.result == plenwick::testing::ReferenceBatch(r));
   std::u16string streamed;
   (void)plenwick::StreamBatch(r, [&](std::u16string_view chunk) {
     streamed += chunk;

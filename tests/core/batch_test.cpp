@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reference_batch.h"
 #include "utf.h"
 
 namespace plenwick {
@@ -39,26 +40,6 @@ GenerationRequest Joined(GenerationRequest r, std::u16string separator) {
   r.separatorKind = SeparatorKind::Custom;
   r.separator = std::move(separator);
   return r;
-}
-
-// What the generator must produce, built the slow way: format every value from
-// scratch and replace in a fresh copy of the template.
-std::u16string Reference(const GenerationRequest& r) {
-  const int32_t a = *ValueFromText(r.startText, r.kind);
-  const int32_t b = *ValueFromText(r.endText, r.kind);
-  const int64_t step = a <= b ? 1 : -1;
-  std::u16string out;
-  for (int64_t v = a;; v += step) {
-    std::u16string item = r.templateText;
-    std::u16string t = TextFromValue(static_cast<int32_t>(v), r.kind);
-    if (r.kind == ValueKind::Letters && r.letterCase == LetterCase::Small) t = ToAsciiLower(t);
-    if (r.kind == ValueKind::Digits && r.padEnabled) PadWithZeros(t, std::clamp(r.digitWidth, 0, 50));
-    ReplaceAll(item, r.variable, t);
-    if (!out.empty()) out += r.separatorKind == SeparatorKind::LineBreak ? u"\r\n" : r.separator;
-    out += item;
-    if (v == b) break;
-  }
-  return out;
 }
 
 // Every way of producing the result must agree: in memory, both streams, and
@@ -148,6 +129,11 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
       {u"99999", u"100001", ValueKind::Digits, 8}, {u"100001", u"99999", ValueKind::Digits, 50},
       {u"A", u"ABC", ValueKind::Letters, -1},     {u"ABC", u"A", ValueKind::Letters, -1},
       {u"ZZY", u"AAAB", ValueKind::Letters, -1},  {u"AAAB", u"ZZY", ValueKind::Letters, -1},
+      // long enough for blocks of 100 and 1000 values and of 676 letter codes
+      {u"7", u"23456", ValueKind::Digits, -1},    {u"23456", u"7", ValueKind::Digits, -1},
+      {u"0", u"2500", ValueKind::Digits, 3},      {u"2500", u"0", ValueKind::Digits, 2},
+      {u"-1500", u"1500", ValueKind::Digits, -1}, {u"C", u"BAAC", ValueKind::Letters, -1},
+      {u"BAAC", u"C", ValueKind::Letters, -1},
   };
   for (const auto& range : ranges) {
     for (LetterCase letter_case : {LetterCase::Capitals, LetterCase::Small}) {
@@ -156,7 +142,7 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
       r.letterCase = letter_case;
       if (range.width >= 0) r = Padded(r, range.width);
       SCOPED_TRACE(Narrow(r.startText) + ".." + Narrow(r.endText));
-      ExpectAllFormsGive(r, Reference(r));
+      ExpectAllFormsGive(r, testing::ReferenceBatch(r));
     }
   }
 }
