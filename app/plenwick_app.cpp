@@ -4,6 +4,7 @@
 
 #include "dialog_template.h"
 #include "main_window.h"
+#include "plenwick_version.h"
 #include "translation.h"
 #include "window_services.h"
 
@@ -24,6 +25,9 @@ int CPlenwickApp::InitInstance() {
 
   // The per-user settings root is named; nothing is ever stored under it.
   setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+  setApplicationVersion(QStringLiteral(PLENWICK_VERSION));
+  // Ties the window to the installed launcher entry and its icon.
+  setDesktopFileName(QStringLiteral("org.plenwick.Plenwick"));
 
   setFont(DialogFont(MainDialogTemplate()));
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build, the core and
-# command-line tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a bounded fuzzing run. Installs what it needs first.
+# Builds everything and runs every test: the release build, every test again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing
+# run. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,15 +9,17 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== release build and all tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPLENWICK_BUILD_GUI=ON -DPLENWICK_BUILD_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== core and command line under ASan + UBSan"
+echo "== everything again under ASan + UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_SANITIZE=ON \
-  -DPLENWICK_BUILD_GUI=OFF -DPLENWICK_BUILD_BENCH=OFF
+  -DPLENWICK_BUILD_GUI=ON -DPLENWICK_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
+# Leaks inside the system's font and display libraries are not ours.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/ui/lsan.supp \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== fuzzing the generator (${FUZZ_SECONDS:-60} s)"

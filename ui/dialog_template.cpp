@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include "plenwick_version.h"
+
 namespace plenwick::ui {
 namespace {
 
@@ -36,7 +38,18 @@ constexpr ControlTemplate kMainControls[] = {
 };
 
 constexpr DialogTemplate kMainDialog = {
-    IDD_MAIN, "Plenwick 0.1", {423, 277}, 9, "MS Shell Dlg", kMainControls,
+    IDD_MAIN, "Plenwick %1", {423, 277}, 9, "MS Shell Dlg", kMainControls,
+};
+
+constexpr ControlTemplate kAboutControls[] = {
+    {IDC_STATIC, "IDI_APP", K::Icon, 0, "", "Plenwick", {14, 14, 20, 20}},
+    {IDC_STATIC, "static_version", K::Label, kGroup, "Plenwick，%1 版", "", {42, 14, 114, 8}},
+    {IDC_STATIC, "static_notice", K::Label, kGroup, "按模板批量生成文本。", "", {42, 26, 114, 8}},
+    {IDOK, "IDOK", K::PushButton, kDefault | kGroup | kTabStop, "确定", "确定", {113, 41, 50, 14}},
+};
+
+constexpr DialogTemplate kAboutDialog = {
+    IDD_ABOUT, "关于 Plenwick", {170, 62}, 9, "MS Shell Dlg", kAboutControls,
 };
 
 // MulDiv: a * b / c rounded half away from zero.
@@ -48,6 +61,14 @@ int MulDiv(int a, int b, int c) {
 }  // namespace
 
 const DialogTemplate& MainDialogTemplate() { return kMainDialog; }
+
+const DialogTemplate& AboutDialogTemplate() { return kAboutDialog; }
+
+QString TemplateText(const char* text) {
+  const QString version = QStringLiteral("%1.%2").arg(PLENWICK_VERSION_MAJOR).arg(PLENWICK_VERSION_MINOR);
+  QString out = QString::fromUtf8(text);
+  return out.contains(QLatin1String("%1")) ? out.arg(version) : out;
+}
 
 QFont DialogFont(const DialogTemplate& dialog) {
   QFont font(QStringLiteral("WenQuanYi Micro Hei"));

@@ -41,9 +41,13 @@ enum ControlId : int {
   IDC_SEPARATOR = 1020,
 };
 
+// Resource numbers.
+inline constexpr int IDD_ABOUT = 100;
+inline constexpr int IDS_ABOUT_ITEM = 101;
 inline constexpr int IDD_MAIN = 102;
+inline constexpr int IDI_APP = 128;
 
-enum class ControlKind { Label, TextPane, Edit, PushButton, RadioButton, CheckBox, DropDownList, EtchedFrame };
+enum class ControlKind { Label, TextPane, Edit, PushButton, RadioButton, CheckBox, DropDownList, EtchedFrame, Icon };
 
 // Style bits that matter to the window; the rest of the Windows styles
 // (border, scrolls sideways, ...) are how the Qt widgets look anyway.
@@ -54,6 +58,7 @@ enum ControlStyle : unsigned {
   kHidden = 1u << 3,
   kDigitsOnly = 1u << 4,  // typed characters other than 0-9 are refused
   kSunken = 1u << 5,      // sunken client edge (the template pane)
+  kDefault = 1u << 6,     // the default push button: Enter presses it
 };
 
 struct ControlTemplate {
@@ -68,7 +73,7 @@ struct ControlTemplate {
 
 struct DialogTemplate {
   int id;
-  const char* caption;
+  const char* caption;  // "%1" stands for the program's major.minor version
   QSize size;  // dialog units
   int fontPointSize;
   const char* fontFace;  // as the template names it
@@ -77,6 +82,11 @@ struct DialogTemplate {
 
 // IDD_MAIN.
 [[nodiscard]] const DialogTemplate& MainDialogTemplate();
+// IDD_ABOUT.
+[[nodiscard]] const DialogTemplate& AboutDialogTemplate();
+
+// A template text with "%1" replaced by the program's major.minor version.
+[[nodiscard]] QString TemplateText(const char* text);
 
 // The font the dialog is shown in: the template's point size in a simplified
 // Chinese font installed with the program (the template's "MS Shell Dlg" does

@@ -77,7 +77,7 @@ CPlenwickDlg::~CPlenwickDlg() = default;
 
 void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
   setObjectName(QStringLiteral("IDD_MAIN"));
-  setWindowTitle(Utf8(dialog.caption));
+  setWindowTitle(TemplateText(dialog.caption));
   setFont(DialogFont(dialog));
   const DialogBaseUnits units = BaseUnitsOf(font());
   setFixedSize(MapDialogSize(dialog.size, units));
@@ -137,6 +137,12 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
         widget = combo;
         break;
       }
+      case ControlKind::Icon: {
+        auto* picture = new QLabel(this);
+        picture->setPixmap(m_hIcon.pixmap(MapDialogRect(control.place, units).size()));
+        widget = picture;
+        break;
+      }
       case ControlKind::EtchedFrame:
         frame = new QFrame(this);
         frame->setFrameShape(QFrame::Box);
@@ -176,6 +182,7 @@ void CPlenwickDlg::ConnectHandlers() {
 
 void CPlenwickDlg::OnInitDialog() {
   WriteForm();
+  AddAboutItem();
   setWindowIcon(m_hIcon);
   m_comboLetterCase->setCurrentIndex(0);
   // The first control that takes the focus, in template order.

@@ -26,7 +26,10 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QContextMenuEvent;
 class QKeyEvent;
+class QMenu;
+class QPoint;
 class QString;
 
 namespace plenwick::ui {
@@ -73,6 +76,13 @@ class TrackedText {
 // program's job.
 inline constexpr uint64_t kMaxResultFootprint = uint64_t{1} << 30;
 
+// Commands of the window menu. Command ids keep their low four bits zero.
+enum SystemCommand : int {
+  IDM_ABOUT = 0x0010,
+  SC_MINIMIZE = 0xF020,
+  SC_CLOSE = 0xF060,
+};
+
 class CPlenwickDlg : public QDialog {
   Q_OBJECT
 
@@ -103,6 +113,7 @@ class CPlenwickDlg : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void CreateControls(const DialogTemplate& dialog);
@@ -125,8 +136,14 @@ class CPlenwickDlg : public QDialog {
   [[nodiscard]] TextPane* Pane(int id) const;
   [[nodiscard]] GenerationRequest MakeRequest() const;
 
+  // The window menu: built at initialisation, opened by Alt+Space or a
+  // right click on the background.
+  void AddAboutItem();
+  void ShowSystemMenu(const QPoint& globalPos);
+
   // Handlers.
   void OnGenerate();
+  void OnSysCommand(int nID);
 
   WindowServices& m_services;
   std::map<int, QWidget*> m_items;
@@ -146,6 +163,7 @@ class CPlenwickDlg : public QDialog {
   std::u16string m_strSeparator;
   int32_t m_nDigitWidth = 1;
   QIcon m_hIcon;
+  QMenu* m_menuSystem = nullptr;
 
   // Control members, attached by the first exchange.
   QCheckBox* m_btnPadDigits = nullptr;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the tree a desktop
+# expects: both programs, the launcher entry, the AppStream metadata and the
+# icons, with the entry and the metadata passing their validators.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+id=org.plenwick.Plenwick
+expected=(
+  bin/plenwick
+  bin/plenwick-batch
+  share/applications/$id.desktop
+  share/metainfo/$id.metainfo.xml
+  share/icons/hicolor/scalable/apps/$id.svg
+)
+for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
+
+status=0
+for file in "${expected[@]}"; do
+  if [[ ! -s $prefix/$file ]]; then
+    echo "missing from the installed tree: $file"
+    status=1
+  fi
+done
+for program in plenwick plenwick-batch; do
+  [[ -x $prefix/bin/$program ]] || { echo "not executable: bin/$program"; status=1; }
+done
+((status == 0)) || exit 1
+
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+
+# One version everywhere: the metadata's release is the programs' version.
+version=$("$prefix/bin/plenwick-batch" --version | awk '{print $2}')
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  { echo "metainfo release does not name version $version"; exit 1; }
+[[ $("$prefix/bin/plenwick-batch" --template 'No.{n}' --variable '{n}' --start 1 --end 2) == $'No.1\nNo.2' ]] ||
+  { echo "the installed plenwick-batch does not run"; exit 1; }
+echo "installed tree complete"

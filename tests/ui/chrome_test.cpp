@@ -1,0 +1,187 @@
+// The window menu and the About box, on the real window under the offscreen
+// platform.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "about_dialog.h"
+#include "main_window.h"
+#include "scripted_window_services.h"
+#include "text_pane.h"
+
+using namespace plenwick::ui;
+
+class ChromeTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ScriptedWindowServices> services;
+  std::unique_ptr<CPlenwickDlg> dlg;
+
+  template <typename T = QWidget>
+  T* Find(QObject* parent, const char* name) {
+    T* object = parent->findChild<T*>(QLatin1String(name));
+    if (!object) qFatal("no child %s", name);
+    return object;
+  }
+  QMenu* Menu() { return Find<QMenu>(dlg.get(), "system_menu"); }
+  QAction* MenuItem(int id) {
+    for (QAction* action : Menu()->actions()) {
+      if (!action->isSeparator() && action->data().toInt() == id) return action;
+    }
+    qFatal("no menu item %d", id);
+  }
+  // Runs `inside` once the next modal window is up, then triggers `action`.
+  void WithModal(QAction* action, const std::function<void(QWidget*)>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      QVERIFY(modal && modal != dlg.get());
+      ran = true;
+      inside(modal);
+    });
+    action->trigger();
+    QVERIFY(ran);
+  }
+  void Fill() {
+    auto* templ = Find<TextPane>(dlg.get(), "IDC_TEMPLATE");
+    templ->setFocus();
+    QTest::keyClicks(templ, "No.{n}");
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "IDC_VARIABLE"), "{n}");
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "IDC_START"), "1");
+    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "IDC_END"), "3");
+  }
+  void Generate() { QTest::mouseClick(Find<QPushButton>(dlg.get(), "IDC_GENERATE"), Qt::LeftButton); }
+  QString ResultText() { return QString::fromStdU16String(Find<TextPane>(dlg.get(), "IDC_RESULT")->Text()); }
+
+ private slots:
+  void init() {
+    services = std::make_unique<ScriptedWindowServices>();
+    dlg = std::make_unique<CPlenwickDlg>(*services);
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  }
+  void cleanup() {
+    dlg.reset();
+    services.reset();
+  }
+
+  void menuEndsWithTheAboutItem() {
+    QStringList texts;
+    for (QAction* action : Menu()->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(texts, (QStringList{QStringLiteral("最小化(&N)"), QStringLiteral("关闭(&C)"), QStringLiteral("-"),
+                                 QStringLiteral("关于 Plenwick(&A)...")}));
+    QCOMPARE(Menu()->actions().last()->data().toInt(), 16);
+  }
+
+  void menuOpensOnTheBackgroundOnly_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Alt+Space") << "alt-space" << true;
+    QTest::newRow("right click on the background") << "background" << true;
+    QTest::newRow("right click on a label") << "static_variable" << true;
+    QTest::newRow("right click on a button") << "IDC_GENERATE" << false;
+    QTest::newRow("right click on the variable field") << "IDC_VARIABLE" << false;
+  }
+  void menuOpensOnTheBackgroundOnly() {
+    QFETCH(QString, how);
+    QFETCH(bool, opens);
+    if (how == QLatin1String("alt-space")) {
+      Find<QLineEdit>(dlg.get(), "IDC_VARIABLE")->setFocus();
+      QTest::keyClick(dlg->focusWidget(), Qt::Key_Space, Qt::AltModifier);
+    } else {
+      // Below the separator label, left of the result pane: nothing but the dialog.
+      QWidget* target = how == QLatin1String("background") ? dlg.get() : Find(dlg.get(), qPrintable(how));
+      const QPoint local = target == dlg.get() ? QPoint(4, 4) : target->rect().center();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
+      QApplication::sendEvent(target, &event);
+    }
+    if (opens) {
+      QTRY_VERIFY(Menu()->isVisible());
+    } else {
+      QTest::qWait(50);
+      QVERIFY(!Menu()->isVisible());
+    }
+    Menu()->hide();
+  }
+
+  void aboutBoxOpensAndClosesLeavingTheFormAlone_data() {
+    QTest::addColumn<QString>("close");
+    QTest::newRow("OK clicked") << "click";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Escape") << "escape";
+  }
+  void aboutBoxOpensAndClosesLeavingTheFormAlone() {
+    QFETCH(QString, close);
+    Fill();
+    Generate();
+    const QString before = ResultText();
+    QVERIFY(before.startsWith(QLatin1String("No.1")));
+    int result = -1;
+    WithModal(MenuItem(IDM_ABOUT), [&](QWidget* modal) {
+      auto* about = qobject_cast<CAboutDlg*>(modal);
+      QVERIFY(about);
+      QCOMPARE(about->windowTitle(), QStringLiteral("关于 Plenwick"));
+      QCOMPARE(Find<QLabel>(about, "static_version")->text(), QStringLiteral("Plenwick，0.1 版"));
+      QVERIFY(!Find<QLabel>(about, "IDI_APP")->pixmap().isNull());
+      auto* ok = Find<QPushButton>(about, "IDOK");
+      QCOMPARE(ok->text(), QStringLiteral("确定"));
+      connect(about, &QDialog::finished, this, [&](int r) { result = r; });
+      if (close == QLatin1String("click")) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+      } else {
+        QTest::keyClick(about, close == QLatin1String("enter") ? Qt::Key_Return : Qt::Key_Escape);
+      }
+    });
+    QCOMPARE(result, close == QLatin1String("escape") ? int(QDialog::Rejected) : int(QDialog::Accepted));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(ResultText(), before);
+    QCOMPARE(Find<QLineEdit>(dlg.get(), "IDC_START")->text(), QStringLiteral("1"));
+    QVERIFY(services->prompts.empty());
+  }
+
+  void aboutTextsFitTheirPlaces() {
+    CAboutDlg about(QIcon(), dlg.get());
+    for (QLabel* label : about.findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+    }
+  }
+
+  void closeFromTheMenuIsTheCancelCommand() {
+    // Nothing unsaved: it ends at once, without a question.
+    QAction* close = MenuItem(SC_CLOSE);
+    close->trigger();
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    QVERIFY(services->prompts.empty());
+
+    // An unsaved result asks first; No keeps the window, Yes ends it.
+    dlg->show();
+    Fill();
+    Generate();
+    services->AnswerNext(false);
+    close->trigger();
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QVERIFY(services->prompts.back().question);
+    services->AnswerNext(true);
+    close->trigger();
+    QVERIFY(!dlg->isVisible());
+  }
+
+  void minimiseFromTheMenu() {
+    MenuItem(SC_MINIMIZE)->trigger();
+    QTRY_VERIFY(dlg->isMinimized());
+  }
+};
+
+QTEST_MAIN(ChromeTest)
+#include "chrome_test.moc"
