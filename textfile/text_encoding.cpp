@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "utf.h"
+
 namespace plenwick {
 namespace {
 
@@ -17,33 +19,6 @@ bool IsUtf8Name(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
   name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
   return name == "UTF8";
-}
-
-// Length of the well-formed UTF-8 sequence at the front of `s`, or 0.
-size_t SequenceLength(std::string_view s, char32_t* cp) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return *cp = b0, 1;
-  size_t len;
-  char32_t v;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, v = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, v = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, v = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (b & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *cp = v;
-  return len;
 }
 
 // Collects normalised UTF-8 and hands it on in pieces that end on a character
@@ -68,7 +43,7 @@ class Normaliser {
       const size_t limit = std::min(text_.size(), pos_ + kChunk);
       while (end < limit && text_[end] != '\r' && text_[end] != '\n') {
         char32_t cp;
-        const size_t n = SequenceLength(text_.substr(end), &cp);
+        const size_t n = DecodeUtf8(text_.substr(end), &cp);
         if (n == 0) {
           error->status = EncodeResult::Status::InvalidInput;
           error->character = 0xFFFD;
@@ -97,7 +72,7 @@ void Locate(std::string_view piece, size_t offset, uint64_t first_line, EncodeRe
   // Pieces hold CR LF only, so counting LF counts lines.
   result->line = first_line + static_cast<uint64_t>(std::count(piece.begin(), piece.begin() + offset, '\n'));
   char32_t cp = 0xFFFD;
-  SequenceLength(piece.substr(offset), &cp);
+  (void)DecodeUtf8(piece.substr(offset), &cp);
   result->character = cp;
 }
 
