@@ -178,6 +178,18 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
 // default handling.
 void CPlenwickDlg::ConnectHandlers() {
   connect(static_cast<QPushButton*>(Item(IDC_GENERATE)), &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
+  connect(static_cast<QCheckBox*>(Item(IDC_PAD_DIGITS)), &QCheckBox::clicked, this, &CPlenwickDlg::OnPadDigitsClicked);
+  connect(static_cast<QRadioButton*>(Item(IDC_KIND_LETTERS)), &QRadioButton::clicked, this, &CPlenwickDlg::OnKindChanged);
+  connect(static_cast<QRadioButton*>(Item(IDC_KIND_DIGITS)), &QRadioButton::clicked, this, &CPlenwickDlg::OnKindChanged);
+  // textChanged, not textEdited: a text set by a handler runs the filter too.
+  connect(static_cast<DialogEdit*>(Item(IDC_START)), &DialogEdit::textChanged, this, &CPlenwickDlg::OnStartChanged);
+  connect(static_cast<DialogEdit*>(Item(IDC_END)), &DialogEdit::textChanged, this, &CPlenwickDlg::OnEndChanged);
+  connect(static_cast<QComboBox*>(Item(IDC_LETTER_CASE)), &QComboBox::currentIndexChanged, this,
+          &CPlenwickDlg::OnLetterCaseChanged);
+  connect(static_cast<QRadioButton*>(Item(IDC_SEP_NEWLINE)), &QRadioButton::clicked, this,
+          &CPlenwickDlg::OnSeparatorKindChanged);
+  connect(static_cast<QRadioButton*>(Item(IDC_SEP_CUSTOM)), &QRadioButton::clicked, this,
+          &CPlenwickDlg::OnSeparatorKindChanged);
 }
 
 void CPlenwickDlg::OnInitDialog() {

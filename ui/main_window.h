@@ -145,6 +145,16 @@ class CPlenwickDlg : public QDialog {
   void OnGenerate();
   void OnSysCommand(int nID);
 
+  // Filters of the range fields and the switches that rearrange the
+  // controls (main_window_filters.cpp).
+  void FilterRangeField(std::u16string& value, std::u16string& lastValid, DialogEdit* edit);
+  void OnStartChanged();
+  void OnEndChanged();
+  void OnKindChanged();
+  void OnPadDigitsClicked();
+  void OnLetterCaseChanged();
+  void OnSeparatorKindChanged();
+
   WindowServices& m_services;
   std::map<int, QWidget*> m_items;
   std::map<int, std::vector<int>> m_radioGroups;  // first id -> ids in template order
@@ -177,6 +187,9 @@ class CPlenwickDlg : public QDialog {
   uint64_t m_nResultShown = 0;
   // The result was generated, or edited by hand, since it was last saved.
   bool m_bResultUnsaved = false;
+  // The case switch is writing both re-cased range fields (the filters it
+  // runs nested must not read the form back meanwhile).
+  bool m_bRecasing = false;
 };
 
 }  // namespace plenwick::ui

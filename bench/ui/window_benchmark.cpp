@@ -1,12 +1,15 @@
-// Times Generate through the real main window and a keystroke with the
-// result shown, and reports the process's peak memory. One size per run, so
+// Times Generate through the real main window, and keystrokes in the range
+// fields and the kind and case switches with the result shown, and reports
+// the process's peak memory. One size per run, so
 // the peak belongs to that size:
 //   window_benchmark 1000000 [template, default "No.{n}"]
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -48,10 +51,13 @@ struct Stats {
 };
 
 // Each sample: one action, then whatever the event loop and painting need.
-template <typename Action>
-Stats Sample(QWidget* window, int count, Action action) {
+// The untimed setup runs before each sample.
+template <typename Action, typename Setup = void (*)(int)>
+Stats Sample(QWidget* window, int count, Action action, Setup setup = [](int) {}) {
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
+    setup(i);
+    QCoreApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     action(i);
@@ -100,6 +106,28 @@ int main(int argc, char** argv) {
     dlg.ReadForm();
     dlg.WriteForm();
   });
+
+  // The kind switch empties both range fields (each runs its filter) and
+  // rearranges the controls; both fields hold text before each click.
+  auto* end = dlg.findChild<QLineEdit*>("IDC_END");
+  auto* letters = dlg.findChild<QRadioButton*>("IDC_KIND_LETTERS");
+  auto* digits = dlg.findChild<QRadioButton*>("IDC_KIND_DIGITS");
+  const Stats kindSwitch = Sample(
+      &dlg, 21, [&](int i) { QTest::mouseClick(i % 2 ? digits : letters, Qt::LeftButton); },
+      [&](int i) {
+        QTest::keyClicks(start, i % 2 ? "AB" : "12");
+        QTest::keyClicks(end, i % 2 ? "CD" : "34");
+      });
+  QTest::mouseClick(letters, Qt::LeftButton);
+  start->setFocus();
+  // Letters with capitals selected: a small letter is re-cased (the field is
+  // set and its filter runs again, nested), a digit restores the field.
+  const Stats recasedKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(start, 'a'); });
+  const Stats rejectedKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(start, '1'); });
+  QTest::keyClicks(end, "B");
+  auto* letterCase = dlg.findChild<QComboBox*>("IDC_LETTER_CASE");
+  const Stats caseSwitch = Sample(&dlg, 21, [&](int i) { letterCase->setCurrentIndex(i % 2 ? 0 : 1); });
+  QTest::mouseClick(digits, Qt::LeftButton);
   result->setFocus();
   QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
   const Stats paneKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(result, Qt::Key_X); });
@@ -120,6 +148,13 @@ int main(int argc, char** argv) {
   std::printf("  peak memory: %.0f MiB (%.0f MiB before Generate)\n", peakShown / 1024.0, before / 1024.0);
   std::printf("  keystroke in the start field: median %.1f ms, worst %.1f ms\n", key.median, key.worst);
   std::printf("  ReadForm + WriteForm: median %.1f ms, worst %.1f ms\n", exchange.median, exchange.worst);
+  std::printf("  kind switch, both range fields filled: median %.1f ms, worst %.1f ms\n", kindSwitch.median,
+              kindSwitch.worst);
+  std::printf("  keystroke re-cased in the start field: median %.1f ms, worst %.1f ms\n", recasedKey.median,
+              recasedKey.worst);
+  std::printf("  keystroke rejected in the start field: median %.1f ms, worst %.1f ms\n", rejectedKey.median,
+              rejectedKey.worst);
+  std::printf("  letter-case switch: median %.1f ms, worst %.1f ms\n", caseSwitch.median, caseSwitch.worst);
   std::printf("  keystroke at the end of the result: median %.1f ms, worst %.1f ms\n", paneKey.median, paneKey.worst);
   std::printf("  ReadForm after hand edits in the result: %.1f ms\n", readBackMs);
   std::printf("  UTF-16 copy of the result field (%zu units): %.0f ms, peak memory then %.0f MiB\n", fieldUnits, copyMs,

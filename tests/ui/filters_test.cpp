@@ -1,0 +1,432 @@
+// The range-field filters and the kind, padding, letter-case and separator
+// switches, driven on the real window under the offscreen platform.
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "dialog_edit.h"
+#include "main_window.h"
+#include "scripted_window_services.h"
+
+using namespace plenwick::ui;
+
+namespace {
+
+const QString kRangePrompt = QStringLiteral("请输入一个 0 至 50 之间的整数。");
+
+// Scripted prompts, each with what the start field showed when it came up.
+class RecordingServices final : public WindowServices {
+ public:
+  void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override {
+    startAtPrompt << (startText ? startText() : QString());
+    scripted.ShowMessage(owner, text, caption, icon);
+  }
+  bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override {
+    return scripted.AskYesNo(owner, text, caption);
+  }
+  void Clear() {
+    scripted.prompts.clear();
+    startAtPrompt.clear();
+  }
+
+  ScriptedWindowServices scripted;
+  std::function<QString()> startText;
+  QStringList startAtPrompt;
+};
+
+// Commits text as an input method does (QTest cannot type non-ASCII keys).
+void Commit(QWidget* widget, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+class FiltersTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<RecordingServices> services;
+  std::unique_ptr<CPlenwickDlg> dlg;
+
+  template <typename T = QWidget>
+  T* Control(const char* name) {
+    T* widget = dlg->findChild<T*>(QLatin1String(name));
+    if (!widget) qFatal("no control %s", name);
+    return widget;
+  }
+  DialogEdit* Edit(const char* name) { return Control<DialogEdit>(name); }
+  DialogEdit* Start() { return Edit("IDC_START"); }
+  DialogEdit* End() { return Edit("IDC_END"); }
+  QCheckBox* Pad() { return Control<QCheckBox>("IDC_PAD_DIGITS"); }
+  DialogEdit* Width() { return Edit("IDC_DIGIT_WIDTH"); }
+  QComboBox* LetterCase() { return Control<QComboBox>("IDC_LETTER_CASE"); }
+
+  void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+  void ClickKind(bool letters) { Click(letters ? "IDC_KIND_LETTERS" : "IDC_KIND_DIGITS"); }
+  void Type(QWidget* widget, const QString& text) {
+    widget->setFocus();
+    QTest::keyClicks(widget, text);
+  }
+  // Through the clipboard and Ctrl+V, at the caret.
+  void Paste(QWidget* widget, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+  }
+  // Picks an entry of the letter-case list with the keyboard, as a user does.
+  void SelectCase(int index) {
+    QComboBox* list = LetterCase();
+    list->setFocus();
+    QTest::keyClick(list, index == 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), index);
+  }
+  void ToLetters(int letterCase) {
+    ClickKind(true);
+    if (letterCase != LetterCase()->currentIndex()) SelectCase(letterCase);
+  }
+  QStringList PromptTexts() const {
+    QStringList texts;
+    for (const auto& prompt : services->scripted.prompts) texts << prompt.text;
+    return texts;
+  }
+
+  // The controls as the state table has them for a kind, just after the
+  // switch to it.
+  void CheckKindControls(bool letters, bool padChecked) {
+    QCOMPARE(LetterCase()->isVisible(), letters);
+    QCOMPARE(Pad()->isVisible(), !letters);
+    QCOMPARE(Pad()->isEnabled(), !letters);
+    QCOMPARE(Pad()->isChecked(), padChecked);
+    QCOMPARE(Width()->isVisible(), !letters);
+    QCOMPARE(Width()->isEnabled(), padChecked);
+    QCOMPARE(Start()->IsDigitsOnly(), !letters);
+    QCOMPARE(End()->IsDigitsOnly(), !letters);
+  }
+
+ private slots:
+  void init() {
+    services = std::make_unique<RecordingServices>();
+    dlg = std::make_unique<CPlenwickDlg>(*services);
+    services->startText = [this] { return Start()->text(); };
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  }
+  void cleanup() {
+    dlg.reset();
+    services.reset();
+  }
+
+  // Pastes bypass the digits-only style; the filter restores the whole
+  // field and puts the caret at its end.
+  void paste_data() {
+    QTest::addColumn<int>("letterCase");  // -1 digits, 0 capitals, 1 small letters
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("atStart");    // paste at the start, else at the end
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("digits: 12a into 12") << -1 << "12" << true << "12a" << "12" << 2;
+    QTest::newRow("digits: x into empty") << -1 << "" << false << "x" << "" << 0;
+    QTest::newRow("digits: valid paste") << -1 << "12" << true << "90" << "9012" << 2;
+    QTest::newRow("digits: full-width digit") << -1 << "12" << false << "３" << "12" << 2;
+    QTest::newRow("digits: blank") << -1 << "12" << true << " " << "12" << 2;
+    QTest::newRow("digits: sign") << -1 << "" << false << "-5" << "" << 0;
+    QTest::newRow("capitals: small letters taken up") << 0 << "" << false << "ab" << "AB" << 2;
+    QTest::newRow("capitals: digit in letters") << 0 << "AB" << true << "C1" << "AB" << 2;
+    QTest::newRow("small letters: mixed case") << 1 << "xy" << false << "Zz" << "xyzz" << 4;
+    QTest::newRow("small letters: line break") << 1 << "xy" << false << "a\nb" << "xy" << 2;
+  }
+  void paste() {
+    QFETCH(int, letterCase);
+    QFETCH(QString, before);
+    QFETCH(bool, atStart);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    if (letterCase >= 0) ToLetters(letterCase);
+    for (DialogEdit* field : {Start(), End()}) {
+      Type(field, before);
+      QCOMPARE(field->text(), before);
+      QTest::keyClick(field, atStart ? Qt::Key_Home : Qt::Key_End);
+      Paste(field, pasted);
+      QCOMPARE(field->text(), after);
+      QCOMPARE(field->cursorPosition(), caret);
+    }
+    QVERIFY(services->scripted.prompts.empty());
+  }
+
+  // A text set from code runs the filter too, at once: the handlers rely on
+  // it when they write the form.
+  void textSetFromCode_data() {
+    QTest::addColumn<int>("letterCase");  // -1 digits
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("digits: 12a after 12") << -1 << "12" << "12a" << "12";
+    QTest::newRow("digits: valid") << -1 << "12" << "345" << "345";
+    QTest::newRow("capitals: small letters") << 0 << "" << "ab" << "AB";
+    QTest::newRow("small letters: blank inside") << 1 << "ab" << "c d" << "ab";
+  }
+  void textSetFromCode() {
+    QFETCH(int, letterCase);
+    QFETCH(QString, before);
+    QFETCH(QString, set);
+    QFETCH(QString, after);
+    if (letterCase >= 0) ToLetters(letterCase);
+    for (DialogEdit* field : {Start(), End()}) {
+      Type(field, before);
+      field->setText(set);
+      QCOMPARE(field->text(), after);
+    }
+  }
+
+  // Typed keys and input-method commits: letters take the chosen case;
+  // anything but ASCII letters restores the field.
+  void typedLetters_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("letterCase");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("committed");  // after the typed keys, through the input method
+    QTest::addColumn<QString>("after");
+    QTest::newRow("capitals: a shows A") << "IDC_START" << 0 << "a" << "" << "A";
+    QTest::newRow("capitals: A1 leaves A") << "IDC_START" << 0 << "A1" << "" << "A";
+    QTest::newRow("small letters: AB shows ab") << "IDC_START" << 1 << "AB" << "" << "ab";
+    QTest::newRow("blank after AB restores AB") << "IDC_START" << 0 << "AB " << "" << "AB";
+    QTest::newRow("end field: mixed case") << "IDC_END" << 1 << "XyZ" << "" << "xyz";
+    QTest::newRow("end field: blank first") << "IDC_END" << 0 << " c" << "" << "C";
+    QTest::newRow("full-width capital") << "IDC_START" << 0 << "AB" << "Ｃ" << "AB";
+    QTest::newRow("full-width digit") << "IDC_END" << 0 << "A" << "１" << "A";
+    QTest::newRow("accented letter") << "IDC_START" << 1 << "ab" << "é" << "ab";
+    QTest::newRow("letters committed") << "IDC_END" << 0 << "" << "cd" << "CD";
+  }
+  void typedLetters() {
+    QFETCH(QString, field);
+    QFETCH(int, letterCase);
+    QFETCH(QString, typed);
+    QFETCH(QString, committed);
+    QFETCH(QString, after);
+    ToLetters(letterCase);
+    DialogEdit* edit = Edit(qPrintable(field));
+    Type(edit, typed);
+    if (!committed.isEmpty()) Commit(edit, committed);
+    QCOMPARE(edit->text(), after);
+    QCOMPARE(edit->cursorPosition(), int(after.size()));
+    // The other field is untouched.
+    QCOMPARE((edit == Start() ? End() : Start())->text(), QString());
+  }
+
+  // Each switch empties both fields, also when its radio was already
+  // checked, and leaves the controls of the new kind as at start: after a
+  // visit to letters the box is unchecked and the width field disabled
+  // until the box is checked again. Pastes after a switch fall back to an
+  // empty field, not to a text of the previous kind.
+  void kindSwitch_data() {
+    QTest::addColumn<bool>("padOn");
+    QTest::addColumn<QString>("kinds");  // the radios clicked in turn: L letters, D digits
+    QTest::addColumn<bool>("padAfter");  // box checked and width field enabled at the end
+    QTest::newRow("digits to letters") << false << "L" << false;
+    QTest::newRow("digits to letters with padding on") << true << "L" << false;
+    QTest::newRow("to letters and back") << false << "LD" << false;
+    QTest::newRow("to letters and back with padding on") << true << "LD" << false;
+    QTest::newRow("letters again") << false << "LL" << false;
+    // Only letters clear the box; digits leave it and the width field be.
+    QTest::newRow("digits again with padding on") << true << "D" << true;
+  }
+  void kindSwitch() {
+    QFETCH(bool, padOn);
+    QFETCH(QString, kinds);
+    QFETCH(bool, padAfter);
+    if (padOn) {
+      Click("IDC_PAD_DIGITS");
+      QVERIFY(Width()->isEnabled());
+      Type(Width(), "3");
+    }
+    bool letters = false;
+    for (const QChar kind : kinds) {
+      Type(Start(), letters ? "AB" : "5");
+      Type(End(), letters ? "CD" : "9");
+      QCOMPARE(Start()->text(), QString(letters ? "AB" : "5"));
+      QCOMPARE(End()->text(), QString(letters ? "CD" : "9"));
+      letters = kind == u'L';
+      ClickKind(letters);
+      QCOMPARE(Start()->text(), QString());
+      QCOMPARE(End()->text(), QString());
+    }
+    CheckKindControls(letters, padAfter);
+    QCOMPARE(Width()->text(), QString(padOn ? "13" : "1"));  // the width field keeps its text
+    // The style follows the kind: typed letters are taken or refused.
+    Type(Start(), "b");
+    QCOMPARE(Start()->text(), QString(letters ? "B" : ""));
+    Paste(End(), letters ? "7" : "b");
+    QCOMPARE(End()->text(), QString());
+    if (!letters) {
+      Click("IDC_PAD_DIGITS");
+      QCOMPARE(Pad()->isChecked(), !padAfter);
+      QCOMPARE(Width()->isEnabled(), !padAfter);
+    }
+    QVERIFY(services->scripted.prompts.empty());
+  }
+
+  // The list re-cases both fields, and the filters remember the new case:
+  // a rejected change restores the re-cased text.
+  void caseSwitch_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("recasedStart");
+    QTest::addColumn<QString>("recasedEnd");
+    QTest::newRow("capitals to small letters") << 0 << "AB" << "CD" << "ab" << "cd";
+    QTest::newRow("small letters to capitals") << 1 << "ab" << "cd" << "AB" << "CD";
+    QTest::newRow("only the end field filled") << 0 << "" << "XYZ" << "" << "xyz";
+  }
+  void caseSwitch() {
+    QFETCH(int, from);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, recasedStart);
+    QFETCH(QString, recasedEnd);
+    ToLetters(from);
+    Type(Start(), start);
+    Type(End(), end);
+    SelectCase(1 - from);
+    QCOMPARE(Start()->text(), recasedStart);
+    QCOMPARE(End()->text(), recasedEnd);
+    for (DialogEdit* field : {Start(), End()}) {
+      Paste(field, "1");
+      QCOMPARE(field->text(), field == Start() ? recasedStart : recasedEnd);
+    }
+    SelectCase(from);
+    QCOMPARE(Start()->text(), start);
+    QCOMPARE(End()->text(), end);
+    QVERIFY(services->scripted.prompts.empty());
+  }
+
+  // The custom separator field is enabled only with its radio, and keeps
+  // its text either way.
+  void separatorSwitch_data() {
+    QTest::addColumn<QString>("clicks");  // C custom, N line break, after typing ", " in the field
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("custom") << "" << true;
+    QTest::newRow("line break") << "N" << false;
+    QTest::newRow("line break, then custom") << "NC" << true;
+    QTest::newRow("custom again") << "C" << true;
+    QTest::newRow("line break twice") << "NN" << false;
+  }
+  void separatorSwitch() {
+    QFETCH(QString, clicks);
+    QFETCH(bool, enabled);
+    DialogEdit* separator = Edit("IDC_SEPARATOR");
+    QVERIFY(!separator->isEnabled());
+    Click("IDC_SEP_CUSTOM");
+    QVERIFY(separator->isEnabled());
+    Type(separator, ", ");
+    for (const QChar click : clicks) Click(click == u'C' ? "IDC_SEP_CUSTOM" : "IDC_SEP_NEWLINE");
+    QCOMPARE(separator->isEnabled(), enabled);
+    QCOMPARE(separator->text(), QStringLiteral(", "));
+    QCOMPARE(Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked(), enabled);
+  }
+
+  // Every change of a range field reads the form first: an out-of-range
+  // width left in the width field is prompted for while the field still
+  // shows the unfiltered text, and the change is then filtered as usual.
+  // A restored or re-cased text is a second change, and its nested filter
+  // reads the form again. The prompt moves the focus to the width field
+  // when it can take it (Qt gives no focus to a disabled field).
+  void widthPromptBeforeFiltering_data() {
+    QTest::addColumn<int>("letterCase");  // -1 digits
+    QTest::addColumn<bool>("padOn");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("prompts");
+    QTest::newRow("digits, width enabled") << -1 << true << "1" << "2" << "12" << 1;
+    QTest::newRow("digits, width disabled") << -1 << false << "1" << "2" << "12" << 1;
+    QTest::newRow("digits, rejected") << -1 << true << "1" << "x" << "1" << 2;
+    QTest::newRow("letters, re-cased") << 0 << false << "A" << "b" << "AB" << 2;
+    QTest::newRow("letters, rejected") << 1 << false << "a" << "1" << "a" << 2;
+  }
+  void widthPromptBeforeFiltering() {
+    QFETCH(int, letterCase);
+    QFETCH(bool, padOn);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(int, prompts);
+    if (letterCase >= 0) ToLetters(letterCase);
+    if (padOn) Click("IDC_PAD_DIGITS");
+    Type(Start(), before);
+    Width()->setText("60");
+    services->Clear();
+    QTest::keyClick(Start(), Qt::Key_End);
+    Paste(Start(), pasted);
+    QCOMPARE(PromptTexts(), QStringList(prompts, kRangePrompt));
+    QCOMPARE(services->startAtPrompt.first(), before + pasted);
+    QCOMPARE(Start()->text(), after);
+    QCOMPARE(QApplication::focusWidget(), padOn ? static_cast<QWidget*>(Width()) : Start());
+    QCOMPARE(Width()->text(), QStringLiteral("60"));
+  }
+
+  // An edit the filter accepts as it is keeps the caret where it was typed
+  // and stays undoable; a restored or re-cased text puts the caret at the
+  // end.
+  void caretAndUndo_data() {
+    QTest::addColumn<int>("letterCase");  // -1 digits
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QTestEventList>("keys");  // with the caret at the start
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("undone");  // the text after Ctrl+Z; null: not checked
+    QTestEventList insertMiddle;
+    insertMiddle.addKeyClick(Qt::Key_Right);
+    insertMiddle.addKeyClicks("2");
+    QTestEventList insertCapital;
+    insertCapital.addKeyClick(Qt::Key_Right);
+    insertCapital.addKeyClicks("B");
+    QTestEventList insertSmall;
+    insertSmall.addKeyClick(Qt::Key_Right);
+    insertSmall.addKeyClicks("b");
+    QTestEventList deleteMiddle;
+    deleteMiddle.addKeyClick(Qt::Key_Right);
+    deleteMiddle.addKeyClick(Qt::Key_Delete);
+    QTestEventList digitFirst;
+    digitFirst.addKeyClicks("1");
+    QTest::newRow("digits: digit in the middle") << -1 << "13" << insertMiddle << "123" << 2 << "13";
+    QTest::newRow("digits: delete in the middle") << -1 << "123" << deleteMiddle << "13" << 1 << "123";
+    QTest::newRow("capitals: capital in the middle") << 0 << "AC" << insertCapital << "ABC" << 2 << "AC";
+    QTest::newRow("small letters: delete in the middle") << 1 << "abc" << deleteMiddle << "ac" << 1 << "abc";
+    QTest::newRow("capitals: re-cased") << 0 << "AC" << insertSmall << "ABC" << 3 << QString();
+    QTest::newRow("capitals: restored") << 0 << "AC" << digitFirst << "AC" << 2 << QString();
+  }
+  void caretAndUndo() {
+    QFETCH(int, letterCase);
+    QFETCH(QString, before);
+    QFETCH(QTestEventList, keys);
+    QFETCH(QString, after);
+    QFETCH(int, caret);
+    QFETCH(QString, undone);
+    if (letterCase >= 0) ToLetters(letterCase);
+    for (DialogEdit* field : {Start(), End()}) {
+      Type(field, before);
+      QTest::keyClick(field, Qt::Key_Home);
+      keys.simulate(field);
+      QCOMPARE(field->text(), after);
+      QCOMPARE(field->cursorPosition(), caret);
+      if (!undone.isNull()) {
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), undone);
+      }
+    }
+  }
+};
+
+QTEST_MAIN(FiltersTest)
+#include "filters_test.moc"

@@ -1,0 +1,110 @@
+// The filters of the range fields and the switches of kind, padding, letter
+// case and separator.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QScopedValueRollback>
+
+#include "dialog_edit.h"
+#include "dialog_template.h"
+#include "main_window.h"
+#include "sequence.h"
+
+namespace plenwick::ui {
+namespace {
+
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// Only ASCII counts: a blank, a full-width digit or an accented letter fails.
+bool AllOfKind(std::u16string_view text, bool letters) {
+  for (const char16_t c : text) {
+    if (!(letters ? IsAsciiLetter(c) : IsAsciiDigit(c))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CPlenwickDlg::OnStartChanged() { FilterRangeField(m_strStart, m_strLastValidStart, m_editStart); }
+
+void CPlenwickDlg::OnEndChanged() { FilterRangeField(m_strEnd, m_strLastValidEnd, m_editEnd); }
+
+// A rejected change restores the whole field to its last accepted text, and
+// letters take the chosen case. Writing a changed text back runs this filter
+// once more, nested, which finds it valid and changes nothing.
+void CPlenwickDlg::FilterRangeField(std::u16string& value, std::u16string& lastValid, DialogEdit* edit) {
+  // While the case switch writes the form, value already holds the text
+  // being set, and reading the form would take the other range field's old
+  // text back before it is written.
+  if (!m_bRecasing) ReadForm();  // a bad width has been prompted for; filtering goes on
+  const QString shown = edit->text();
+  if (!value.empty()) {
+    const bool letters = m_nValueKind == 0;
+    if (!AllOfKind(value, letters)) value = lastValid;
+    if (letters) value = m_comboLetterCase->currentIndex() == 0 ? ToAsciiUpper(value) : ToAsciiLower(value);
+  }
+  lastValid = value;
+  WriteForm();
+  // Only a restored or re-cased text moves the caret: an accepted edit keeps
+  // the caret where the user typed, and the field keeps its undo history
+  // because its text was never set.
+  if (edit->text() != shown) edit->end(false);
+}
+
+// Switching the kind empties both range fields and swaps the padding
+// controls for the letter-case list. The form is not written back.
+void CPlenwickDlg::OnKindChanged() {
+  ReadForm();
+  // Each of these runs the field's filter, nested.
+  m_editStart->setText(QString());
+  m_editEnd->setText(QString());
+  m_strLastValidStart.clear();
+  m_strLastValidEnd.clear();
+  QWidget* width = Item(IDC_DIGIT_WIDTH);
+  if (m_nValueKind == 0) {
+    m_btnPadDigits->setEnabled(false);
+    width->setEnabled(false);
+    m_btnPadDigits->setChecked(false);
+    m_editStart->SetDigitsOnly(false);
+    m_editEnd->SetDigitsOnly(false);
+    m_comboLetterCase->show();
+    width->hide();
+    m_btnPadDigits->hide();
+  } else if (m_nValueKind == 1) {
+    // The width field keeps its enabled state: after a visit to letters it
+    // stays disabled until the box is checked again.
+    m_btnPadDigits->setEnabled(true);
+    m_editStart->SetDigitsOnly(true);
+    m_editEnd->SetDigitsOnly(true);
+    m_comboLetterCase->hide();
+    width->show();
+    m_btnPadDigits->show();
+  }
+}
+
+void CPlenwickDlg::OnPadDigitsClicked() { Item(IDC_DIGIT_WIDTH)->setEnabled(m_btnPadDigits->isChecked()); }
+
+void CPlenwickDlg::OnLetterCaseChanged() {
+  ReadForm();
+  if (m_comboLetterCase->currentIndex() == 0) {
+    m_strEnd = ToAsciiUpper(m_strEnd);
+    m_strStart = ToAsciiUpper(m_strStart);
+  } else {
+    m_strEnd = ToAsciiLower(m_strEnd);
+    m_strStart = ToAsciiLower(m_strStart);
+  }
+  // The start field is written first and its filter runs nested before the
+  // end field is written; it must not read the end field's old text back.
+  const QScopedValueRollback<bool> recasing(m_bRecasing, true);
+  WriteForm();
+}
+
+// The custom separator keeps its text while disabled; the generator uses it
+// only when the custom radio is checked.
+void CPlenwickDlg::OnSeparatorKindChanged() {
+  ReadForm();
+  Item(IDC_SEPARATOR)->setEnabled(m_nSeparatorKind != 0);
+  WriteForm();
+}
+
+}  // namespace plenwick::ui
