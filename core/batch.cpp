@@ -43,10 +43,13 @@ std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* r
     refusal->status = GenerationOutcome::Status::RefusedSilently;
     return std::nullopt;
   }
+  // A bound without a value, or one that reading would clamp, would silently
+  // make a different range from the one typed.
+  const bool digits = r.kind == ValueKind::Digits;
   const std::optional<int32_t> a = ValueFromText(r.startText, r.kind);
-  if (!a) return *refusal = Refused(kStartOutOfRange), std::nullopt;
+  if (!a || (digits && DigitsClamped(r.startText))) return *refusal = Refused(kStartOutOfRange), std::nullopt;
   const std::optional<int32_t> b = ValueFromText(r.endText, r.kind);
-  if (!b) return *refusal = Refused(kEndOutOfRange), std::nullopt;
+  if (!b || (digits && DigitsClamped(r.endText))) return *refusal = Refused(kEndOutOfRange), std::nullopt;
 
   Resolved res;
   res.first = *a;

@@ -5,8 +5,9 @@
 //   - Refusals, first match wins: empty template "没有数据源。"; empty start
 //     "请输入初始值。"; empty end "请输入终值。"; padding on with an empty
 //     width text: refused silently. Only emptiness is tested.
-//   - A letter bound that is not a code of value 1..2147483647 is refused with
-//     "初值超出范围。" (start) or "终值超出范围。" (end).
+//   - A letter bound that is not a code of value 1..2147483647, or a number
+//     outside -2147483648..2147483647, is refused with "初值超出范围。"
+//     (start) or "终值超出范围。" (end).
 //   - The values run from start to end, up or down, both ends included; a run
 //     ending at 2147483647 or -2147483648 stops there.
 //   - Letters are written in capitals, or small letters for LetterCase::Small.

@@ -12,19 +12,22 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool IsAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 
-int32_t DigitsValue(std::u16string_view text) {
+int32_t DigitsValue(std::u16string_view text, bool* clamped) {
   size_t i = 0;
   while (i < text.size() && IsAsciiSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  // Accumulate in 64 bits and stop growing once past the 32-bit range.
+  // Accumulate in 64 bits and stop growing once past the 32-bit range of
+  // either sign.
+  constexpr int64_t kCap = int64_t{kMaxValue} + 2;
   int64_t magnitude = 0;
   for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
-    magnitude = magnitude * 10 + (text[i] - u'0');
-    if (magnitude > int64_t{kMaxValue} + 1) magnitude = int64_t{kMaxValue} + 1;
+    magnitude = std::min(magnitude * 10 + (text[i] - u'0'), kCap);
   }
   const int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, -int64_t{kMaxValue} - 1, kMaxValue));
+  const int64_t held = std::clamp<int64_t>(value, -int64_t{kMaxValue} - 1, kMaxValue);
+  if (clamped) *clamped = held != value;
+  return static_cast<int32_t>(held);
 }
 
 std::optional<int32_t> LettersValue(std::u16string_view text) {
@@ -50,7 +53,13 @@ std::optional<int32_t> LettersValue(std::u16string_view text) {
 
 std::optional<int32_t> ValueFromText(std::u16string_view text, ValueKind kind) {
   if (kind == ValueKind::Letters) return LettersValue(text);
-  return DigitsValue(text);
+  return DigitsValue(text, nullptr);
+}
+
+bool DigitsClamped(std::u16string_view text) {
+  bool clamped = false;
+  (void)DigitsValue(text, &clamped);
+  return clamped;
 }
 
 std::u16string TextFromValue(int32_t value, ValueKind kind) {

@@ -40,6 +40,10 @@ inline constexpr int32_t kMaxValue = 2147483647;
 // value.
 [[nodiscard]] std::optional<int32_t> ValueFromText(std::u16string_view text, ValueKind kind);
 
+// Whether reading `text` as digits clamps it: its number lies outside
+// -2147483648..2147483647.
+[[nodiscard]] bool DigitsClamped(std::u16string_view text);
+
 // Digits: "%d" formatting ("-12", "0"). Letters: the capital code of a value
 // of 1 or more; values below 1 have no code and give an empty text.
 [[nodiscard]] std::u16string TextFromValue(int32_t value, ValueKind kind);

@@ -148,10 +148,11 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
 }
 
 TEST(BatchTest, RunsEndAtTheEdgesOfTheValueRange) {
-  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"2147483645", u"99999999999"),
+  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"2147483645", u"2147483647"),
                      u"2147483645\r\n2147483646\r\n2147483647");
-  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"-2147483646", u"-99999999999"),
+  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"-2147483646", u"-2147483648"),
                      u"-2147483646\r\n-2147483647\r\n-2147483648");
+  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"002147483647", u"2147483646"), u"2147483647\r\n2147483646");
   ExpectAllFormsGive(Letters(u"FXSHRXU", u"FXSHRXW"), u"FXSHRXU\r\nFXSHRXV\r\nFXSHRXW");
 }
 
@@ -178,6 +179,13 @@ TEST(BatchTest, RefusalsComeInOrder) {
        GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围。"},
       {"letter start not a code", Letters(u"A1", u"B"), GenerationOutcome::Status::RefusedWithMessage,
        u"初值超出范围。"},
+      // Clamping would silently turn 3000000000..3000000005 into one item.
+      {"number start beyond 32 bits", Digits(u"x", u"", u"3000000000", u"3000000005"),
+       GenerationOutcome::Status::RefusedWithMessage, u"初值超出范围。"},
+      {"number end beyond 32 bits", Digits(u"x", u"", u"1", u"99999999999"),
+       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围。"},
+      {"negative end beyond 32 bits", Digits(u"x", u"", u"1", u"-2147483649"),
+       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +196,13 @@ TEST(BatchTest, RefusalsComeInOrder) {
     EXPECT_EQ(CheckRequest(c.request).status, c.status);
     EXPECT_EQ(ResultLength(c.request), 0u);
     bool called = false;
-    EXPECT_EQ(StreamBatch(c.request, [&](std::u16string_view) { return called = true; }).status, c.status);
+    EXPECT_EQ(StreamBatch(c.request,
+                          [&](std::u16string_view) {
+                            called = true;
+                            return false;
+                          })
+                  .status,
+              c.status);
     EXPECT_FALSE(called);
   }
 }

@@ -74,6 +74,20 @@ TEST(SequenceTest, DigitsReadLikeTheCLibrary) {
   }
 }
 
+TEST(SequenceTest, ClampedDigitsAreReported) {
+  const struct {
+    const char16_t* text;
+    bool clamped;
+  } cases[] = {
+      {u"2147483647", false}, {u"0002147483647", false}, {u"2147483648", true},  {u"-2147483648", false},
+      {u"-2147483649", true}, {u"99999999999999999999", true}, {u"12a", false}, {u"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DigitsClamped(c.text), c.clamped)
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  }
+}
+
 TEST(SequenceTest, DigitsFormatLikePercentD) {
   EXPECT_EQ(TextFromValue(7, ValueKind::Digits), u"7");
   EXPECT_EQ(TextFromValue(0, ValueKind::Digits), u"0");
