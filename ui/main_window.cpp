@@ -172,6 +172,7 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
 // default handling.
 void CPlenwickDlg::ConnectHandlers() {
   connect(static_cast<QPushButton*>(Item(IDC_GENERATE)), &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
+  connect(static_cast<QPushButton*>(Item(IDC_SAVE)), &QPushButton::clicked, this, &CPlenwickDlg::OnSave);
 }
 
 void CPlenwickDlg::OnInitDialog() {

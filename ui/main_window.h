@@ -127,6 +127,7 @@ class CPlenwickDlg : public QDialog {
 
   // Handlers.
   void OnGenerate();
+  void OnSave();
 
   WindowServices& m_services;
   std::map<int, QWidget*> m_items;
