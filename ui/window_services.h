@@ -1,9 +1,9 @@
 // What the main window asks of the platform: its prompts. The window calls
 // only these, so tests can answer them without a person (a scripted
-// implementation) while the program uses Qt's message boxes.
+// implementation) while the program uses Qt's message boxes and file dialog.
 #pragma once
 
-#include <QStringList>
+#include <QtCore/qcontainerfwd.h>  // QStringList
 
 #include <optional>
 

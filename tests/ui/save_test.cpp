@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -124,14 +125,17 @@ class CompiledLocale {
 // Runs `action` on the next modal window of type T once it shows, while the
 // test is blocked in the exec() that opened it. Gives up after 10 s by
 // closing whatever is modal, so a missing window fails instead of hanging.
+// `notThis` is watched, as a later window may take the address of one that
+// has gone.
 template <typename T>
 void OnNextModal(QWidget* notThis, std::function<void(T*)> action) {
   auto* timer = new QTimer;
   auto* waited = new QElapsedTimer;
   waited->start();
+  const QPointer<QWidget> previous(notThis);
   QObject::connect(timer, &QTimer::timeout, [=] {
     auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-    const bool found = modal && modal != notThis && modal->isVisible();
+    const bool found = modal && modal != previous.data() && modal->isVisible();
     if (!found && waited->elapsed() < 10000) return;
     timer->stop();
     timer->deleteLater();
