@@ -78,7 +78,8 @@ std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8,
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     return QStringLiteral("无法保存到文件“%1”：%2。").arg(name, Reason(file.errorString()));
   }
-  const EncodeResult result = EncodeForFile(utf8, charset, [&file](std::string_view chunk) { return WriteAll(file, chunk); });
+  const EncodeResult result =
+      EncodeForFile(utf8, charset, [&file](std::string_view chunk) { return WriteAll(file, chunk); });
   if (!result.ok()) {
     const QString reason = Reason(file.errorString());  // cancelWriting() replaces it
     file.cancelWriting();

@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     std::printf("  save, %s: %.0f ms, %lld bytes written, message \"%s\"\n", run, ms,
                 static_cast<long long>(QFileInfo(path).size()), qPrintable(services.lastMessage));
     if (reset) {
-      std::printf("    memory: %.0f MiB resident before, peak %.0f MiB during the save: %.1f MiB more (%.1f%% of the text)\n",
+      std::printf("    memory: %.0f MiB resident before, peak %.0f MiB during the save: %.1f MiB more"
+                  " (%.1f%% of the text)\n",
                   MiB(rss), MiB(peak), MiB(peak - rss), 100.0 * (peak - rss) * 1024.0 / textBytes);
     } else {
       std::printf("    memory: %.0f MiB resident before, process peak %.0f MiB (peak could not be reset)\n", MiB(rss),

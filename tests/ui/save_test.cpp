@@ -56,7 +56,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 // Every entry of a folder with its contents, to show nothing was touched.
 QMap<QString, QByteArray> Snapshot(const QString& dir) {
   QMap<QString, QByteArray> entries;
-  for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+  const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+  for (const QFileInfo& info : QDir(dir).entryInfoList(filter)) {
     entries[info.fileName()] = info.isDir() ? QByteArray("<dir>") : ReadBytes(info.absoluteFilePath());
   }
   return entries;
@@ -527,7 +528,8 @@ class SaveTest : public QObject {
     QCOMPARE(seen.filterCombo, kFilters);
     // Qt's texts in Chinese.
     QCOMPARE(seen.title, QStringLiteral("另存为"));
-    const QString replace = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+    const QString replace =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
     QVERIFY(replace.contains(QStringLiteral("替换")));
     QCOMPARE(seen.replaceText, replace.arg("Result.txt"));
     QVERIFY(seen.replaceIsYesNo);
