@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libqscintilla2-qt6-dev libgl-dev
   fonts-wqy-microhei
+  # locale sources and charmaps, for the save test's GB2312 locale
+  locales
   # desktop tests and install checks
   xvfb xauth xdotool desktop-file-utils appstream
   # tools the comparison benchmark times against

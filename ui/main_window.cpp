@@ -173,9 +173,8 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
   }
 }
 
-// The window's events and their handlers. The filters, save and the About
-// box connect here too when they exist; until then their events take Qt's
-// default handling.
+// The window's events and their handlers; the window menu connects its own
+// items (main_window_chrome.cpp). Other events take Qt's default handling.
 void CPlenwickDlg::ConnectHandlers() {
   connect(static_cast<QPushButton*>(Item(IDC_GENERATE)), &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
   connect(static_cast<QCheckBox*>(Item(IDC_PAD_DIGITS)), &QCheckBox::clicked, this, &CPlenwickDlg::OnPadDigitsClicked);
@@ -190,6 +189,7 @@ void CPlenwickDlg::ConnectHandlers() {
           &CPlenwickDlg::OnSeparatorKindChanged);
   connect(static_cast<QRadioButton*>(Item(IDC_SEP_CUSTOM)), &QRadioButton::clicked, this,
           &CPlenwickDlg::OnSeparatorKindChanged);
+  connect(static_cast<QPushButton*>(Item(IDC_SAVE)), &QPushButton::clicked, this, &CPlenwickDlg::OnSave);
 }
 
 void CPlenwickDlg::OnInitDialog() {

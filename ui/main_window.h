@@ -143,6 +143,7 @@ class CPlenwickDlg : public QDialog {
 
   // Handlers.
   void OnGenerate();
+  void OnSave();
   void OnSysCommand(int nID);
 
   // Filters of the range fields and the switches that rearrange the

@@ -166,6 +166,14 @@ std::u16string TextPane::Text() const {
   return QString::fromUtf8(bytes, length).toStdU16String();
 }
 
+std::string_view TextPane::Utf8() const {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  if (length <= 0) return {};
+  // The editor closes its gap so the text lies in one piece.
+  const char* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  return {bytes, static_cast<size_t>(length)};
+}
+
 void TextPane::BeginReplace(uint64_t utf8Bytes) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);

@@ -39,6 +39,9 @@ class TextPane : public QsciScintillaBase {
 
   // The whole text, line breaks as CR LF.
   [[nodiscard]] std::u16string Text() const;
+  // The whole text as the editor holds it (UTF-8, line breaks as typed or
+  // set), without a copy. Valid until the text next changes.
+  [[nodiscard]] std::string_view Utf8() const;
   // Replaces the whole text. Not undoable (like setting a field's text); the
   // caret goes to the start. Counts as a change until MarkSynced(). False,
   // with the pane left empty, when the editor could not hold the text.

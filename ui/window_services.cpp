@@ -1,5 +1,6 @@
 #include "window_services.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace plenwick::ui {
@@ -29,6 +30,22 @@ bool QtWindowServices::AskYesNo(QWidget* owner, const QString& text, const QStri
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtWindowServices::AskSaveFileName(QWidget* owner, const QString& initialName,
+                                                         const QString& defaultSuffix, const QStringList& filters) {
+  QFileDialog dialog(owner);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);  // new names allowed
+  // The replace question is Qt's own: DontConfirmOverwrite stays off.
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(defaultSuffix);
+  dialog.selectFile(initialName);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
 }
 
 }  // namespace plenwick::ui

@@ -1,7 +1,11 @@
 // What the main window asks of the platform: its prompts. The window calls
 // only these, so tests can answer them without a person (a scripted
-// implementation) while the program uses Qt's message boxes.
+// implementation) while the program uses Qt's message boxes and file dialog.
 #pragma once
+
+#include <QtCore/qcontainerfwd.h>  // QStringList
+
+#include <optional>
 
 class QString;
 class QWidget;
@@ -19,6 +23,13 @@ class WindowServices {
 
   // A modal Yes/No question with No as the default button; true for Yes.
   virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
+
+  // The modal save-file prompt, opened on `initialName` with the name
+  // filters in the order given. A name typed without an extension gets
+  // `defaultSuffix`; new names are allowed, and choosing an existing file
+  // asks before replacing it. The full path chosen, or nothing on cancel.
+  virtual std::optional<QString> AskSaveFileName(QWidget* owner, const QString& initialName,
+                                                 const QString& defaultSuffix, const QStringList& filters) = 0;
 };
 
 // The program's implementation, on QMessageBox.
@@ -26,6 +37,10 @@ class QtWindowServices final : public WindowServices {
  public:
   void ShowMessage(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override;
   bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
+  // Qt's own (non-native) file dialog, so its texts follow the loaded
+  // translation and its options are the same on every desktop.
+  std::optional<QString> AskSaveFileName(QWidget* owner, const QString& initialName, const QString& defaultSuffix,
+                                         const QStringList& filters) override;
 };
 
 }  // namespace plenwick::ui

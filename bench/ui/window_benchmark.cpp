@@ -32,6 +32,9 @@ class SilentServices final : public WindowServices {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+  std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
+    return std::nullopt;
+  }
 };
 
 long PeakKiB() {

@@ -30,6 +30,10 @@ class RecordingServices final : public WindowServices {
   bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override {
     return scripted.AskYesNo(owner, text, caption);
   }
+  std::optional<QString> AskSaveFileName(QWidget* owner, const QString& initialName, const QString& defaultSuffix,
+                                         const QStringList& filters) override {
+    return scripted.AskSaveFileName(owner, initialName, defaultSuffix, filters);
+  }
   void Clear() {
     scripted.prompts.clear();
     startAtPrompt.clear();

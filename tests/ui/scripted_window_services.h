@@ -2,9 +2,12 @@
 // a script instead of a person.
 #pragma once
 
+#include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "window_services.h"
@@ -18,6 +21,12 @@ class ScriptedWindowServices final : public WindowServices {
     QString caption;
     MessageIcon icon;
     bool question;
+    bool busyCursor = QApplication::overrideCursor() != nullptr;  // shown under a busy cursor
+  };
+  struct SavePrompt {
+    QString initialName;
+    QString defaultSuffix;
+    QStringList filters;
   };
 
   // Answers for the coming questions, in order; an unscripted question is
@@ -36,10 +45,25 @@ class ScriptedWindowServices final : public WindowServices {
     return yes;
   }
 
+  // The path the next save prompt returns; an unscripted prompt is cancelled.
+  void AnswerSaveWith(const std::optional<QString>& path) { m_savePaths.push_back(path.value_or(QString())); }
+
+  std::optional<QString> AskSaveFileName(QWidget*, const QString& initialName, const QString& defaultSuffix,
+                                         const QStringList& filters) override {
+    savePrompts.push_back({initialName, defaultSuffix, filters});
+    if (m_savePaths.empty()) return std::nullopt;
+    const QString path = m_savePaths.front();
+    m_savePaths.pop_front();
+    if (path.isNull()) return std::nullopt;  // scripted as a cancel
+    return path;
+  }
+
   std::vector<Prompt> prompts;
+  std::vector<SavePrompt> savePrompts;
 
  private:
   std::deque<bool> m_answers;
+  std::deque<QString> m_savePaths;  // a null string cancels
 };
 
 }  // namespace plenwick::ui

@@ -1,0 +1,548 @@
+// The Save command, driven through the real window under the offscreen
+// platform. The save prompt is answered by the scripted services, except in
+// one test that drives Qt's own file dialog.
+#include <QDialogButtonBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <langinfo.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "main_window.h"
+#include "scripted_window_services.h"
+#include "text_pane.h"
+#include "translation.h"
+#include "window_services.h"
+
+using namespace plenwick::ui;
+
+namespace {
+
+const QString kSaved = QStringLiteral("文件保存成功！");
+const QString kSavedCaption = QStringLiteral("提醒！");
+const QString kErrorCaption = QStringLiteral("错误 ！");
+const QStringList kFilters = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")};
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every entry of a folder with its contents, to show nothing was touched.
+QMap<QString, QByteArray> Snapshot(const QString& dir) {
+  QMap<QString, QByteArray> entries;
+  const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+  for (const QFileInfo& info : QDir(dir).entryInfoList(filter)) {
+    entries[info.fileName()] = info.isDir() ? QByteArray("<dir>") : ReadBytes(info.absoluteFilePath());
+  }
+  return entries;
+}
+
+// The process's file size limit for one scope: writes past it fail with
+// EFBIG, as writes to a full disk fail with ENOSPC, but without root or a
+// special file system.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of ending the process
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  [[nodiscard]] bool ok() const { return m_ok; }
+
+ private:
+  rlimit m_saved{};
+  void (*m_oldHandler)(int) = nullptr;
+  bool m_ok = false;
+};
+
+// A locale of the given character set, compiled into a temporary folder
+// (no root needed) and put in force for one scope.
+class CompiledLocale {
+ public:
+  CompiledLocale(const QString& source, const QString& charmap) {
+    const QString name = source + u'.' + charmap;
+    if (!m_dir.isValid() || QProcess::execute("localedef", {"-i", source, "-f", charmap, m_dir.filePath(name)}) != 0) {
+      return;
+    }
+    m_savedLocale = std::setlocale(LC_ALL, nullptr);
+    m_savedLocpath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(m_dir.path()));
+    m_ok = std::setlocale(LC_ALL, name.toLatin1().constData()) != nullptr;
+  }
+  ~CompiledLocale() {
+    if (m_savedLocale.empty()) return;
+    if (m_savedLocpath.isEmpty()) {
+      qunsetenv("LOCPATH");
+    } else {
+      qputenv("LOCPATH", m_savedLocpath);
+    }
+    std::setlocale(LC_ALL, m_savedLocale.c_str());
+  }
+  CompiledLocale(const CompiledLocale&) = delete;
+  CompiledLocale& operator=(const CompiledLocale&) = delete;
+  [[nodiscard]] bool ok() const { return m_ok; }
+
+ private:
+  QTemporaryDir m_dir;
+  std::string m_savedLocale;
+  QByteArray m_savedLocpath;
+  bool m_ok = false;
+};
+
+// Runs `action` on the next modal window of type T once it shows, while the
+// test is blocked in the exec() that opened it. Gives up after 10 s by
+// closing whatever is modal, so a missing window fails instead of hanging.
+// `notThis` is watched, as a later window may take the address of one that
+// has gone.
+template <typename T>
+void OnNextModal(QWidget* notThis, std::function<void(T*)> action) {
+  auto* timer = new QTimer;
+  auto* waited = new QElapsedTimer;
+  waited->start();
+  const QPointer<QWidget> previous(notThis);
+  QObject::connect(timer, &QTimer::timeout, [=] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    const bool found = modal && modal != previous.data() && modal->isVisible();
+    if (!found && waited->elapsed() < 10000) return;
+    timer->stop();
+    timer->deleteLater();
+    delete waited;
+    if (found) {
+      action(modal);
+    } else if (QWidget* other = QApplication::activeModalWidget()) {
+      qWarning("expected window did not open; closing %s", other->metaObject()->className());
+      other->close();
+    }
+  });
+  timer->start(20);
+}
+
+void Click(QMessageBox* box, QMessageBox::StandardButton which) {
+  if (QAbstractButton* button = box->button(which)) {
+    button->click();
+  } else {
+    box->reject();
+  }
+}
+
+}  // namespace
+
+class SaveTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ScriptedWindowServices> services;
+  std::unique_ptr<CPlenwickDlg> dlg;
+  std::unique_ptr<QTemporaryDir> dir;
+
+  template <typename T = QWidget>
+  T* Control(const char* name) {
+    T* widget = dlg->findChild<T*>(QLatin1String(name));
+    if (!widget) qFatal("no control %s", name);
+    return widget;
+  }
+  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
+  QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
+
+  // Types into a control as a user does: ASCII as keys, other text as an
+  // input method commits it, "\n" as the Enter key.
+  void Type(QWidget* widget, const QString& text) {
+    widget->setFocus();
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
+      bool ascii = true;
+      for (const QChar c : lines[i]) ascii = ascii && c.unicode() < 0x80;
+      if (ascii) {
+        QTest::keyClicks(widget, lines[i]);
+      } else {
+        QInputMethodEvent event;
+        event.setCommitString(lines[i]);
+        QApplication::sendEvent(widget, &event);
+      }
+    }
+  }
+  void Generate(const QString& templ, const QString& start, const QString& end) {
+    Type(Control("IDC_TEMPLATE"), templ);
+    Type(Edit("IDC_VARIABLE"), "{n}");
+    Type(Edit("IDC_START"), start);
+    Type(Edit("IDC_END"), end);
+    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+  }
+  void Save() { QTest::mouseClick(Control<QPushButton>("IDC_SAVE"), Qt::LeftButton); }
+  QString Path(const QString& name) const { return dir->filePath(name); }
+  // Escape, the close box's way out: true when the window ended at once.
+  bool EndsWithoutQuestion() {
+    const size_t before = services->prompts.size();
+    QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
+    return !dlg->isVisible() && services->prompts.size() == before;
+  }
+  // One error box and nothing else, naming the file and the reason.
+  void VerifyOneError(const QString& path, const QString& reason) {
+    QCOMPARE(services->prompts.size(), size_t{1});
+    const auto& prompt = services->prompts[0];
+    QCOMPARE(prompt.caption, kErrorCaption);
+    QCOMPARE(prompt.icon, MessageIcon::Exclamation);
+    QVERIFY(!prompt.busyCursor);
+    QVERIFY2(prompt.text.contains(QDir::toNativeSeparators(path)), qPrintable(prompt.text));
+    QVERIFY2(prompt.text.contains(reason), qPrintable(prompt.text + " / " + reason));
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(InstallQtTranslation(*qApp)); }
+
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    services = std::make_unique<ScriptedWindowServices>();
+    dlg = std::make_unique<CPlenwickDlg>(*services);
+    dlg->show();
+    dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+  }
+  void cleanup() {
+    dlg.reset();
+    services.reset();
+    dir.reset();
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  // LocaleCharset() reads the locale in force; QApplication puts the
+  // user's locale in force (setlocale(LC_ALL, "")), which the program relies
+  // on. The test runs with LC_ALL=C.UTF-8; without setlocale the C locale
+  // would answer ASCII.
+  void applicationTakesTheUsersLocale() {
+    if (qgetenv("LC_ALL") != "C.UTF-8") QSKIP("run by ctest, which sets LC_ALL=C.UTF-8");
+    QCOMPARE(QByteArray(nl_langinfo(CODESET)), QByteArray("UTF-8"));
+  }
+
+  // What the file holds: the pane's text as shown, line breaks as CR LF,
+  // nothing before or after; an existing file is wholly replaced.
+  void savedBytes_data() {
+    QTest::addColumn<QString>("templ");  // empty: nothing generated
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("typed");  // typed at the end of the result afterwards
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty pane") << "" << "" << "" << QByteArray() << QByteArray();
+    QTest::newRow("three items") << "x{n}" << "3" << "" << QByteArray() << QByteArray("x1\r\nx2\r\nx3");
+    QTest::newRow("typed by hand after generating")
+        << "x{n}" << "2" << "\nby hand" << QByteArray() << QByteArray("x1\r\nx2\r\nby hand");
+    QTest::newRow("template's own line breaks")
+        << "a{n}\nb" << "2" << "" << QByteArray() << QByteArray("a1\r\nb\r\na2\r\nb");
+    QTest::newRow("Chinese, UTF-8 locale")
+        << "编号{n}" << "2" << "\n完" << QByteArray() << QByteArray("编号1\r\n编号2\r\n完");
+    QTest::newRow("over a longer file, no old tail")
+        << "x{n}" << "2" << "" << QByteArray(5000, '#') << QByteArray("x1\r\nx2");
+  }
+  void savedBytes() {
+    QFETCH(QString, templ);
+    QFETCH(QString, end);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, existing);
+    QFETCH(QByteArray, expected);
+    const QString path = Path("out.txt");
+    if (!existing.isNull()) WriteBytes(path, existing);
+    if (!templ.isEmpty()) Generate(templ, "1", end);
+    if (!typed.isEmpty()) {
+      Result()->setFocus();
+      QTest::keyClick(Result(), Qt::Key_End, Qt::ControlModifier);
+      Type(Result(), typed);
+    }
+    services->AnswerSaveWith(path);
+    Save();
+
+    QCOMPARE(ReadBytes(path), expected);
+    QCOMPARE(services->savePrompts.size(), size_t{1});
+    QCOMPARE(services->savePrompts[0].initialName, QStringLiteral("Result"));
+    QCOMPARE(services->savePrompts[0].defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(services->savePrompts[0].filters, kFilters);
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QCOMPARE(services->prompts[0].text, kSaved);
+    QCOMPARE(services->prompts[0].caption, kSavedCaption);
+    QCOMPARE(services->prompts[0].icon, MessageIcon::None);
+    QVERIFY(!services->prompts[0].busyCursor);
+    QCOMPARE(Snapshot(dir->path()).keys(), QStringList{"out.txt"});  // no temporary file left
+    // The saved result no longer holds the window open.
+    QVERIFY(!dlg->HasUnsavedResult());
+    QVERIFY(EndsWithoutQuestion());
+  }
+
+  // A file that cannot be written: one error box naming it and the system's
+  // reason, no success message, the folder as it was, the result still
+  // unsaved.
+  void unwritableFile_data() {
+    QTest::addColumn<QString>("name");  // inside the test's folder unless absolute
+    QTest::addColumn<QString>("reason");  // "" : what QFile says opening the same path
+    QTest::newRow("missing folder") << "missing/out.txt" << QString();
+    QTest::newRow("folder named as the file")
+        << "folder" << QCoreApplication::translate("QSaveFile", "Filename refers to a directory");
+    // Tests may run as root, whom a read-only folder does not stop; nobody
+    // creates files in /proc.
+    QTest::newRow("folder that takes no files") << "/proc/plenwick-save-test.txt" << QString();
+  }
+  void unwritableFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = QDir::isAbsolutePath(name) ? name : Path(name);
+    if (reason.isEmpty()) {
+      QFile probe(path);
+      QVERIFY(!probe.open(QIODevice::WriteOnly));
+      reason = probe.errorString();
+    }
+    QVERIFY(QDir(dir->path()).mkdir("folder"));
+    WriteBytes(Path("keep.txt"), "kept\r\n");
+    const auto before = Snapshot(dir->path());
+    Generate("x{n}", "1", "3");
+    services->AnswerSaveWith(path);
+    Save();
+
+    VerifyOneError(path, reason);
+    QCOMPARE(Snapshot(dir->path()), before);
+    QVERIFY(!QFileInfo::exists(path) || QFileInfo(path).isDir());
+    QVERIFY(dlg->HasUnsavedResult());
+  }
+
+  // A write that fails part-way (here the file size limit, as a full disk
+  // would): an error with the system's reason, never the success message,
+  // and an existing file byte for byte as it was.
+  void failingWrite_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("over an existing file") << true;
+    QTest::newRow("new file") << false;
+  }
+  void failingWrite() {
+    QFETCH(bool, existing);
+    const QString path = Path("out.txt");
+    if (existing) WriteBytes(path, "old contents\r\n");
+    const auto before = Snapshot(dir->path());
+    Generate("line {n}", "1", "200000");  // about 2.6 MB
+    services->AnswerSaveWith(path);
+    {
+      FileSizeLimit limit(256 * 1024);
+      QVERIFY(limit.ok());
+      Save();
+    }
+    VerifyOneError(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(Snapshot(dir->path()), before);
+    QVERIFY(dlg->HasUnsavedResult());
+    // The same save goes through once the limit is gone.
+    services->prompts.clear();
+    services->AnswerSaveWith(path);
+    Save();
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QCOMPARE(services->prompts[0].text, kSaved);
+    QVERIFY(ReadBytes(path).endsWith("\r\nline 200000"));
+  }
+
+  // Under a GB2312 locale the file is in GB2312; a character GB2312 cannot
+  // hold refuses the save, naming the character and its line, and writes
+  // nothing.
+  void gb2312Locale_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("expected");  // empty: refused
+    QTest::addColumn<QString>("refused");      // the character named
+    QTest::newRow("Chinese converted") << "完" << QByteArray("\xB1\xE0\xBA\xC5" "1\r\n\xB1\xE0\xBA\xC5" "2\r\n\xCD\xEA")
+                                       << QString();
+    QTest::newRow("emoji refused") << "完\U0001F600" << QByteArray() << QStringLiteral("“\U0001F600”（U+1F600）");
+    QTest::newRow("euro sign refused") << "€" << QByteArray() << QStringLiteral("“€”（U+20AC）");
+  }
+  void gb2312Locale() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, refused);
+    const CompiledLocale locale("zh_CN", "GB2312");
+    if (!locale.ok()) QSKIP("localedef cannot build zh_CN.GB2312 here; the encoder's own tests cover GB2312");
+    QCOMPARE(QByteArray(nl_langinfo(CODESET)), QByteArray("GB2312"));
+    const QString path = Path("out.txt");
+    WriteBytes(path, "old\r\n");
+    Generate("编号{n}", "1", "2");
+    Result()->setFocus();
+    QTest::keyClick(Result(), Qt::Key_End, Qt::ControlModifier);
+    Type(Result(), "\n" + typed);
+    services->AnswerSaveWith(path);
+    Save();
+
+    QCOMPARE(services->prompts.size(), size_t{1});
+    if (refused.isEmpty()) {
+      QCOMPARE(services->prompts[0].text, kSaved);
+      QCOMPARE(ReadBytes(path), expected);
+      return;
+    }
+    VerifyOneError(path, refused);
+    const QString text = services->prompts[0].text;
+    QVERIFY2(text.contains(QStringLiteral("第 3 行")) && text.contains("GB2312"), qPrintable(text));
+    QCOMPARE(ReadBytes(path), QByteArray("old\r\n"));
+    QCOMPARE(Snapshot(dir->path()).keys(), QStringList{"out.txt"});
+    QVERIFY(dlg->HasUnsavedResult());
+  }
+
+  // After the prompt: the form is written back on cancel and on success but
+  // not after a failure (the bad width typed stays for the user to mend),
+  // and only a success lets the window end without the unsaved question.
+  void afterThePrompt_data() {
+    QTest::addColumn<int>("answer");  // 0 cancel, 1 a writable file, 2 a missing folder
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<bool>("unsaved");
+    const QString badWidth = QStringLiteral("请输入一个整数。");
+    QTest::newRow("cancel") << 0 << QStringList{badWidth} << "1" << true;
+    QTest::newRow("saved") << 1 << QStringList{badWidth, kSaved} << "1" << false;
+    QTest::newRow("failed") << 2 << QStringList{badWidth, QString()} << "abc" << true;
+  }
+  void afterThePrompt() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, width);
+    QFETCH(bool, unsaved);
+    Generate("x{n}", "1", "3");
+    Edit("IDC_DIGIT_WIDTH")->setText("abc");
+    if (answer > 0) services->AnswerSaveWith(Path(answer == 1 ? "out.txt" : "missing/out.txt"));
+    Save();
+
+    QCOMPARE(services->savePrompts.size(), size_t{1});
+    QCOMPARE(services->prompts.size(), size_t(messages.size()));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+      if (!messages[i].isEmpty()) QCOMPARE(services->prompts[i].text, messages[i]);
+    }
+    if (answer == 0) QVERIFY(Snapshot(dir->path()).isEmpty());
+    QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), width);
+    QCOMPARE(dlg->HasUnsavedResult(), unsaved);
+    Edit("IDC_DIGIT_WIDTH")->setText("1");
+    QCOMPARE(EndsWithoutQuestion(), !unsaved);
+  }
+
+  // Qt's own file dialog, offscreen: its options, its Chinese texts and its
+  // replace question; a name typed without an extension gets ".txt"; the
+  // success box is the real one.
+  void realFileDialog() {
+    QtWindowServices real;
+    dlg = std::make_unique<CPlenwickDlg>(real);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    Generate("x{n}", "1", "2");
+    const QString existing = Path("Result.txt");
+    WriteBytes(existing, "old\r\n");
+
+    // The dialog opens in the working folder.
+    const QString workingDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    struct Seen {
+      bool active = false, nonNative = false, acceptSave = false, anyFile = false, confirms = false;
+      QString title, initialName, suffix, replaceText;
+      QStringList filters, filterCombo;
+      bool replaceIsYesNo = false, replaceDefaultsToNo = false, stillOpenAfterNo = false;
+      QString savedText, savedTitle;
+      QMessageBox::Icon savedIcon = QMessageBox::Warning;
+    } seen;
+    OnNextModal<QFileDialog>(nullptr, [&](QFileDialog* fileDialog) {
+      seen.nonNative = fileDialog->testOption(QFileDialog::DontUseNativeDialog);
+      seen.acceptSave = fileDialog->acceptMode() == QFileDialog::AcceptSave;
+      seen.anyFile = fileDialog->fileMode() == QFileDialog::AnyFile;
+      seen.confirms = !fileDialog->testOption(QFileDialog::DontConfirmOverwrite);
+      seen.title = fileDialog->windowTitle();
+      seen.suffix = fileDialog->defaultSuffix();
+      seen.filters = fileDialog->nameFilters();
+      auto* nameEdit = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* filterCombo = fileDialog->findChild<QComboBox*>("fileTypeCombo");
+      if (!nameEdit || !filterCombo) {
+        fileDialog->reject();
+        return;
+      }
+      seen.initialName = nameEdit->text();
+      seen.active = QTest::qWaitForWindowActive(fileDialog);
+      nameEdit->setFocus();
+      for (int i = 0; i < filterCombo->count(); ++i) seen.filterCombo << filterCombo->itemText(i);
+
+      // "Result" names an existing file: Qt asks before replacing it; No
+      // keeps the dialog open.
+      OnNextModal<QMessageBox>(fileDialog, [&](QMessageBox* box) {
+        seen.replaceText = box->text();
+        seen.replaceIsYesNo = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+        seen.replaceDefaultsToNo = box->defaultButton() == box->button(QMessageBox::No);
+        Click(box, QMessageBox::No);
+      });
+      QTest::keyClick(nameEdit, Qt::Key_Return);
+      seen.stillOpenAfterNo = fileDialog->isVisible();
+
+      // A new name, typed without an extension.
+      OnNextModal<QMessageBox>(fileDialog, [&](QMessageBox* box) {
+        seen.savedText = box->text();
+        seen.savedTitle = box->windowTitle();
+        seen.savedIcon = box->icon();
+        Click(box, QMessageBox::Ok);
+      });
+      // Back in the dialog once the question has closed.
+      fileDialog->activateWindow();
+      seen.active = seen.active && QTest::qWaitForWindowActive(fileDialog);
+      nameEdit->setFocus();
+      nameEdit->selectAll();
+      QTest::keyClicks(nameEdit, "new");
+      QTest::keyClick(nameEdit, Qt::Key_Return);
+    });
+    Save();
+    QDir::setCurrent(workingDir);
+
+    QVERIFY(seen.active);
+    QVERIFY(seen.nonNative);
+    QVERIFY(seen.acceptSave);
+    QVERIFY(seen.anyFile);
+    QVERIFY(seen.confirms);
+    QCOMPARE(seen.initialName, QStringLiteral("Result"));
+    QCOMPARE(seen.suffix, QStringLiteral("txt"));
+    QCOMPARE(seen.filters, kFilters);
+    QCOMPARE(seen.filterCombo, kFilters);
+    // Qt's texts in Chinese.
+    QCOMPARE(seen.title, QStringLiteral("另存为"));
+    const QString replace =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+    QVERIFY(replace.contains(QStringLiteral("替换")));
+    QCOMPARE(seen.replaceText, replace.arg("Result.txt"));
+    QVERIFY(seen.replaceIsYesNo);
+    QVERIFY(seen.replaceDefaultsToNo);
+    QVERIFY(seen.stillOpenAfterNo);
+    QCOMPARE(ReadBytes(existing), QByteArray("old\r\n"));
+    QCOMPARE(ReadBytes(Path("new.txt")), QByteArray("x1\r\nx2"));
+    QCOMPARE(seen.savedText, kSaved);
+    QCOMPARE(seen.savedTitle, kSavedCaption);
+    QCOMPARE(seen.savedIcon, QMessageBox::NoIcon);
+    QVERIFY(!dlg->HasUnsavedResult());
+  }
+};
+
+QTEST_MAIN(SaveTest)
+#include "save_test.moc"

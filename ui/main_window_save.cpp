@@ -1,0 +1,123 @@
+// The Save command: the result pane's text, as it stands, into a text file
+// in the character set of the user's locale.
+#include <QApplication>
+#include <QDir>
+#include <QSaveFile>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dialog_template.h"
+#include "main_window.h"
+#include "text_encoding.h"
+#include "text_pane.h"
+#include "window_services.h"
+
+namespace plenwick::ui {
+namespace {
+
+const QString kSavedText = QStringLiteral("文件保存成功！");
+const QString kSavedCaption = QStringLiteral("提醒！");
+const QString kErrorCaption = QStringLiteral("错误 ！");
+
+// Restores the cursor on every way out, so no message box is shown with it.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The system's reason as the end of our own sentence.
+QString Reason(QString text) {
+  while (text.endsWith(u'.') || text.endsWith(u'。')) text.chop(1);
+  return text;
+}
+
+// A short write is retried, so a failure is always reported by the write
+// that failed, with its reason (a full disk, a size limit).
+bool WriteAll(QSaveFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+QString RefusalText(const QString& name, const EncodeResult& result, const std::string& charset) {
+  const QString line = QString::number(result.line);
+  switch (result.status) {
+    case EncodeResult::Status::Unrepresentable:
+      return QStringLiteral("文件“%1”未保存：第 %2 行的字符“%3”（U+%4）无法用系统的字符编码 %5 表示。")
+          .arg(name, line, QString::fromUcs4(&result.character, 1),
+               QStringLiteral("%1").arg(static_cast<uint>(result.character), 4, 16, QLatin1Char('0')).toUpper(),
+               QString::fromStdString(charset));
+    case EncodeResult::Status::InvalidInput:
+      return QStringLiteral("文件“%1”未保存：第 %2 行含有无效的字符。").arg(name, line);
+    case EncodeResult::Status::UnknownCharset:
+      return QStringLiteral("文件“%1”未保存：系统的字符编码 %2 无法转换。").arg(name, QString::fromStdString(charset));
+    case EncodeResult::Status::Written:
+    case EncodeResult::Status::SinkFailed:
+      break;
+  }
+  return {};
+}
+
+// Writes `utf8` to `path` encoded in `charset`, through a temporary file that
+// replaces the target only once it is complete: a failure leaves an existing
+// file as it was. Returns the sentence that tells the user what failed, or
+// nothing when the file is in place.
+std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8, const std::string& charset) {
+  const QString name = QDir::toNativeSeparators(path);
+  QSaveFile file(path);
+  // Unbuffered: every chunk reaches the system at once, so a failing write
+  // is seen where it fails and not at the end.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    return QStringLiteral("无法保存到文件“%1”：%2。").arg(name, Reason(file.errorString()));
+  }
+  const EncodeResult result =
+      EncodeForFile(utf8, charset, [&file](std::string_view chunk) { return WriteAll(file, chunk); });
+  if (!result.ok()) {
+    const QString reason = Reason(file.errorString());  // cancelWriting() replaces it
+    file.cancelWriting();
+    if (result.status == EncodeResult::Status::SinkFailed) {
+      return QStringLiteral("写入文件“%1”时出错，文件未保存：%2。").arg(name, reason);
+    }
+    return RefusalText(name, result, charset);
+  }
+  if (!file.commit()) {
+    return QStringLiteral("写入文件“%1”时出错，文件未保存：%2。").arg(name, Reason(file.errorString()));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void CPlenwickDlg::OnSave() {
+  ReadForm();  // a bad width has been prompted for; saving goes on
+  const std::optional<QString> path =
+      m_services.AskSaveFileName(this, QStringLiteral("Result"), QStringLiteral("txt"),
+                                 {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")});
+  if (!path) {
+    WriteForm();
+    return;
+  }
+  std::optional<QString> failure;
+  {
+    const BusyCursor busy;
+    // Straight from the editor's own buffer: a large result is not copied.
+    failure = WriteTextFile(*path, Pane(IDC_RESULT)->Utf8(), LocaleCharset());
+  }
+  if (failure) {
+    m_services.ShowMessage(this, *failure, kErrorCaption, MessageIcon::Exclamation);
+    return;
+  }
+  m_services.ShowMessage(this, kSavedText, kSavedCaption, MessageIcon::None);
+  WriteForm();
+  MarkResultSaved();
+}
+
+}  // namespace plenwick::ui
