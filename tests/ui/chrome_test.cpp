@@ -13,22 +13,20 @@
 #include "about_dialog.h"
 #include "main_window.h"
 #include "scripted_window_services.h"
+#include "window_test_support.h"
 #include "text_pane.h"
 
 using namespace plenwick::ui;
+using namespace plenwick::ui::testing;
 
-class ChromeTest : public QObject {
+class ChromeTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ScriptedWindowServices> services;
-  std::unique_ptr<CPlenwickDlg> dlg;
 
   template <typename T = QWidget>
   T* Find(QObject* parent, const char* name) {
-    T* object = parent->findChild<T*>(QLatin1String(name));
-    if (!object) qFatal("no child %s", name);
-    return object;
+    return FindControl<T>(parent, name);
   }
   QMenu* Menu() { return Find<QMenu>(dlg.get(), "system_menu"); }
   QAction* MenuItem(int id) {
@@ -51,27 +49,17 @@ class ChromeTest : public QObject {
   }
   void Fill() {
     auto* templ = Find<TextPane>(dlg.get(), "IDC_TEMPLATE");
-    templ->setFocus();
-    QTest::keyClicks(templ, "No.{n}");
-    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "IDC_VARIABLE"), "{n}");
-    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "IDC_START"), "1");
-    QTest::keyClicks(Find<QLineEdit>(dlg.get(), "IDC_END"), "3");
+    Type(templ, "No.{n}");
+    Type(Find<QLineEdit>(dlg.get(), "IDC_VARIABLE"), "{n}");
+    Type(Find<QLineEdit>(dlg.get(), "IDC_START"), "1");
+    Type(Find<QLineEdit>(dlg.get(), "IDC_END"), "3");
   }
   void Generate() { QTest::mouseClick(Find<QPushButton>(dlg.get(), "IDC_GENERATE"), Qt::LeftButton); }
   QString ResultText() { return QString::fromStdU16String(Find<TextPane>(dlg.get(), "IDC_RESULT")->Text()); }
 
  private slots:
-  void init() {
-    services = std::make_unique<ScriptedWindowServices>();
-    dlg = std::make_unique<CPlenwickDlg>(*services);
-    dlg->show();
-    dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
-  }
-  void cleanup() {
-    dlg.reset();
-    services.reset();
-  }
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
 
   void menuEndsWithTheAboutItem() {
     QStringList texts;

@@ -13,8 +13,10 @@
 #include "dialog_edit.h"
 #include "main_window.h"
 #include "scripted_window_services.h"
+#include "window_test_support.h"
 
 using namespace plenwick::ui;
+using namespace plenwick::ui::testing;
 
 namespace {
 
@@ -44,28 +46,13 @@ class RecordingServices final : public WindowServices {
   QStringList startAtPrompt;
 };
 
-// Commits text as an input method does (QTest cannot type non-ASCII keys).
-void Commit(QWidget* widget, const QString& text) {
-  QInputMethodEvent event;
-  event.setCommitString(text);
-  QApplication::sendEvent(widget, &event);
-}
-
 }  // namespace
 
-class FiltersTest : public QObject {
+class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<RecordingServices> services;
-  std::unique_ptr<CPlenwickDlg> dlg;
 
-  template <typename T = QWidget>
-  T* Control(const char* name) {
-    T* widget = dlg->findChild<T*>(QLatin1String(name));
-    if (!widget) qFatal("no control %s", name);
-    return widget;
-  }
   DialogEdit* Edit(const char* name) { return Control<DialogEdit>(name); }
   DialogEdit* Start() { return Edit("IDC_START"); }
   DialogEdit* End() { return Edit("IDC_END"); }
@@ -75,10 +62,6 @@ class FiltersTest : public QObject {
 
   void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
   void ClickKind(bool letters) { Click(letters ? "IDC_KIND_LETTERS" : "IDC_KIND_DIGITS"); }
-  void Type(QWidget* widget, const QString& text) {
-    widget->setFocus();
-    QTest::keyClicks(widget, text);
-  }
   // Through the clipboard and Ctrl+V, at the caret.
   void Paste(QWidget* widget, const QString& text) {
     QApplication::clipboard()->setText(text);
@@ -96,11 +79,7 @@ class FiltersTest : public QObject {
     ClickKind(true);
     if (letterCase != LetterCase()->currentIndex()) SelectCase(letterCase);
   }
-  QStringList PromptTexts() const {
-    QStringList texts;
-    for (const auto& prompt : services->scripted.prompts) texts << prompt.text;
-    return texts;
-  }
+  QStringList PromptTexts() const { return testing::PromptTexts(services->scripted); }
 
   // The controls as the state table has them for a kind, just after the
   // switch to it.
@@ -117,17 +96,10 @@ class FiltersTest : public QObject {
 
  private slots:
   void init() {
-    services = std::make_unique<RecordingServices>();
-    dlg = std::make_unique<CPlenwickDlg>(*services);
+    QVERIFY(OpenWindow());
     services->startText = [this] { return Start()->text(); };
-    dlg->show();
-    dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
   }
-  void cleanup() {
-    dlg.reset();
-    services.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   // Pastes bypass the digits-only style; the filter restores the whole
   // field and puts the caret at its end.

@@ -20,45 +20,28 @@
 #include "form_exchange.h"
 #include "main_window.h"
 #include "scripted_window_services.h"
+#include "window_test_support.h"
 #include "text_pane.h"
 #include "translation.h"
 
 using namespace plenwick::ui;
+using namespace plenwick::ui::testing;
 
 namespace {
 
 QString PaneText(TextPane* pane) { return QString::fromStdU16String(pane->Text()); }
 
-// Commits text as an input method does (QTest cannot type non-ASCII keys).
-void Commit(QWidget* widget, const QString& text) {
-  QInputMethodEvent event;
-  event.setCommitString(text);
-  QApplication::sendEvent(widget, &event);
-}
-
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ScriptedWindowServices> services;
-  std::unique_ptr<CPlenwickDlg> dlg;
 
-  template <typename T = QWidget>
-  T* Control(const char* name) {
-    T* widget = dlg->findChild<T*>(QLatin1String(name));
-    if (!widget) qFatal("no control %s", name);
-    return widget;
-  }
   TextPane* Template() { return Control<TextPane>("IDC_TEMPLATE"); }
   TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
   QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
 
-  void Type(QWidget* widget, const QString& text) {
-    widget->setFocus();
-    QTest::keyClicks(widget, text);
-  }
   void Generate() { QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton); }
   // Fills the form by typing, as a user does; the digit fields are typed too.
   void Fill(const QString& templ, const QString& variable, const QString& start, const QString& end) {
@@ -68,24 +51,11 @@ class MainWindowTest : public QObject {
     Type(Edit("IDC_END"), end);
   }
   bool Ended() const { return !dlg->isVisible(); }
-  QStringList PromptTexts() const {
-    QStringList texts;
-    for (const auto& prompt : services->prompts) texts << prompt.text;
-    return texts;
-  }
+  QStringList PromptTexts() const { return testing::PromptTexts(*services); }
 
  private slots:
-  void init() {
-    services = std::make_unique<ScriptedWindowServices>();
-    dlg = std::make_unique<CPlenwickDlg>(*services);
-    dlg->show();
-    dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
-  }
-  void cleanup() {
-    dlg.reset();
-    services.reset();
-  }
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
 
   void startUpState() {
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Plenwick 0.1"));

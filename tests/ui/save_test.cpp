@@ -28,11 +28,13 @@
 
 #include "main_window.h"
 #include "scripted_window_services.h"
+#include "window_test_support.h"
 #include "text_pane.h"
 #include "translation.h"
 #include "window_services.h"
 
 using namespace plenwick::ui;
+using namespace plenwick::ui::testing;
 
 namespace {
 
@@ -161,41 +163,15 @@ void Click(QMessageBox* box, QMessageBox::StandardButton which) {
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ScriptedWindowServices> services;
-  std::unique_ptr<CPlenwickDlg> dlg;
   std::unique_ptr<QTemporaryDir> dir;
 
-  template <typename T = QWidget>
-  T* Control(const char* name) {
-    T* widget = dlg->findChild<T*>(QLatin1String(name));
-    if (!widget) qFatal("no control %s", name);
-    return widget;
-  }
   TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
   QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
 
-  // Types into a control as a user does: ASCII as keys, other text as an
-  // input method commits it, "\n" as the Enter key.
-  void Type(QWidget* widget, const QString& text) {
-    widget->setFocus();
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
-      bool ascii = true;
-      for (const QChar c : lines[i]) ascii = ascii && c.unicode() < 0x80;
-      if (ascii) {
-        QTest::keyClicks(widget, lines[i]);
-      } else {
-        QInputMethodEvent event;
-        event.setCommitString(lines[i]);
-        QApplication::sendEvent(widget, &event);
-      }
-    }
-  }
   void Generate(const QString& templ, const QString& start, const QString& end) {
     Type(Control("IDC_TEMPLATE"), templ);
     Type(Edit("IDC_VARIABLE"), "{n}");
@@ -228,15 +204,10 @@ class SaveTest : public QObject {
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    services = std::make_unique<ScriptedWindowServices>();
-    dlg = std::make_unique<CPlenwickDlg>(*services);
-    dlg->show();
-    dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    QVERIFY(OpenWindow());
   }
   void cleanup() {
-    dlg.reset();
-    services.reset();
+    CloseWindow();
     dir.reset();
     QVERIFY(QApplication::overrideCursor() == nullptr);
   }
@@ -452,8 +423,7 @@ class SaveTest : public QObject {
   void realFileDialog() {
     QtWindowServices real;
     dlg = std::make_unique<CPlenwickDlg>(real);
-    dlg->show();
-    QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+    QVERIFY(ShowActive(dlg.get()));
     Generate("x{n}", "1", "2");
     const QString existing = Path("Result.txt");
     WriteBytes(existing, "old\r\n");

@@ -1,0 +1,88 @@
+// Helpers shared by the window tests: finding controls, typing as a user
+// does, and showing the window.
+#pragma once
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+#include "main_window.h"
+#include "scripted_window_services.h"
+
+namespace plenwick::ui::testing {
+
+// The child named `name` (a control's id, such as "IDC_START"); a missing
+// control ends the run, since every later step would be meaningless.
+template <typename T = QWidget>
+T* FindControl(const QObject* root, const char* name) {
+  T* child = root->findChild<T*>(QLatin1String(name));
+  if (!child) qFatal("no control %s", name);
+  return child;
+}
+
+// Commits text as an input method does (QTest cannot type non-ASCII keys).
+inline void Commit(QWidget* widget, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(widget, &event);
+}
+
+// Types into a control as a user does: ASCII as keys, other text as an input
+// method commits it, "\n" as the Enter key.
+inline void Type(QWidget* widget, const QString& text) {
+  widget->setFocus();
+  const QStringList lines = text.split(u'\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
+    bool ascii = true;
+    for (const QChar c : lines[i]) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      QTest::keyClicks(widget, lines[i]);
+    } else {
+      Commit(widget, lines[i]);
+    }
+  }
+}
+
+// Shows a window and waits until it is active, as it is for a user.
+[[nodiscard]] inline bool ShowActive(QWidget* window) {
+  window->show();
+  window->activateWindow();
+  return QTest::qWaitForWindowActive(window);
+}
+
+// A fresh main window over fresh services for each test function: call
+// OpenWindow() from init() and CloseWindow() from cleanup().
+template <typename Services = ScriptedWindowServices>
+class WindowFixture {
+ protected:
+  [[nodiscard]] bool OpenWindow() {
+    services = std::make_unique<Services>();
+    dlg = std::make_unique<CPlenwickDlg>(*services);
+    return ShowActive(dlg.get());
+  }
+  void CloseWindow() {
+    dlg.reset();
+    services.reset();
+  }
+  template <typename T = QWidget>
+  T* Control(const char* name) {
+    return FindControl<T>(dlg.get(), name);
+  }
+
+  std::unique_ptr<Services> services;
+  std::unique_ptr<CPlenwickDlg> dlg;
+};
+
+inline QStringList PromptTexts(const ScriptedWindowServices& services) {
+  QStringList texts;
+  for (const auto& prompt : services.prompts) texts << prompt.text;
+  return texts;
+}
+
+}  // namespace plenwick::ui::testing
