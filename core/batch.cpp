@@ -333,10 +333,11 @@ class ItemRenderer {
   // the value occurs in the item starting at `item`.
   void Patch(CharT* item, size_t k, size_t skip) const {
     const CharT* tail = value_.data() + value_.size() - k;
-    if (k == 1 && skip == 0) {
-      for (const size_t end : value_ends_) item[end - 1] = *tail;
+    const size_t n = k - skip;
+    if (n == 1) {  // the usual case: one unit moved by the carry
+      for (const size_t end : value_ends_) item[end - k] = *tail;
     } else {
-      for (const size_t end : value_ends_) std::memcpy(item + end - k, tail, (k - skip) * sizeof(CharT));
+      for (const size_t end : value_ends_) std::memcpy(item + end - k, tail, n * sizeof(CharT));
     }
   }
 
