@@ -35,10 +35,15 @@ struct Resolved {
   int width = 0;  // effective zero-padding width; 0 = none
 };
 
+std::nullopt_t Refuse(GenerationOutcome* refusal, std::u16string_view message) {
+  *refusal = Refused(message);
+  return std::nullopt;
+}
+
 std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* refusal) {
-  if (r.templateText.empty()) return *refusal = Refused(kNoTemplate), std::nullopt;
-  if (r.startText.empty()) return *refusal = Refused(kNoStart), std::nullopt;
-  if (r.endText.empty()) return *refusal = Refused(kNoEnd), std::nullopt;
+  if (r.templateText.empty()) return Refuse(refusal, kNoTemplate);
+  if (r.startText.empty()) return Refuse(refusal, kNoStart);
+  if (r.endText.empty()) return Refuse(refusal, kNoEnd);
   if (r.padEnabled && r.widthText.empty()) {
     refusal->status = GenerationOutcome::Status::RefusedSilently;
     return std::nullopt;
@@ -47,9 +52,9 @@ std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* r
   // make a different range from the one typed.
   const bool digits = r.kind == ValueKind::Digits;
   const std::optional<int32_t> a = ValueFromText(r.startText, r.kind);
-  if (!a || (digits && DigitsClamped(r.startText))) return *refusal = Refused(kStartOutOfRange), std::nullopt;
+  if (!a || (digits && DigitsClamped(r.startText))) return Refuse(refusal, kStartOutOfRange);
   const std::optional<int32_t> b = ValueFromText(r.endText, r.kind);
-  if (!b || (digits && DigitsClamped(r.endText))) return *refusal = Refused(kEndOutOfRange), std::nullopt;
+  if (!b || (digits && DigitsClamped(r.endText))) return Refuse(refusal, kEndOutOfRange);
 
   Resolved res;
   res.first = *a;

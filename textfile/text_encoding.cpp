@@ -93,13 +93,19 @@ EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, co
 
   if (IsUtf8Name(charset)) {
     while (normaliser.Next(&piece, &result)) {
-      if (!sink(piece)) return result.status = EncodeResult::Status::SinkFailed, result;
+      if (!sink(piece)) {
+        result.status = EncodeResult::Status::SinkFailed;
+        break;
+      }
     }
     return result;
   }
 
   iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return result.status = EncodeResult::Status::UnknownCharset, result;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    result.status = EncodeResult::Status::UnknownCharset;
+    return result;
+  }
   std::vector<char> out(kChunk * 4 + 64);
   for (uint64_t first_line = 1; result.ok();) {
     first_line = normaliser.line();
