@@ -1,5 +1,10 @@
 #include "batch.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -65,6 +70,23 @@ std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* r
     res.width = std::clamp<int32_t>(r.digitWidth, 0, kMaxDigitWidth);
   }
   return res;
+}
+
+// Asks the system to provide a large buffer's pages in one go: touching a
+// fresh page at a time costs about twice as much overall on the machines
+// measured. Only a hint; nothing depends on it succeeding.
+void PrefaultForWriting(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr size_t kMinBytes = size_t{16} << 20;
+  if (bytes < kMinBytes) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (begin < end) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 using u128 = unsigned __int128;
@@ -576,6 +598,8 @@ GenerationOutcome GenerateBatch(const GenerationRequest& request) {
   const uint64_t length = PlanLength(plan);
   try {
     if (length > outcome.result.max_size()) throw std::bad_alloc();
+    outcome.result.reserve(static_cast<size_t>(length));
+    PrefaultForWriting(outcome.result.data(), static_cast<size_t>(length) * sizeof(char16_t));
     outcome.result.resize(static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
     return Refused(kTooLarge);
