@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,15 +165,10 @@ void CheckBound(const std::string& bound, bool letters, const char* name) {
                        (letters ? "a letter code (letters A-Z or a-z only)" : "a number (digits 0-9 only)")};
     }
   }
-  bool too_large;
-  if (letters) {
-    too_large = !plenwick::ValueFromText(std::u16string(bound.begin(), bound.end()), plenwick::ValueKind::Letters);
-  } else {
-    // Decimal reading would clamp; a script asking for more must hear about it.
-    const size_t first = std::min(bound.find_first_not_of('0'), bound.size());
-    const std::string_view digits = std::string_view(bound).substr(first);
-    too_large = digits.size() > 10 || (digits.size() == 10 && digits > "2147483647");
-  }
+  // Decimal reading would clamp; a script asking for more must hear about it.
+  const std::u16string text(bound.begin(), bound.end());
+  const bool too_large = letters ? !plenwick::ValueFromText(text, plenwick::ValueKind::Letters)
+                                 : plenwick::DigitsClamped(text);
   if (too_large) {
     throw UsageError{std::string(name) + " '" + bound + "' is above the largest value " +
                      (letters ? "FXSHRXW (2147483647)" : "2147483647")};

@@ -22,7 +22,6 @@
 namespace plenwick::ui {
 namespace {
 
-const QString kErrorCaption = QStringLiteral("错误 ！");
 const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要退出吗？");
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }

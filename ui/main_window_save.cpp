@@ -19,7 +19,6 @@ namespace {
 
 const QString kSavedText = QStringLiteral("文件保存成功！");
 const QString kSavedCaption = QStringLiteral("提醒！");
-const QString kErrorCaption = QStringLiteral("错误 ！");
 
 // Restores the cursor on every way out, so no message box is shown with it.
 class BusyCursor {

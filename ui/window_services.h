@@ -3,16 +3,19 @@
 // implementation) while the program uses Qt's message boxes and file dialog.
 #pragma once
 
+#include <QString>
 #include <QtCore/qcontainerfwd.h>  // QStringList
 
 #include <optional>
 
-class QString;
 class QWidget;
 
 namespace plenwick::ui {
 
 enum class MessageIcon { None, Exclamation, Question };
+
+// The caption of every error box the window shows.
+inline const QString kErrorCaption = QStringLiteral("错误 ！");
 
 class WindowServices {
  public:

@@ -40,7 +40,7 @@ namespace {
 
 const QString kSaved = QStringLiteral("文件保存成功！");
 const QString kSavedCaption = QStringLiteral("提醒！");
-const QString kErrorCaption = QStringLiteral("错误 ！");
+const QString kExpectedErrorCaption = QStringLiteral("错误 ！");
 const QStringList kFilters = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")};
 
 QByteArray ReadBytes(const QString& path) {
@@ -191,7 +191,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
   void VerifyOneError(const QString& path, const QString& reason) {
     QCOMPARE(services->prompts.size(), size_t{1});
     const auto& prompt = services->prompts[0];
-    QCOMPARE(prompt.caption, kErrorCaption);
+    QCOMPARE(prompt.caption, kExpectedErrorCaption);
     QCOMPARE(prompt.icon, MessageIcon::Exclamation);
     QVERIFY(!prompt.busyCursor);
     QVERIFY2(prompt.text.contains(QDir::toNativeSeparators(path)), qPrintable(prompt.text));
