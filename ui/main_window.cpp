@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "busy_cursor.h"
 #include "dialog_edit.h"
 #include "dialog_template.h"
 #include "form_exchange.h"
@@ -367,12 +368,17 @@ void CPlenwickDlg::OnGenerate() {
   // result field is built in UTF-16 only if something asks for it (the
   // generation is deterministic), so a large result is never held twice.
   m_strResult.SetDeferred([request] { return GenerateBatch(request).result; });
-  Pane(IDC_RESULT)->BeginReplace(bytes);
-  (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
-    Pane(IDC_RESULT)->AppendUtf8(chunk);
-    return true;
-  });
-  if (!Pane(IDC_RESULT)->EndReplace()) {
+  bool shown = false;
+  {
+    const BusyCursor busy;
+    Pane(IDC_RESULT)->BeginReplace(bytes);
+    (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
+      Pane(IDC_RESULT)->AppendUtf8(chunk);
+      return true;
+    });
+    shown = Pane(IDC_RESULT)->EndReplace();
+  }
+  if (!shown) {
     m_strResult.Set({});
     m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(units).message), kErrorCaption,
                            MessageIcon::Exclamation);

@@ -307,6 +307,36 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(tail, QByteArray("9999\r\nNo.10000000").right(13));
   }
 
+  // A custom separator makes the whole batch one line: it is shown whole,
+  // and typing at either end of it lands there.
+  void longLineResult() {
+    constexpr int kItems = 20000;
+    Fill("#{n}", "{n}", "1", QString::number(kItems));
+    QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+    Type(Edit("IDC_SEPARATOR"), ", ");
+    Generate();
+    QVERIFY(!QApplication::overrideCursor());  // the busy cursor is gone
+    QString expected = QStringLiteral("#1");
+    for (int n = 2; n <= kItems; ++n) expected += QStringLiteral(", #") + QString::number(n);
+    TextPane* result = Result();
+    QCOMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 1L);
+    QCOMPARE(PaneText(result), expected);
+
+    result->setFocus();
+    QTest::keyClick(result, Qt::Key_End);
+    QTest::keyClicks(result, ">>");
+    QTest::keyClick(result, Qt::Key_Backspace);
+    // The end of the line is scrolled into view.
+    const long caret = result->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long x = result->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
+    QVERIFY2(x >= 0 && x < result->viewport()->width(), qPrintable(QString::number(x)));
+    QTest::keyClick(result, Qt::Key_Home);
+    QTest::keyClicks(result, "<");
+    QCOMPARE(PaneText(result), "<" + expected + ">");
+    QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(result), expected + ">");
+  }
+
   // Width 60 with padding: the range prompt, then the result is still
   // generated (the width is held to 50).
   void widthPrompts_data() {
