@@ -353,7 +353,7 @@ void CPlenwickDlg::OnGenerate() {
   GenerationOutcome outcome = CheckRequest(request);
   const uint64_t units = outcome.done() ? ResultLength(request) : 0;
   const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
-  if (outcome.done() && 2 * units + bytes > kMaxResultFootprint) outcome = TooLarge(units);
+  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units);
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
       m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
@@ -377,6 +377,9 @@ void CPlenwickDlg::OnGenerate() {
       return true;
     });
     shown = Pane(IDC_RESULT)->EndReplace();
+    // The first paint lays out the lines in view, which takes seconds for a
+    // line of megabytes: it belongs to the wait.
+    Pane(IDC_RESULT)->viewport()->repaint();
   }
   if (!shown) {
     m_strResult.Set({});

@@ -251,6 +251,15 @@ TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   ApplyLook();
   MarkSynced();
   connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, &TextPane::OnSelectionChanged);
+  m_nCaretPeriod = SendScintilla(SCI_GETCARETPERIOD);
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TextPane::UpdateCaretBlink);
+}
+
+void TextPane::UpdateCaretBlink() {
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+  const long period =
+      SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)) > kSteadyCaretLine ? 0 : m_nCaretPeriod;
+  if (SendScintilla(SCI_GETCARETPERIOD) != period) SendScintilla(SCI_SETCARETPERIOD, static_cast<unsigned long>(period));
 }
 
 void TextPane::BindEditKeys() {

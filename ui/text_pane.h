@@ -23,6 +23,13 @@
 //     is then, read from the editor's buffer. The primary selection is given
 //     up when the selection becomes empty, as GTK text views do. Mouse drags
 //     copy only what each move adds;
+//   - the caret does not blink while its line is longer than
+//     kSteadyCaretLine bytes: every blink repaints the caret's line, and the
+//     editor walks the whole line to paint it (a line of 2.6 MB kept 8-11 %
+//     of a core busy in an idle window, 0 % without the blink). The editor
+//     also lays out a whole line again after each change of it, so typing in
+//     a line of megabytes stays slow (2 s per key at 2.6 MB): no setting of
+//     this editor changes that;
 //   - Copy holds one UTF-8 copy of the selection (the editor's own makes
 //     three and a UTF-16 one: 2.3 s for ten million lines), converted only
 //     for a reader that asks for UTF-16; Paste of the pane's own copy
@@ -49,6 +56,9 @@ class TextPane : public QsciScintillaBase {
 
  public:
   enum class Wrap { None, Word };
+
+  // Lines longer than this (in bytes) show a caret that does not blink.
+  static constexpr long kSteadyCaretLine = 100000;
 
   explicit TextPane(Wrap wrap, QWidget* parent = nullptr);
 
@@ -128,8 +138,11 @@ class TextPane : public QsciScintillaBase {
   template <typename Handler>
   void KeepingAnchor(Handler handler);
   void OnSelectionChanged(bool selected);
+  // Stops or restarts the caret's blink for the length of its line.
+  void UpdateCaretBlink();
 
   bool m_bSetSinceSync = false;
+  long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
   // The pane is moving a selection itself: the editor's interim empty
   // selection must not give up the primary selection.
   bool m_bMovingSelection = false;

@@ -278,13 +278,21 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()), previous);
   }
 
+  void tooLargeResultIsRefused_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("far beyond the bound") << "2000000000";
+    // "No.1" ... "No.21503582": 268,435,461 bytes; 6 x 268,435,456 is the bound.
+    QTest::newRow("one line more than the bound") << "21503582";
+  }
   void tooLargeResultIsRefused() {
+    QFETCH(QString, end);
     Fill("Old{n}", "{n}", "1", "1");
     Generate();
-    // 2,000,000,000 items of at least 10 characters: far beyond the bound.
-    Fill("", "", "00000000", "");
+    Fill("", "", "", "");
+    Template()->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    Type(Template(), "No.{n}");
     Edit("IDC_START")->setText("1");
-    Edit("IDC_END")->setText("2000000000");
+    Edit("IDC_END")->setText(end);
     Generate();
     QCOMPARE(services->prompts.size(), size_t{1});
     QVERIFY2(services->prompts[0].text.contains("plenwick-batch"), qPrintable(services->prompts[0].text));
