@@ -35,34 +35,16 @@
 
 #include "main_window.h"
 #include "text_pane.h"
-#include "window_services.h"
+#include "window_bench_support.h"
 
 using namespace plenwick::ui;
+using plenwick::ui::bench::SilentServices;
+using plenwick::ui::bench::StatusMiB;
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-class SilentServices final : public WindowServices {
- public:
-  void ShowMessage(QWidget*, const QString& text, const QString&, MessageIcon) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(text));
-  }
-  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
-  std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
-    return std::nullopt;
-  }
-};
-
-// VmHWM (peak) or VmRSS (now) in MiB.
-double StatusMiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
-  }
-  return -1;
-}
 double PeakMiB() { return StatusMiB("VmHWM:"); }
 double NowMiB() { return StatusMiB("VmRSS:"); }
 
@@ -105,8 +87,10 @@ void ReportOnce(const char* what, double ms) {
   std::fflush(stdout);
 }
 
-// Share of one core the idle window uses over `ms`.
+// Share of one core the idle window uses over `ms`, after a second for the
+// work that follows the last action.
 double IdleCpu(int ms) {
+  QTest::qWait(1000);
   const double before = CpuSeconds();
   QTest::qWait(ms);
   return (CpuSeconds() - before) / (ms / 1000.0) * 100.0;
