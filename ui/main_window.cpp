@@ -377,8 +377,9 @@ void CPlenwickDlg::OnGenerate() {
       return true;
     });
     shown = Pane(IDC_RESULT)->EndReplace();
-    // The first paint lays out the lines in view, which takes seconds for a
-    // line of megabytes: it belongs to the wait.
+    // Scrolling the caret into view and the first paint lay out the lines in
+    // view, which takes seconds for a line of megabytes: both belong to the
+    // wait.
     Pane(IDC_RESULT)->viewport()->repaint();
   }
   if (!shown) {

@@ -117,8 +117,15 @@ struct Window {
       QTest::mouseClick(dlg.findChild<QRadioButton*>("IDC_SEP_CUSTOM"), Qt::LeftButton);
       QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_SEPARATOR"), separator);
     }
-    return Time(&dlg, [&] { QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_GENERATE"), Qt::LeftButton); });
+    QElapsedTimer click;
+    const double total = Time(&dlg, [&] {
+      click.start();
+      QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_GENERATE"), Qt::LeftButton);
+      clickMs = static_cast<double>(click.nsecsElapsed()) / 1e6;
+    });
+    return total;
   }
+  double clickMs = 0;  // of the last Generate, until the click's handler returned
 };
 
 void Key(QWidget* pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -184,6 +191,7 @@ int Select(Window& w, const QString& items) {
 int LongLine(Window& w, const QString& items) {
   std::printf("longline: \"#{n}\" 1..%s joined by \", \"\n", qPrintable(items));
   ReportOnce("Generate", w.Generate("#{n}", items, QStringLiteral(", ")));
+  std::printf("  of which until the handler returned (under the busy cursor): %.0f ms\n", w.clickMs);
   TextPane* pane = w.result;
   std::printf("  %ld line(s), %ld bytes\n", static_cast<long>(pane->SendScintilla(Sci::SCI_GETLINECOUNT)),
               static_cast<long>(pane->SendScintilla(Sci::SCI_GETLENGTH)));

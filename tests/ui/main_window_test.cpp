@@ -318,7 +318,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   // A custom separator makes the whole batch one line: it is shown whole,
   // and typing at either end of it lands there.
   void longLineResult() {
-    constexpr int kItems = 20000;
+    constexpr int kItems = 20000;  // one line of 148,892 bytes
     Fill("#{n}", "{n}", "1", QString::number(kItems));
     QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
     Type(Edit("IDC_SEPARATOR"), ", ");
@@ -343,6 +343,10 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(result), "<" + expected + ">");
     QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(PaneText(result), expected + ">");
+    // The caret on the long line does not blink (each blink would repaint
+    // the whole line); on a short line it does.
+    QTRY_COMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
+    QVERIFY(Template()->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD) > 0);
   }
 
   // Width 60 with padding: the range prompt, then the result is still
