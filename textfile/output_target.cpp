@@ -87,6 +87,8 @@ std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& pat
   target.mode = st.st_mode & 07777;
   target.owner = st.st_uid;
   target.group = st.st_gid;
+  target.device = st.st_dev;
+  target.inode = st.st_ino;
   if (S_ISDIR(st.st_mode)) return fail(EISDIR);
   if (!S_ISREG(st.st_mode)) {
     target.strategy = WriteStrategy::WriteDirectly;
@@ -95,6 +97,18 @@ std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& pat
   if (::faccessat(AT_FDCWD, target.finalPath.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
   target.strategy = st.st_nlink > 1 ? WriteStrategy::WriteInPlace : WriteStrategy::ReplaceAtomically;
   return target;
+}
+
+int KeepOwnerAndMode(int fd, const OutputTarget& target) {
+  // Root keeps the owner of the file it replaces; anyone else cannot give a
+  // file away, and the file is then theirs, as a shell's would be. Owner
+  // first: fchown clears set-user-ID and set-group-ID bits.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (target.exists && st.st_dev == target.device && st.st_ino == target.inode) return 0;
+  if (target.exists && ::fchown(fd, target.owner, target.group) != 0 && errno != EPERM) return errno;
+  if (::fchmod(fd, target.mode) != 0) return errno;
+  return 0;
 }
 
 std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path) {
@@ -129,14 +143,9 @@ std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path) {
     if (!named) ClearPending();
   }
   if (fd < 0) return fail(errno);
+  target.mode = mode;
   OutputFile file(path, std::move(target), fd, named);
-  // Root keeps the owner of the file it replaces; anyone else cannot give a
-  // file away, and the file is then theirs, as a shell's would be. Owner
-  // first: fchown clears set-user-ID and set-group-ID bits.
-  if (file.target_.exists && ::fchown(fd, file.target_.owner, file.target_.group) != 0 && errno != EPERM) {
-    return fail(errno);
-  }
-  if (::fchmod(fd, mode) != 0) return fail(errno);
+  if (const int error = KeepOwnerAndMode(fd, file.target_); error != 0) return fail(error);
   return file;
 }
 

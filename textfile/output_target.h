@@ -60,6 +60,8 @@ struct OutputTarget {
   mode_t mode = 0;        // when it exists: its permission bits (07777)
   uid_t owner = 0;
   gid_t group = 0;
+  dev_t device = 0;  // ...and its identity
+  ino_t inode = 0;
 };
 
 // Decides how to write `path` (see the rules above). Fails with EISDIR for a
@@ -67,6 +69,12 @@ struct OutputTarget {
 // for an existing regular file the user may not write, or the lstat/readlink
 // error of a path that cannot be inspected.
 [[nodiscard]] std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& path);
+
+// Gives `fd`, a file that replaces `target`, the target's owner and group
+// (where the process may: EPERM is not an error) and permission bits. Does
+// nothing when `fd` is the target itself (a write in place). Returns 0 or
+// the errno of the call that failed.
+[[nodiscard]] int KeepOwnerAndMode(int fd, const OutputTarget& target);
 
 // An output file open for writing. Destroying it without a successful
 // Commit() removes the temporary file (an existing target stays as it was).
