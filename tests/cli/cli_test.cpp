@@ -322,7 +322,18 @@ TEST_F(CliTest, InterruptedRunLeavesNothingBehind) {
     WriteFile(target, "precious");
     const pid_t pid = Start({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2147483647",
                              "--output", target.string()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Signalled once it writes the output: it then has a file of this folder
+    // open besides its stdout and stderr.
+    const auto writing = [&] {
+      std::error_code ec;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string open = fs::read_symlink(fd.path(), ec).string();
+        if (open.rfind(dir_.string(), 0) == 0 && open.find("/std") == std::string::npos) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 5000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(writing());
     ::kill(pid, signal_number);
     int status = 0;
     ::waitpid(pid, &status, 0);
