@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,8 +13,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "batch.h"
+#include "output_target.h"
 #include "plenwick_version.h"
 #include "utf.h"
 
@@ -41,7 +44,9 @@ constexpr const char* kHelp =
     "  --separator TEXT       join items with TEXT exactly as given (may be empty) instead of a line break\n"
     "  --eol lf|crlf          the line break between items and for every line break of the template;\n"
     "                         default lf\n"
-    "  --output PATH          write there instead of stdout, atomically\n"
+    "  --output PATH          write there instead of stdout: a file atomically (in place when it has\n"
+    "                         more than one hard link), through symbolic links, devices and FIFOs\n"
+    "                         directly\n"
     "  --help, --version\n"
     "\n"
     "Numbers run from 0 to 2147483647, letter codes from A to FXSHRXW.\n"
@@ -223,8 +228,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Streams the batch to fd; on failure returns the system's reason.
-std::optional<std::string> StreamTo(int fd, const GenerationRequest& request) {
+// Streams the batch to fd; on failure returns the errno of the write.
+std::optional<int> StreamTo(int fd, const GenerationRequest& request) {
   int error = 0;
   const GenerationOutcome outcome = plenwick::StreamBatchUtf8(request, [&](std::string_view chunk) {
     if (WriteAll(fd, chunk)) return true;
@@ -232,44 +237,32 @@ std::optional<std::string> StreamTo(int fd, const GenerationRequest& request) {
     return false;
   });
   (void)outcome;  // already checked before any output was opened
-  if (error != 0) return std::string(std::strerror(error));
+  if (error != 0) return error;
   return std::nullopt;
 }
 
-// Writes to a temporary file beside the target and renames it into place, so
-// the target is either wholly replaced or left as it was.
-int WriteFileAtomically(const std::string& path, const GenerationRequest& request) {
-  auto fail = [&](const std::string& reason) {
-    std::fprintf(stderr, "plenwick-batch: cannot write '%s': %s\n", path.c_str(), reason.c_str());
+// An interrupted run leaves no temporary file behind; the default action
+// then ends the process as the signal would have.
+extern "C" void RemoveTemporaryAndRaise(int signal_number) {
+  plenwick::RemovePendingTemporaryFile();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Writes the batch to `path` as OutputFile decides: atomically for a regular
+// file, through links, in place for hard links, directly to devices and FIFOs.
+int WriteOutputFile(const std::string& path, const GenerationRequest& request) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, RemoveTemporaryAndRaise);
+  auto fail = [](const plenwick::FileError& error) {
+    std::fprintf(stderr, "plenwick-batch: %s\n", error.Describe().c_str());
     return kExitUsage;
   };
-  struct stat target {};
-  const bool exists = ::stat(path.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) return fail("it is a directory");
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(std::strerror(errno));
-
-  mode_t mode;
-  if (exists) {
-    mode = target.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::optional<std::string> error = StreamTo(fd, request);
-  if (!error && ::fchmod(fd, mode) != 0) error = std::strerror(errno);
-  if (!error && ::fsync(fd) != 0) error = std::strerror(errno);
-  if (::close(fd) != 0 && !error) error = std::strerror(errno);
-  if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-  if (error) {
-    ::unlink(temp.c_str());
-    return fail(*error);
-  }
+  std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
+  if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return fail(*error);
+  plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
+  if (const std::optional<int> error = StreamTo(file.fd(), request)) return fail({path, *error});
+  const std::variant<std::monostate, plenwick::FileError> committed = file.Commit();
+  if (const auto* error = std::get_if<plenwick::FileError>(&committed)) return fail(*error);
   return 0;
 }
 
@@ -290,9 +283,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", plenwick::Utf8FromUtf16(check.message).c_str());
     return kExitRefused;
   }
-  if (options.output) return WriteFileAtomically(*options.output, request);
-  if (const std::optional<std::string> error = StreamTo(STDOUT_FILENO, request)) {
-    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", error->c_str());
+  if (options.output) return WriteOutputFile(*options.output, request);
+  if (const std::optional<int> error = StreamTo(STDOUT_FILENO, request)) {
+    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(*error));
     return kExitUsage;
   }
   return 0;
