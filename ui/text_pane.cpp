@@ -584,7 +584,7 @@ void TextPane::keyPressEvent(QKeyEvent* event) {
     // (some platforms and QTest send Ctrl+D with the text "d").
     QKeyEvent bare(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                    event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
-                   event->count());
+                   static_cast<quint16>(event->count()));
     QsciScintillaBase::keyPressEvent(&bare);
     event->setAccepted(bare.isAccepted());
     return;

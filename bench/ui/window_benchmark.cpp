@@ -28,7 +28,7 @@ using plenwick::ui::bench::StatusMiB;
 
 namespace {
 
-double Millis(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+double Millis(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 struct Stats {
   double median;
