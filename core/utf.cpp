@@ -1,5 +1,8 @@
 #include "utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plenwick {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
@@ -92,6 +95,22 @@ std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   if (!DecodeOnto(out, bytes, false)) return std::nullopt;
   return out;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII eight bytes at a time: large templates are mostly ASCII.
+    uint64_t word;
+    while (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+      i += 8;
+    }
+    if (i == bytes.size()) break;
+    char32_t cp;
+    const size_t len = DecodeUtf8(bytes.substr(i), &cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
 }
 
 void AppendUtf16FromUtf8(std::u16string& out, std::string_view bytes) {
