@@ -563,16 +563,10 @@ class ChunkWriter {
   void Put(const CharT* p, size_t n, Source source = Source::Padded) {
     if (n > kChunk - len_) {
       Flush();
-      while (n > kChunk && !stopped_) {
-        size_t cut = kChunk;
-        while (cut > 0 && !StartsCharacter(p[cut])) --cut;
-        if (cut == 0) cut = kChunk;  // not text: nothing to keep whole
-        Deliver(std::basic_string_view<CharT>(p, cut));
-        p += cut;
-        n -= cut;
+      if (n > kChunk) {
+        PutLong(p, n);
+        return;
       }
-      if (n > kChunk) return;  // stopped
-      source = Source::Exact;  // the tail of a long run has no slack of its own
     }
     if (source == Source::Padded) {
       CopyShort(buf_.data() + len_, p, n);
@@ -591,6 +585,22 @@ class ChunkWriter {
 
  private:
   static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
+
+  // A run longer than a chunk, after a flush: whole slices straight from the
+  // run, the rest into the buffer.
+  [[gnu::noinline]] void PutLong(const CharT* p, size_t n) {
+    while (n > kChunk && !stopped_) {
+      size_t cut = kChunk;
+      while (cut > 0 && !StartsCharacter(p[cut])) --cut;
+      if (cut == 0) cut = kChunk;  // not text: nothing to keep whole
+      Deliver(std::basic_string_view<CharT>(p, cut));
+      p += cut;
+      n -= cut;
+    }
+    if (n > kChunk) return;  // stopped
+    std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
+    len_ = n;
+  }
 
   void Deliver(std::basic_string_view<CharT> chunk) {
     assert(chunk.size() <= kChunk);

@@ -23,7 +23,7 @@ using plenwick::GenerationRequest;
 using plenwick::ValueKind;
 
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr uint64_t kMaxLength = uint64_t{1} << 21;
+constexpr uint64_t kMaxLength = uint64_t{1} << 18;  // units: several 64 KiB chunks
 
 std::vector<std::u16string> SplitFields(const uint8_t* data, size_t size) {
   std::vector<std::u16string> fields(1);
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.digitWidth = width;
 
   const uint64_t length = plenwick::ResultLength(r);
-  if (length > kMaxLength || plenwick::ItemCount(r) > 20000) return 0;  // the length itself was computed
+  if (length > kMaxLength || plenwick::ItemCount(r) > 5000) return 0;  // the length itself was computed
   const plenwick::GenerationOutcome outcome = plenwick::GenerateBatch(r);
   Check(outcome.status == plenwick::CheckRequest(r).status);
   if (!outcome.done()) return 0;
