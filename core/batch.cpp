@@ -495,8 +495,11 @@ class ItemRenderer {
     Patch(item_.data(), static_cast<size_t>(levels), 0);
   }
 
-  // The separator followed by the item.
-  const CharT* data() const { return item_.data(); }
+  // The separator followed by the item, and kSlack units of slack.
+  const CharT* data() const {
+    assert(item_.size() == size_ + kSlack<CharT>);
+    return item_.data();
+  }
   size_t size() const { return size_; }
   size_t separator_size() const { return plan_.separator.size(); }
 
@@ -568,6 +571,7 @@ class ChunkWriter {
         return;
       }
     }
+    assert(len_ + n + kSlack<CharT> <= buf_.size());
     if (source == Source::Padded) {
       CopyShort(buf_.data() + len_, p, n);
     } else {
@@ -717,6 +721,7 @@ void RunPlan(const Plan<CharT>& plan, Writer& out) {
     const int levels = blocks.LevelsAt(step, plan.range.count - done);
     if (levels != 0) {
       const std::vector<CharT>& block = blocks.Next(changed, step, levels);
+      assert(block.size() >= blocks.size() + kSlack<CharT>);
       out.Put(block.data(), blocks.size());
       done += blocks.items();
     } else {

@@ -102,9 +102,11 @@ size_t ReplaceAll(std::u16string& text, std::u16string_view name, std::u16string
 [[nodiscard]] uint64_t ItemCount(const GenerationRequest& request);
 
 // Stream forms. The sink receives the result in order, in chunks of at most
-// 64 KiB, except that a template piece longer than that may come whole. A sink returns false
-// to stop early; the stream then returns with the Done status it had reached.
-// On refusal nothing is handed to the sink.
+// 64 KiB that each end at a character boundary (no pair or UTF-8 sequence is
+// split between chunks), in memory that does not grow with the range; a
+// templateUtf8 is used in place, not copied. A sink returns false to stop
+// early; the stream then returns with the Done status it had reached. On
+// refusal nothing is handed to the sink.
 using Utf16Sink = std::function<bool(std::u16string_view chunk)>;
 using Utf8Sink = std::function<bool(std::string_view chunk)>;
 
