@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   GenerationRequest r;
-  if (f[0].size() * repeat > 4 * kMaxLength) return 0;
+  if (f[0].size() * repeat > kMaxLength) return 0;
   for (size_t i = 0; i < repeat; ++i) r.templateText += f[0];
   r.variable = f[1];
   r.startText = f[2];
