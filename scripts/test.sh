@@ -37,6 +37,6 @@ if ! build-fuzz/bin/fuzz_generate -max_total_time="${FUZZ_SECONDS:-60}" -max_len
   echo "Fuzzing failed; the input is in build-fuzz/artifacts/." >&2
   exit 1
 fi
-tail -n 12 "$log"
+grep -E '^(Done|stat::)' "$log"  # the run count and final statistics; the whole report is in the log
 
 echo "All test stages passed."
