@@ -7,10 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <new>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,7 +34,8 @@ constexpr const char* kHelp =
     "\n"
     "  --template TEXT        the template (may contain line breaks)\n"
     "  --template-file PATH   read the template from a UTF-8 file instead, used exactly as it is\n"
-    "                         (a final line break in the file is part of every item)\n"
+    "                         (a final line break in the file is part of every item); - reads\n"
+    "                         standard input\n"
     "  --variable NAME        the variable; omitted or empty: no substitution\n"
     "  --start TEXT           start bound\n"
     "  --end TEXT             end bound (may be below the start: the run counts down)\n"
@@ -136,29 +137,86 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
+// The whole template file, read once ("-": standard input); a byte-order
+// mark is not template text.
 std::string ReadTemplateFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError{"cannot read template file '" + path + "': " + std::strerror(errno)};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw UsageError{"cannot read template file '" + path + "'"};
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // a byte-order mark is not template text
+  const bool standard_input = path == "-";
+  const std::string name = standard_input ? std::string("standard input") : "'" + path + "'";
+  auto fail = [&](const std::string& reason) {
+    throw UsageError{"cannot read the template from " + name + ": " + reason};
+  };
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    bool owned;
+    ~FdCloser() {
+      if (owned) ::close(fd);
+    }
+  } closer{fd, !standard_input};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) fail("it is a directory");
+  std::string bytes;
+  try {
+    // A regular file fits at once (one byte more to see the end); anything
+    // else grows as it comes.
+    bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024);
+    size_t used = 0;
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(std::strerror(errno));
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+    bytes.resize(used);
+  } catch (const std::bad_alloc&) {
+    fail("it does not fit in memory");
+  } catch (const std::length_error&) {
+    fail("it does not fit in memory");
+  }
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   return bytes;
 }
 
-std::u16string WithLineBreaks(std::u16string_view text, bool crlf) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      out += crlf ? u"\r\n" : u"\n";
-      ++i;
-    } else if (text[i] == u'\n') {
-      out += crlf ? u"\r\n" : u"\n";
-    } else {
-      out.push_back(text[i]);
+// Every CR LF and lone LF of `text` becomes the chosen line break, in place
+// where it can; lone CRs stay.
+void UseLineBreaks(std::string& text, bool crlf) {
+  const char* data = text.data();
+  const size_t n = text.size();
+  auto next = [&](char c, size_t from) {
+    const void* hit = std::memchr(data + from, c, n - from);
+    return hit == nullptr ? n : static_cast<size_t>(static_cast<const char*>(hit) - data);
+  };
+  if (!crlf) {
+    size_t out = 0;
+    for (size_t from = 0; from < n;) {
+      const size_t cr = next('\r', from);
+      std::memmove(text.data() + out, data + from, cr - from);
+      out += cr - from;
+      if (cr == n) break;
+      if (cr + 1 == n || data[cr + 1] != '\n') text[out++] = '\r';
+      from = cr + 1;
     }
+    text.resize(out);
+    return;
   }
-  return out;
+  size_t lone = 0;
+  for (size_t lf = next('\n', 0); lf < n; lf = next('\n', lf + 1)) lone += lf == 0 || data[lf - 1] != '\r';
+  if (lone == 0) return;
+  std::string out;
+  out.reserve(n + lone);
+  for (size_t from = 0; from < n;) {
+    const size_t lf = next('\n', from);
+    out.append(data + from, lf - from);
+    if (lf == n) break;
+    if (lf == 0 || data[lf - 1] != '\r') out.push_back('\r');
+    out.push_back('\n');
+    from = lf + 1;
+  }
+  text = std::move(out);
 }
 
 void CheckBound(const std::string& bound, bool letters, const char* name) {
@@ -188,12 +246,15 @@ int32_t ParseWidth(const std::string& text) {
   return std::stoi(text);
 }
 
-GenerationRequest BuildRequest(const Options& o) {
+// The request views the template in `template_bytes`, which must outlive it.
+GenerationRequest BuildRequest(const Options& o, std::string& template_bytes) {
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   GenerationRequest r;
-  const std::string template_bytes = o.templateFile ? ReadTemplateFile(*o.templateFile) : o.templateText.value_or("");
-  r.templateText = WithLineBreaks(ToUtf16(template_bytes, "the template"), o.crlf);
+  template_bytes = o.templateFile ? ReadTemplateFile(*o.templateFile) : o.templateText.value_or("");
+  if (!plenwick::IsUtf8(template_bytes)) throw UsageError{"the template is not valid UTF-8"};
+  UseLineBreaks(template_bytes, o.crlf);
+  r.templateUtf8 = template_bytes;
   r.variable = ToUtf16(o.variable, "--variable");
   r.startText = std::u16string(o.start.begin(), o.start.end());
   r.endText = std::u16string(o.end.begin(), o.end.end());
@@ -276,7 +337,8 @@ int Run(int argc, char** argv) {
     std::printf("plenwick-batch %s\n", PLENWICK_VERSION);
     return 0;
   }
-  const GenerationRequest request = BuildRequest(options);
+  std::string template_bytes;
+  const GenerationRequest request = BuildRequest(options, template_bytes);
   const GenerationOutcome check = plenwick::CheckRequest(request);
   if (!check.done()) {
     // The only silent refusal needs an empty width text, which --width never gives.
@@ -298,6 +360,12 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "plenwick-batch: %s\n", e.message.c_str());
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "plenwick-batch: out of memory\n");
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "plenwick-batch: %s\n", e.what());
     return kExitUsage;
   }
 }

@@ -21,6 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "batch.h"
+#include "batch_compare.h"
+#include "reference_batch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,13 +56,18 @@ class CliTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  // Starts the program with its output in files of the test's folder; as
-  // `user` when given (the test runs as root).
-  pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
+  // Starts the program with its output in files of the test's folder and
+  // `input` on its standard input; as `user` when given (the test runs as root).
+  pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
+              const std::string& input = "") {
     const fs::path out = dir_ / "stdout";
     const fs::path err = dir_ / "stderr";
+    const fs::path in = input.empty() ? fs::path("/dev/null") : dir_ / "stdin";
+    if (!input.empty()) WriteFile(in, input);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      const int in_fd = ::open(in.c_str(), O_RDONLY);
+      ::dup2(in_fd, STDIN_FILENO);
       const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out_fd, STDOUT_FILENO);
@@ -87,12 +96,16 @@ class CliTest : public ::testing::Test {
   RunResult Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
     return Finish(Start(args, user));
   }
+  RunResult Run(const std::vector<std::string>& args, const std::string& input) {
+    return Finish(Start(args, std::nullopt, input));
+  }
   // Entries of the test's folder other than stdout and stderr.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
     names.erase("stdout");
     names.erase("stderr");
+    names.erase("stdin");
     return names;
   }
 
@@ -122,6 +135,11 @@ TEST_F(CliTest, WritesBatches) {
                                "crlf"},
        "a\r\nb 1\r\na\r\nb 2"},
       {"no variable", {"--template", "x", "--start", "1", "--end", "2"}, "x\nx"},
+      {"lone CRs stay, lf", {"--template", "a\rb\r\n{n}\r", "--variable", "{n}", "--start", "1", "--end", "1"},
+       "a\rb\n1\r"},
+      {"lone CRs stay, crlf",
+       {"--template", "\na\rb\r\n{n}\n", "--variable", "{n}", "--start", "1", "--end", "1", "--eol", "crlf"},
+       "\r\na\rb\r\n1\r\n"},
       {"Chinese", {"--template", "编号{n}", "--variable", "{n}", "--start", "9", "--end", "10"}, "编号9\n编号10"},
       {"largest number", {"--template", "{n}", "--variable", "{n}", "--start", "2147483646", "--end", "2147483647"},
        "2147483646\n2147483647"},
@@ -141,6 +159,33 @@ TEST_F(CliTest, ReadsTheTemplateFromAFile) {
                            "--end", "2", "--separator", ""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "INSERT 1;\nINSERT 2;\n");
+}
+
+TEST_F(CliTest, ReadsTheTemplateFromStandardInput) {
+  const RunResult r = Run({"--template-file", "-", "--variable", "{n}", "--start", "1", "--end", "2"}, "<{n}>");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "<1>\n<2>");
+}
+
+// A template of many chunks with the variable throughout, read in place, its
+// line breaks made CR LF.
+TEST_F(CliTest, LargeTemplateFilesGiveTheReferenceBatch) {
+  std::string bytes;
+  std::string with_crlf;
+  for (int i = 0; i < 40000; ++i) {
+    bytes += i % 3 == 0 ? "编{n}\n" : "ab{n}\r\n";
+    with_crlf += i % 3 == 0 ? "编{n}\r\n" : "ab{n}\r\n";
+  }
+  WriteFile(dir_ / "big.txt", bytes);
+  const RunResult r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9",
+                           "--end", "12", "--eol", "crlf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  plenwick::GenerationRequest request;
+  request.templateUtf8 = with_crlf;
+  request.variable = std::u16string(u"{n}");
+  request.startText = std::u16string(u"9");
+  request.endText = std::u16string(u"12");
+  EXPECT_TRUE(plenwick::testing::SameBatch(r.out, plenwick::testing::ReferenceItems(request), u"\r\n"));
 }
 
 TEST_F(CliTest, RefusalsAndUsageErrors) {
@@ -170,6 +215,8 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
       {"missing template file", {"--template-file", "/nonexistent/t", "--start", "1", "--end", "2"}, 2,
        "/nonexistent/t"},
       {"invalid UTF-8", {"--template", "\xFF{n}", "--start", "1", "--end", "2"}, 2, "UTF-8"},
+      {"template file is a directory", {"--template-file", "/tmp", "--start", "1", "--end", "2"}, 2,
+       "'/tmp': it is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
