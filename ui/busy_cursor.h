@@ -9,6 +9,7 @@
 //   ShowTheOutcome();
 #pragma once
 
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace plenwick::ui {
