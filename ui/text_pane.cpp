@@ -497,7 +497,9 @@ void TextPane::mousePressEvent(QMouseEvent* event) {
   const long end = SendScintilla(SCI_GETSELECTIONEND);
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   m_bPressInSelection = !shift && start < end && at >= start && at < end;
-  if (!shift) {
+  // A press soon after a double click is the third click of a triple one.
+  m_bSelectingUnits = m_doubleClick.isValid() && m_doubleClick.elapsed() < QApplication::doubleClickInterval();
+  if (!shift || m_bSelectingUnits) {
     QsciScintillaBase::mousePressEvent(event);
     return;
   }
@@ -529,16 +531,24 @@ void TextPane::KeepingAnchor(Handler handler) {
   }
 }
 
+void TextPane::mouseDoubleClickEvent(QMouseEvent* event) {
+  m_bSelectingUnits = event->button() == Qt::LeftButton;
+  m_bPressInSelection = false;
+  m_doubleClick.start();
+  QsciScintillaBase::mouseDoubleClickEvent(event);
+}
+
 void TextPane::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton) || m_bPressInSelection) {
-    QsciScintillaBase::mouseMoveEvent(event);  // hovering, or a drag of the selection
+  if (!(event->buttons() & Qt::LeftButton) || m_bPressInSelection || m_bSelectingUnits) {
+    // Hovering, a drag of the selection, or selecting by words or lines.
+    QsciScintillaBase::mouseMoveEvent(event);
     return;
   }
   KeepingAnchor([&] { QsciScintillaBase::mouseMoveEvent(event); });
 }
 
 void TextPane::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || m_bPressInSelection) {
+  if (event->button() != Qt::LeftButton || m_bPressInSelection || m_bSelectingUnits) {
     QsciScintillaBase::mouseReleaseEvent(event);  // a click into the selection empties it
     m_bPressInSelection = false;
     return;

@@ -17,7 +17,7 @@
 //   - word wrap only where asked for (the result pane never wraps);
 //   - a selection change never copies the selected text. The editor copies
 //     the whole selection into the X11 primary selection on every change of
-//     it (Shift+arrow with ten million lines selected: 2 s, 450 MiB); the
+//     it (Shift+arrow with ten million lines selected: 2 s, 430 MiB); the
 //     pane moves selections itself without that copy and offers the primary
 //     selection lazily: another program reading it gets the selection as it
 //     is then, read from the editor's buffer. The primary selection is given
@@ -28,14 +28,15 @@
 //     editor walks the whole line to paint it (a line of 2.6 MB kept 8-11 %
 //     of a core busy in an idle window, 0 % without the blink). The editor
 //     also lays out a whole line again after each change of it, so typing in
-//     a line of megabytes stays slow (2 s per key at 2.6 MB): no setting of
+//     a line of megabytes stays slow (seconds per key at 2.6 MB): no setting of
 //     this editor changes that;
 //   - Copy holds one UTF-8 copy of the selection (the editor's own makes
-//     three and a UTF-16 one: 2.3 s for ten million lines), converted only
+//     several and a UTF-16 one: 2.3 s for ten million lines), converted only
 //     for a reader that asks for UTF-16; Paste of the pane's own copy
 //     inserts it without the editor's two intermediate copies.
 #pragma once
 
+#include <QElapsedTimer>
 #include <Qsci/qsciscintillabase.h>
 
 #include <cstdint>
@@ -106,6 +107,7 @@ class TextPane : public QsciScintillaBase {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   // The editor asks for these when it claims the primary selection or
   // starts a drag (the clipboard is filled by Copy() alone): the data is
@@ -133,8 +135,7 @@ class TextPane : public QsciScintillaBase {
   // Runs the editor's handling of a mouse event that ends by setting the
   // selection from its anchor (a drag, a release), with the anchor at the
   // caret for the call, so that the editor's copy of the selection holds
-  // only what the event adds. Where the editor sets an anchor of its own
-  // (selecting by words or lines), that stays.
+  // only what the event adds.
   template <typename Handler>
   void KeepingAnchor(Handler handler);
   void OnSelectionChanged(bool selected);
@@ -149,6 +150,10 @@ class TextPane : public QsciScintillaBase {
   // The last left press fell inside the selection: the editor may start a
   // drag of it, which needs the selection untouched.
   bool m_bPressInSelection = false;
+  // A double or triple click selects by words or lines: the editor keeps
+  // anchors of its own for that, which the pane leaves alone.
+  bool m_bSelectingUnits = false;
+  QElapsedTimer m_doubleClick;
 };
 
 // Makes the accessibility layer describe panes as plain editable fields,

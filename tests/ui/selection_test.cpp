@@ -174,6 +174,13 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     QTest::mouseClick(view, Qt::LeftButton, kShift, PointOf(LineStart(4)));
     QCOMPARE(Selected(Result()), QStringLiteral("No.2\r\nNo.3\r\nNo.4\r\n"));
     if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No.2\r\nNo.3\r\nNo.4\r\n"));
+    // A double click selects a word (QTest sends the double click alone).
+    const QPoint word = PointOf(LineStart(5) + 1);
+    QTest::mouseClick(view, Qt::LeftButton, kNone, word);
+    QTest::mouseDClick(view, Qt::LeftButton, kNone, word);
+    QTest::mouseRelease(view, Qt::LeftButton, kNone, word);
+    QCOMPARE(Selected(Result()), QStringLiteral("No"));
+    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No"));
   }
 
   // A middle click pastes the primary selection at the click, also when it
