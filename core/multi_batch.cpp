@@ -1,0 +1,497 @@
+// Layers, bottom up:
+//   - Split: the template (as UTF-8) cut once into literal pieces and slots,
+//     each slot naming the variable that fills it.
+//   - RangeCounter: a range's current value as text, right-aligned in a fixed
+//     buffer and moved by adding or subtracting the step's digits in place,
+//     so a value is formatted from scratch only when a run crosses zero or a
+//     letter code changes length. Invariant: for numbers every unit left of
+//     the magnitude holds '0' (the sign is written over one of them and taken
+//     back before the next step), so a padded value is a wider view of the
+//     same buffer.
+//   - Cursor: a range or a list, with the number of values left.
+//   - ItemRenderer: one item, preceded by the separator, rendered whole; a
+//     variable's step patches only the units that changed in each of its
+//     slots, and the item is rendered again only when a value's length changed.
+//   - ChunkWriter: collects items and hands the sink chunks of up to 64 KiB.
+#include "multi_batch.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+#include "utf.h"
+
+namespace plenwick {
+
+Variable Variable::Numbers(std::u16string name, int32_t first, int32_t last, uint32_t step, int32_t width) {
+  Variable v;
+  v.name = std::move(name);
+  v.kind = Kind::Numbers;
+  v.first = first;
+  v.last = last;
+  v.step = step;
+  v.width = width;
+  return v;
+}
+
+Variable Variable::Letters(std::u16string name, int32_t first, int32_t last, uint32_t step, LetterCase letter_case) {
+  Variable v;
+  v.name = std::move(name);
+  v.kind = Kind::Letters;
+  v.first = first;
+  v.last = last;
+  v.step = step;
+  v.letterCase = letter_case;
+  return v;
+}
+
+Variable Variable::List(std::u16string name, ValueList values) {
+  Variable v;
+  v.name = std::move(name);
+  v.kind = Kind::List;
+  v.values = std::move(values);
+  return v;
+}
+
+namespace {
+
+using Reason = MultiRefusal::Reason;
+
+// Failure function of `needle` (Knuth–Morris–Pratt): every occurrence of a
+// name is found in one pass over the template, whatever the name.
+template <typename Found>
+void FindAll(std::string_view text, std::string_view needle, Found found) {
+  std::vector<size_t> fail(needle.size(), 0);
+  for (size_t i = 1, k = 0; i < needle.size(); ++i) {
+    while (k != 0 && needle[i] != needle[k]) k = fail[k - 1];
+    if (needle[i] == needle[k]) ++k;
+    fail[i] = k;
+  }
+  for (size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k != 0 && text[i] != needle[k]) k = fail[k - 1];
+    if (text[i] == needle[k]) ++k;
+    if (k == needle.size()) {
+      found(i + 1 - k);
+      k = fail[k - 1];
+    }
+  }
+}
+
+// The template cut at the chosen occurrences: slots[i] sits between pieces[i]
+// and pieces[i + 1].
+struct Split {
+  std::vector<std::string> pieces;
+  std::vector<size_t> slots;  // variable index per slot
+};
+
+Split SplitTemplate(std::string_view text, const std::vector<std::string>& names) {
+  struct Match {
+    size_t at;
+    size_t length;
+    size_t variable;
+  };
+  std::vector<Match> matches;
+  for (size_t v = 0; v < names.size(); ++v) {
+    FindAll(text, names[v], [&](size_t at) { matches.push_back({at, names[v].size(), v}); });
+  }
+  std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+    return a.at != b.at ? a.at < b.at : a.length > b.length;
+  });
+  Split split;
+  size_t from = 0;
+  for (const Match& m : matches) {
+    if (m.at < from) continue;  // inside a match taken, or a shorter name at its place
+    split.pieces.emplace_back(text.substr(from, m.at - from));
+    split.slots.push_back(m.variable);
+    from = m.at + m.length;
+  }
+  split.pieces.emplace_back(text.substr(from));
+  return split;
+}
+
+constexpr int kResized = -1;
+
+// A range's value as text, stepped in place.
+class RangeCounter {
+ public:
+  explicit RangeCounter(const Variable& v)
+      : letters_(v.kind == Variable::Kind::Letters),
+        zero_(!letters_ ? '0' : v.letterCase == LetterCase::Small ? 'a' : 'A'),
+        width_(letters_ ? 0 : std::clamp(v.width, 0, 50)),
+        direction_(v.first <= v.last ? 1 : -1),
+        step_(v.step) {
+    const int radix = letters_ ? 26 : 10;
+    for (uint32_t s = v.step; s != 0; s /= static_cast<uint32_t>(radix)) {
+      step_digits_[step_length_++] = static_cast<int8_t>(s % static_cast<uint32_t>(radix));
+    }
+    Set(v.first);
+  }
+
+  const char* data() const { return buf_ + kCap - size(); }
+  size_t size() const {
+    if (letters_) return static_cast<size_t>(length_);
+    return static_cast<size_t>(std::max(length_, width_ - (negative_ ? 1 : 0)) + (negative_ ? 1 : 0));
+  }
+
+  // Moves to the next value; returns how many trailing units of the view
+  // changed, or kResized when the view's length changed.
+  int Step() {
+    const size_t before = size();
+    const int64_t next = value_ + direction_ * int64_t{step_};
+    int top;
+    if (letters_) {
+      top = direction_ > 0 ? Add() : Subtract();
+      if (top < 0) {  // the code changes length
+        Set(next);
+        return kResized;
+      }
+    } else if (value_ >= 0 && next >= 0) {
+      top = direction_ > 0 ? Add() : Subtract();
+    } else if (value_ < 0 && next < 0) {
+      buf_[SignAt()] = '0';
+      top = direction_ > 0 ? Subtract() : Add();
+    } else {  // the sign comes or goes
+      Set(next);
+      return size() == before ? static_cast<int>(before) : kResized;
+    }
+    value_ = next;
+    if (negative_) buf_[SignAt()] = '-';
+    if (size() != before) return kResized;
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(kCap - top), before));
+  }
+
+ private:
+  static constexpr int kCap = 64;  // > width 50 + sign, > 10 digits + sign
+
+  int SignAt() const { return kCap - static_cast<int>(size()); }
+
+  void Set(int64_t value) {
+    value_ = value;
+    negative_ = !letters_ && value < 0;
+    std::memset(buf_, letters_ ? zero_ : '0', kCap);
+    const std::u16string text = TextFromValue(static_cast<int32_t>(value), letters_ ? ValueKind::Letters : ValueKind::Digits);
+    const size_t skip = negative_ ? 1 : 0;
+    length_ = static_cast<int>(text.size() - skip);
+    for (int i = 0; i < length_; ++i) {
+      const char16_t c = text[skip + static_cast<size_t>(i)];
+      buf_[kCap - length_ + i] = static_cast<char>(letters_ ? zero_ + (c - u'A') : c);
+    }
+    if (negative_) buf_[SignAt()] = '-';
+  }
+
+  // Adds the step to the magnitude digit by digit; returns the leftmost index
+  // written, or -1 when a letter code would need another letter.
+  int Add() {
+    const int radix = letters_ ? 26 : 10;
+    int i = kCap - 1;
+    int carry = 0;
+    for (int j = 0; j < step_length_ || carry != 0; ++j, --i) {
+      if (letters_ && i < kCap - length_) return -1;
+      int d = buf_[i] - zero_ + (j < step_length_ ? step_digits_[j] : 0) + carry;
+      carry = d >= radix ? 1 : 0;
+      d -= carry * radix;
+      buf_[i] = static_cast<char>(zero_ + d);
+    }
+    length_ = std::max(length_, kCap - (i + 1));
+    return i + 1;
+  }
+
+  // Subtracts the step from the magnitude; returns the leftmost index written,
+  // or -1 when a letter code would lose a letter. A decimal magnitude is never
+  // below the step here.
+  int Subtract() {
+    const int radix = letters_ ? 26 : 10;
+    [[maybe_unused]] const int old_length = length_;
+    int i = kCap - 1;
+    int borrow = 0;
+    for (int j = 0; j < step_length_ || borrow != 0; ++j, --i) {
+      if (letters_ && i < kCap - length_) return -1;
+      int d = buf_[i] - zero_ - (j < step_length_ ? step_digits_[j] : 0) - borrow;
+      borrow = d < 0 ? 1 : 0;
+      d += borrow * radix;
+      buf_[i] = static_cast<char>(zero_ + d);
+    }
+    if (!letters_) {
+      while (length_ > 1 && buf_[kCap - length_] == '0') --length_;
+    }
+    assert(letters_ || i + 1 >= kCap - old_length);  // no borrow past the magnitude
+    return i + 1;
+  }
+
+  bool letters_;
+  char zero_;  // the digit 0: '0', or 'A' / 'a' for letter codes within one length
+  int width_;
+  int direction_;
+  uint32_t step_;
+  int8_t step_digits_[16] = {};  // least significant first
+  int step_length_ = 0;
+  int64_t value_ = 0;
+  bool negative_ = false;
+  int length_ = 0;  // of the magnitude
+  char buf_[kCap];
+};
+
+// One variable's walk over its values.
+class Cursor {
+ public:
+  Cursor(const Variable& v, const std::string* list_text, const std::vector<size_t>* list_ends)
+      : is_list_(v.kind == Variable::Kind::List),
+        count_(ValueCount(v)),
+        start_(is_list_ ? Variable::Numbers(u"", 0, 0) : v),
+        counter_(start_),
+        list_text_(list_text),
+        list_ends_(list_ends) {
+    if (is_list_ && count_ != 0) list_size_ = text().size();
+  }
+
+  bool HasNext() const { return index_ + 1 < count_; }
+  uint64_t count() const { return count_; }
+
+  std::string_view text() const {
+    if (!is_list_) return std::string_view(counter_.data(), counter_.size());
+    const size_t begin = index_ == 0 ? 0 : (*list_ends_)[index_ - 1];
+    return std::string_view(*list_text_).substr(begin, (*list_ends_)[index_] - begin);
+  }
+
+  // Both return how many trailing units changed, or kResized.
+  int Step() {
+    ++index_;
+    if (!is_list_) return counter_.Step();
+    return Moved();
+  }
+  int Reset() {
+    index_ = 0;
+    if (!is_list_) {
+      const size_t before = counter_.size();
+      counter_ = start_;
+      return counter_.size() == before ? static_cast<int>(before) : kResized;
+    }
+    return Moved();
+  }
+
+ private:
+  int Moved() {
+    const size_t size = text().size();
+    const bool same = size == list_size_;
+    list_size_ = size;
+    return same ? static_cast<int>(std::min<size_t>(size, std::numeric_limits<int>::max())) : kResized;
+  }
+
+  bool is_list_;
+  uint64_t count_;
+  RangeCounter start_;
+  RangeCounter counter_;
+  const std::string* list_text_;
+  const std::vector<size_t>* list_ends_;
+  uint64_t index_ = 0;
+  size_t list_size_ = 0;
+};
+
+// Everything the loop needs, in UTF-8.
+struct Plan {
+  Split split;
+  std::string separator;
+  std::vector<std::string> list_texts;  // per variable; empty for ranges
+  std::vector<std::vector<size_t>> list_ends;
+};
+
+Plan MakePlan(const MultiRequest& r) {
+  Plan plan;
+  std::vector<std::string> names;
+  for (const Variable& v : r.variables) names.push_back(Utf8FromUtf16(v.name));
+  plan.split = SplitTemplate(Utf8FromUtf16(r.templateText), names);
+  plan.separator = Utf8FromUtf16(r.separator);
+  plan.list_texts.resize(r.variables.size());
+  plan.list_ends.resize(r.variables.size());
+  for (size_t i = 0; i < r.variables.size(); ++i) {
+    const Variable& v = r.variables[i];
+    if (v.kind != Variable::Kind::List) continue;
+    for (size_t k = 0; k < v.values.size(); ++k) {
+      plan.list_texts[i] += Utf8FromUtf16(v.values[k]);
+      plan.list_ends[i].push_back(plan.list_texts[i].size());
+    }
+  }
+  return plan;
+}
+
+class ItemRenderer {
+ public:
+  ItemRenderer(const Plan& plan, std::vector<Cursor>& cursors)
+      : plan_(plan), cursors_(cursors), ends_(cursors.size()) {
+    Render();
+  }
+
+  void Render() {
+    item_.assign(plan_.separator.begin(), plan_.separator.end());
+    for (std::vector<size_t>& ends : ends_) ends.clear();
+    const std::vector<std::string>& pieces = plan_.split.pieces;
+    item_.insert(item_.end(), pieces.front().begin(), pieces.front().end());
+    for (size_t i = 0; i < plan_.split.slots.size(); ++i) {
+      const size_t v = plan_.split.slots[i];
+      const std::string_view value = cursors_[v].text();
+      item_.insert(item_.end(), value.begin(), value.end());
+      ends_[v].push_back(item_.size());
+      item_.insert(item_.end(), pieces[i + 1].begin(), pieces[i + 1].end());
+    }
+  }
+
+  // Copies the last `changed` units of variable v's value into its slots.
+  void Patch(size_t v, int changed) {
+    const std::string_view value = cursors_[v].text();
+    const size_t k = static_cast<size_t>(changed);
+    const char* tail = value.data() + value.size() - k;
+    if (k == 1) {
+      for (const size_t end : ends_[v]) item_[end - 1] = *tail;
+    } else {
+      for (const size_t end : ends_[v]) std::memcpy(item_.data() + end - k, tail, k);
+    }
+  }
+
+  // The separator followed by the item.
+  std::string_view with_separator() const { return std::string_view(item_.data(), item_.size()); }
+  std::string_view item() const { return with_separator().substr(plan_.separator.size()); }
+
+ private:
+  const Plan& plan_;
+  std::vector<Cursor>& cursors_;
+  std::vector<std::vector<size_t>> ends_;  // per variable: where each of its slots ends
+  std::vector<char> item_;
+};
+
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(const MultiUtf8Sink& sink) : sink_(sink), buf_(kChunk) {}
+
+  void Put(std::string_view text) {
+    if (text.size() > kChunk - length_) {
+      Flush();
+      if (text.size() > kChunk) {
+        Deliver(text);
+        return;
+      }
+    }
+    std::memcpy(buf_.data() + length_, text.data(), text.size());
+    length_ += text.size();
+  }
+
+  void Flush() {
+    if (length_ != 0) Deliver(std::string_view(buf_.data(), length_));
+    length_ = 0;
+  }
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  static constexpr size_t kChunk = size_t{64} * 1024;
+
+  void Deliver(std::string_view chunk) {
+    if (!stopped_ && !sink_(chunk)) stopped_ = true;
+  }
+
+  const MultiUtf8Sink& sink_;
+  std::vector<char> buf_;
+  size_t length_ = 0;
+  bool stopped_ = false;
+};
+
+// Moves to the next combination; false after the last.
+bool Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item) {
+  bool resized = false;
+  auto apply = [&](size_t v, int changed) {
+    if (changed == kResized) {
+      resized = true;
+    } else if (!resized && changed != 0) {
+      item.Patch(v, changed);
+    }
+  };
+  if (combination == Combination::Zip) {
+    for (const Cursor& c : cursors) {
+      if (!c.HasNext()) return false;
+    }
+    for (size_t v = 0; v < cursors.size(); ++v) apply(v, cursors[v].Step());
+  } else {
+    size_t v = cursors.size();
+    for (;;) {
+      if (v == 0) return false;
+      --v;
+      if (cursors[v].HasNext()) break;
+    }
+    // Inner variables that ran out start over.
+    for (size_t inner = v + 1; inner < cursors.size(); ++inner) apply(inner, cursors[inner].Reset());
+    apply(v, cursors[v].Step());
+  }
+  if (resized) item.Render();
+  return true;
+}
+
+}  // namespace
+
+std::optional<MultiRefusal> CheckMultiRequest(const MultiRequest& r) {
+  auto refuse = [](Reason reason, size_t variable = 0) { return MultiRefusal{reason, variable}; };
+  if (r.templateText.empty()) return refuse(Reason::NoTemplate);
+  if (r.variables.empty()) return refuse(Reason::NoVariables);
+  for (size_t i = 0; i < r.variables.size(); ++i) {
+    const Variable& v = r.variables[i];
+    if (v.name.empty()) return refuse(Reason::EmptyName, i);
+    for (size_t j = 0; j < i; ++j) {
+      if (r.variables[j].name == v.name) return refuse(Reason::RepeatedName, i);
+    }
+    if (v.kind == Variable::Kind::List) continue;
+    if (v.step == 0) return refuse(Reason::ZeroStep, i);
+    if (v.kind == Variable::Kind::Numbers && (v.width < 0 || v.width > 50)) return refuse(Reason::WidthOutOfRange, i);
+    if (v.kind == Variable::Kind::Letters && (v.first < 1 || v.last < 1)) return refuse(Reason::LetterOutOfRange, i);
+  }
+  return std::nullopt;
+}
+
+uint64_t ValueCount(const Variable& v) {
+  if (v.kind == Variable::Kind::List) return v.values.size();
+  if (v.step == 0) return 0;
+  const int64_t span = v.first <= v.last ? int64_t{v.last} - v.first : int64_t{v.first} - v.last;
+  return static_cast<uint64_t>(span) / v.step + 1;
+}
+
+uint64_t MultiItemCount(const MultiRequest& r) {
+  if (CheckMultiRequest(r)) return 0;
+  uint64_t total = r.combination == Combination::Zip ? UINT64_MAX : 1;
+  for (const Variable& v : r.variables) {
+    const uint64_t n = ValueCount(v);
+    if (r.combination == Combination::Zip) {
+      total = std::min(total, n);
+    } else if (n == 0 || total == 0) {
+      total = 0;
+    } else {
+      total = total > UINT64_MAX / n ? UINT64_MAX : total * n;
+    }
+  }
+  return total;
+}
+
+std::vector<size_t> OccurrenceCounts(const MultiRequest& r) {
+  if (CheckMultiRequest(r)) return {};
+  std::vector<std::string> names;
+  for (const Variable& v : r.variables) names.push_back(Utf8FromUtf16(v.name));
+  std::vector<size_t> counts(r.variables.size(), 0);
+  for (const size_t v : SplitTemplate(Utf8FromUtf16(r.templateText), names).slots) ++counts[v];
+  return counts;
+}
+
+std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const MultiUtf8Sink& sink) {
+  if (std::optional<MultiRefusal> refusal = CheckMultiRequest(r)) return refusal;
+  if (MultiItemCount(r) == 0) return std::nullopt;
+  const Plan plan = MakePlan(r);
+  std::vector<Cursor> cursors;
+  cursors.reserve(r.variables.size());
+  for (size_t i = 0; i < r.variables.size(); ++i) {
+    cursors.emplace_back(r.variables[i], &plan.list_texts[i], &plan.list_ends[i]);
+  }
+  ItemRenderer item(plan, cursors);
+  ChunkWriter out(sink);
+  out.Put(item.item());
+  while (!out.stopped() && Advance(r.combination, cursors, item)) out.Put(item.with_separator());
+  out.Flush();
+  return std::nullopt;
+}
+
+}  // namespace plenwick
