@@ -129,6 +129,17 @@ class RangeCounter {
   }
 
   const char* data() const { return buf_ + kCap - size(); }
+  bool letters() const { return letters_; }
+  int64_t value() const { return value_; }
+  int direction() const { return direction_; }
+  uint32_t step() const { return step_; }
+
+  // Moves to `value`, which differs from the current one only in the last
+  // `units` digits, given as text.
+  void SetTail(int64_t value, const char* tail, size_t units) {
+    std::memcpy(buf_ + kCap - units, tail, units);
+    value_ = value;
+  }
   size_t size() const {
     if (letters_) return static_cast<size_t>(length_);
     return static_cast<size_t>(std::max(length_, width_ - (negative_ ? 1 : 0)) + (negative_ ? 1 : 0));
@@ -246,7 +257,10 @@ class Cursor {
   }
 
   bool HasNext() const { return index_ + 1 < count_; }
-  uint64_t count() const { return count_; }
+  uint64_t left() const { return count_ - 1 - index_; }
+  // The range's counter; nullptr for a list.
+  RangeCounter* range() { return is_list_ ? nullptr : &counter_; }
+  void Skip(uint64_t n) { index_ += n; }
 
   std::string_view text() const {
     if (!is_list_) return std::string_view(counter_.data(), counter_.size());
@@ -348,6 +362,9 @@ class ItemRenderer {
     }
   }
 
+  // Where each slot of variable v ends, counted from the separator's start.
+  const std::vector<size_t>& ends(size_t v) const { return ends_[v]; }
+
   // The separator followed by the item.
   std::string_view with_separator() const { return std::string_view(item_.data(), item_.size()); }
   std::string_view item() const { return with_separator().substr(plan_.separator.size()); }
@@ -364,6 +381,7 @@ class ChunkWriter {
   explicit ChunkWriter(const MultiUtf8Sink& sink) : sink_(sink), buf_(kChunk) {}
 
   void Put(std::string_view text) {
+    if (text.empty()) return;
     if (text.size() > kChunk - length_) {
       Flush();
       if (text.size() > kChunk) {
@@ -395,8 +413,115 @@ class ChunkWriter {
   bool stopped_ = false;
 };
 
-// Moves to the next combination; false after the last.
-bool Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item) {
+// Runs of items over which only the last decimal digits of the innermost
+// range move: every value from one of them up to the next multiple of
+// `unit_` (or down to the last one) shares the digits above. A run's block of
+// items depends on those digits only through the units they take, so a block
+// rendered once is reused whenever a run starts at the same tail again
+// (a step of 7 meets 7 tails), with the shared digits patched. Only the
+// innermost variable of a product may move while blocks are kept.
+class Runs {
+ public:
+  explicit Runs(Cursor& inner, size_t variable) : inner_(inner), variable_(variable) {
+    RangeCounter* range = inner.range();
+    if (range == nullptr || range->letters()) return;
+    // At least kMinRun items per run.
+    int64_t unit = 10;
+    size_t digits = 1;
+    while (unit < int64_t{kMinRun} * range->step() && digits < 6) {
+      unit *= 10;
+      ++digits;
+    }
+    if (unit < int64_t{kMinRun} * range->step()) return;
+    unit_ = unit;
+    tail_ = digits;
+  }
+
+  // Writes the current item and the rest of its run, leaving the item at the
+  // run's last value; false when the current item starts no whole run.
+  bool Emit(ItemRenderer& item, ChunkWriter& out) {
+    if (unit_ == 0) return false;
+    RangeCounter& r = *inner_.range();
+    const int64_t v = r.value();
+    if (v < unit_) return false;  // shorter values, or signs
+    const int64_t t0 = v % unit_;
+    const int64_t s = r.step();
+    const uint64_t n = static_cast<uint64_t>(r.direction() > 0 ? (unit_ - 1 - t0) / s : t0 / s) + 1;
+    const size_t item_size = item.with_separator().size();
+    if (n < 2 || n - 1 > inner_.left() || n * item_size > kMaxBlock) return false;
+    const size_t head = r.size() - tail_;
+    Block* block = Find(t0, item_size);
+    if (block == nullptr) {
+      Block fresh{t0, item_size, std::string(r.data(), head), {}, {}};
+      fresh.items.reserve(n * item_size);
+      for (uint64_t k = 0; k < n; ++k) {
+        if (k != 0) {
+          const int changed = inner_.Step();
+          assert(changed != kResized);  // one run, one length
+          item.Patch(variable_, changed);
+        }
+        fresh.items += item.with_separator();
+      }
+      fresh.tail.assign(r.data() + head, tail_);
+      out.Put(fresh.items);
+      if (blocks_.size() < kMaxBlocks) blocks_.push_back(std::move(fresh));
+      return true;
+    }
+    const char* now = r.data();
+    const size_t d = static_cast<size_t>(
+        std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
+    if (d < head) {
+      char* const items = block->items.data();
+      for (const size_t end : item.ends(variable_)) {
+        const size_t from = end - r.size() + d;
+        if (d + 1 == head) {  // the usual case: the carry moved one unit
+          for (size_t at = from; at < block->items.size(); at += item_size) items[at] = now[d];
+        } else {
+          for (size_t at = from; at < block->items.size(); at += item_size) std::memcpy(items + at, now + d, head - d);
+        }
+      }
+      block->head.assign(now, head);
+    }
+    inner_.Skip(n - 1);
+    r.SetTail(v + r.direction() * static_cast<int64_t>(n - 1) * s, block->tail.data(), tail_);
+    item.Patch(variable_, static_cast<int>(tail_));
+    out.Put(block->items);
+    return true;
+  }
+
+  void Clear() { blocks_.clear(); }
+
+ private:
+  static constexpr int64_t kMinRun = 256;
+  static constexpr size_t kMaxBlock = size_t{32} * 1024;
+  static constexpr size_t kMaxBlocks = 64;
+
+  struct Block {
+    int64_t first_tail;
+    size_t item_size;
+    std::string head;  // the value's units above the tail, as last written into `items`
+    std::string tail;  // the run's last value's tail
+    std::string items;
+  };
+
+  Block* Find(int64_t first_tail, size_t item_size) {
+    for (Block& b : blocks_) {
+      if (b.first_tail == first_tail && b.item_size == item_size) return &b;
+    }
+    return nullptr;
+  }
+
+  Cursor& inner_;
+  size_t variable_;
+  int64_t unit_ = 0;  // 10^tail_; 0: no runs
+  size_t tail_ = 0;
+  std::vector<Block> blocks_;
+};
+
+enum class Moved { Nothing, Innermost, More };
+
+// Moves to the next combination; Nothing after the last.
+Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item) {
   bool resized = false;
   auto apply = [&](size_t v, int changed) {
     if (changed == kResized) {
@@ -407,22 +532,23 @@ bool Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer
   };
   if (combination == Combination::Zip) {
     for (const Cursor& c : cursors) {
-      if (!c.HasNext()) return false;
+      if (!c.HasNext()) return Moved::Nothing;
     }
     for (size_t v = 0; v < cursors.size(); ++v) apply(v, cursors[v].Step());
-  } else {
-    size_t v = cursors.size();
-    for (;;) {
-      if (v == 0) return false;
-      --v;
-      if (cursors[v].HasNext()) break;
-    }
-    // Inner variables that ran out start over.
-    for (size_t inner = v + 1; inner < cursors.size(); ++inner) apply(inner, cursors[inner].Reset());
-    apply(v, cursors[v].Step());
+    if (resized) item.Render();
+    return Moved::More;
   }
+  size_t v = cursors.size();
+  for (;;) {
+    if (v == 0) return Moved::Nothing;
+    --v;
+    if (cursors[v].HasNext()) break;
+  }
+  // Inner variables that ran out start over.
+  for (size_t inner = v + 1; inner < cursors.size(); ++inner) apply(inner, cursors[inner].Reset());
+  apply(v, cursors[v].Step());
   if (resized) item.Render();
-  return true;
+  return v + 1 == cursors.size() && !resized ? Moved::Innermost : Moved::More;
 }
 
 }  // namespace
@@ -488,8 +614,15 @@ std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const Mu
   }
   ItemRenderer item(plan, cursors);
   ChunkWriter out(sink);
+  std::optional<Runs> runs;
+  if (r.combination == Combination::Product) runs.emplace(cursors.back(), cursors.size() - 1);
   out.Put(item.item());
-  while (!out.stopped() && Advance(r.combination, cursors, item)) out.Put(item.with_separator());
+  while (!out.stopped()) {
+    const Moved moved = Advance(r.combination, cursors, item);
+    if (moved == Moved::Nothing) break;
+    if (runs && moved == Moved::More) runs->Clear();
+    if (!runs || !runs->Emit(item, out)) out.Put(item.with_separator());
+  }
   out.Flush();
   return std::nullopt;
 }

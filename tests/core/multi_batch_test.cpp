@@ -25,6 +25,17 @@ std::string Stream(const MultiRequest& r, size_t longest_item = 0) {
   return out;
 }
 
+// Compares long batches by their first difference, not as whole strings.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const size_t at = static_cast<size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+  const size_t from = at < 30 ? 0 : at - 30;
+  return ::testing::AssertionFailure() << "first difference at byte " << at << " of " << expected.size()
+                                       << ": got \"" << actual.substr(from, 60) << "\", expected \""
+                                       << expected.substr(from, 60) << "\"";
+}
+
 MultiRequest Request(std::u16string tmpl, std::vector<Variable> variables, std::u16string separator = u" ",
                      Combination combination = Combination::Product) {
   MultiRequest r;
@@ -182,7 +193,7 @@ TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
     for (uint32_t step = 1; step <= 40; ++step) {
       for (const int32_t width : {0, 4, 12}) {
         const MultiRequest r = Request(u"<{n}>", {N(b[0], b[1], step, width)});
-        ASSERT_EQ(Stream(r), testing::ReferenceMultiBatch(r)) << b[0] << ".." << b[1] << " step " << step << " width " << width;
+        ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << b[0] << ".." << b[1] << " step " << step << " width " << width;
       }
     }
   }
@@ -191,16 +202,34 @@ TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
       for (const int32_t span : {800, -800}) {
         if (first + span < 1) continue;
         const MultiRequest r = Request(u"{n}", {L(first, first + span, step, LetterCase::Small)});
-        ASSERT_EQ(Stream(r), testing::ReferenceMultiBatch(r)) << first << " step " << step;
+        ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << first << " step " << step;
       }
     }
+  }
+}
+
+// Long runs, where blocks of items are rendered once and reused with the
+// shared digits patched: carries through several of those digits, a change
+// of length, padding, both directions, two slots, and an outer variable.
+TEST(MultiBatchTest, LongRunsAgreeWithTheReference) {
+  const MultiRequest cases[] = {
+      Request(u"{n}", {N(1, 400000, 7)}, u"\n"),
+      Request(u"{n}", {N(1009999, 900000, 13)}, u"\n"),
+      Request(u"<{n}|{n}>", {N(95001, 205000, 1)}, u","),
+      Request(u"{n}", {N(99990, 130000, 3, 9)}, u""),
+      Request(u"{n}", {N(kMax - 600000, kMax, 997)}, u"\n"),
+      Request(u"{n}", {N(kMax, kMax - 300000, 1)}, u"\n"),
+      Request(u"{a}:{n}", {Variable::Numbers(u"{a}", 1, 3), N(998000, 1003000, 2, 8)}, u"\n"),
+  };
+  for (const MultiRequest& r : cases) {
+    ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << r.variables.back().first;
   }
 }
 
 TEST(MultiBatchTest, LongItemsAndAnEarlyStop) {
   const std::u16string big(100000, u'x');
   const MultiRequest r = Request(big + u"{n}", {N(1, 3)}, u"\n");
-  EXPECT_EQ(Stream(r, big.size() + 2), testing::ReferenceMultiBatch(r));
+  EXPECT_TRUE(SameBytes(Stream(r, big.size() + 2), testing::ReferenceMultiBatch(r)));
 
   const MultiRequest many = Request(u"{n}", {N(1, 1000000)});
   size_t chunks = 0;
