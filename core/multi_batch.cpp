@@ -58,10 +58,10 @@ namespace {
 
 using Reason = MultiRefusal::Reason;
 
-// Failure function of `needle` (Knuth–Morris–Pratt): every occurrence of a
-// name is found in one pass over the template, whatever the name.
-template <typename Found>
-void FindAll(std::string_view text, std::string_view needle, Found found) {
+// Knuth–Morris–Pratt: every occurrence of a name found in one pass over the
+// template, whatever the name; `found` returns false to stop.
+template <typename CharT, typename Found>
+void FindAll(std::basic_string_view<CharT> text, std::basic_string_view<CharT> needle, Found found) {
   std::vector<size_t> fail(needle.size(), 0);
   for (size_t i = 1, k = 0; i < needle.size(); ++i) {
     while (k != 0 && needle[i] != needle[k]) k = fail[k - 1];
@@ -72,7 +72,7 @@ void FindAll(std::string_view text, std::string_view needle, Found found) {
     while (k != 0 && text[i] != needle[k]) k = fail[k - 1];
     if (text[i] == needle[k]) ++k;
     if (k == needle.size()) {
-      found(i + 1 - k);
+      if (!found(i + 1 - k)) return;
       k = fail[k - 1];
     }
   }
@@ -93,7 +93,10 @@ Split SplitTemplate(std::string_view text, const std::vector<std::string>& names
   };
   std::vector<Match> matches;
   for (size_t v = 0; v < names.size(); ++v) {
-    FindAll(text, names[v], [&](size_t at) { matches.push_back({at, names[v].size(), v}); });
+    FindAll(text, std::string_view(names[v]), [&](size_t at) {
+      matches.push_back({at, names[v].size(), v});
+      return true;
+    });
   }
   std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
     return a.at != b.at ? a.at < b.at : a.length > b.length;
@@ -601,6 +604,17 @@ std::vector<size_t> OccurrenceCounts(const MultiRequest& r) {
   std::vector<size_t> counts(r.variables.size(), 0);
   for (const size_t v : SplitTemplate(Utf8FromUtf16(r.templateText), names).slots) ++counts[v];
   return counts;
+}
+
+bool Contains(std::u16string_view text, std::u16string_view name) {
+  bool found = false;
+  if (!name.empty()) {
+    FindAll(text, name, [&](size_t) {
+      found = true;
+      return false;
+    });
+  }
+  return found;
 }
 
 std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const MultiUtf8Sink& sink) {

@@ -119,6 +119,10 @@ struct MultiRefusal {
 // name's match). Empty when refused.
 [[nodiscard]] std::vector<size_t> OccurrenceCounts(const MultiRequest& request);
 
+// Whether `name` occurs in `text`, in time linear in the text's length
+// whatever the name. An empty name occurs nowhere.
+[[nodiscard]] bool Contains(std::u16string_view text, std::u16string_view name);
+
 // Streams the batch to the sink in chunks of up to 64 KiB (a longer item may
 // come whole), in memory that does not grow with the number of items. The
 // sink returns false to stop early. Returns the refusal, if any, in which case
