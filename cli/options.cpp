@@ -131,7 +131,8 @@ class Inputs {
     }
     InputFile file = ReadInputFile(path);
     if (!file.error.empty()) throw UsageError{"cannot read " + what + " '" + Echo(path) + "': " + file.error};
-    return std::string(DropByteOrderMark(file.bytes));
+    file.bytes.erase(0, file.bytes.size() - DropByteOrderMark(file.bytes).size());
+    return std::move(file.bytes);
   }
 
  private:
@@ -139,17 +140,25 @@ class Inputs {
 };
 
 ValueList ListLines(std::string_view bytes, const std::string& what) {
+  const std::optional<std::u16string> text = Utf16FromUtf8(bytes);
+  if (!text) {
+    // Name the first line that does not decode.
+    size_t line = 1;
+    for (size_t from = 0;; ++line) {
+      const size_t end = bytes.find('\n', from);
+      if (!Utf16FromUtf8(bytes.substr(from, end - from))) break;
+      from = end + 1;
+    }
+    throw UsageError{what + ": line " + std::to_string(line) + " is not valid UTF-8"};
+  }
   ValueList list;
-  size_t line = 1;
-  while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    std::string_view value = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    if (end != std::string_view::npos && value.ends_with('\r')) value.remove_suffix(1);
-    const std::optional<std::u16string> text = Utf16FromUtf8(value);
-    if (!text) throw UsageError{what + ": line " + std::to_string(line) + " is not valid UTF-8"};
-    list.Add(*text);
-    ++line;
+  std::u16string_view rest = *text;
+  while (!rest.empty()) {
+    const size_t end = rest.find(u'\n');
+    std::u16string_view value = rest.substr(0, end);
+    rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
+    if (end != std::u16string_view::npos && value.ends_with(u'\r')) value.remove_suffix(1);
+    list.Add(value);
   }
   return list;
 }

@@ -24,24 +24,28 @@
 
 namespace plenwick {
 
-Variable Variable::Numbers(std::u16string name, int32_t first, int32_t last, uint32_t step, int32_t width) {
+namespace {
+
+Variable Range(Variable::Kind kind, std::u16string name, int32_t first, int32_t last, uint32_t step) {
   Variable v;
   v.name = std::move(name);
-  v.kind = Kind::Numbers;
+  v.kind = kind;
   v.first = first;
   v.last = last;
   v.step = step;
+  return v;
+}
+
+}  // namespace
+
+Variable Variable::Numbers(std::u16string name, int32_t first, int32_t last, uint32_t step, int32_t width) {
+  Variable v = Range(Kind::Numbers, std::move(name), first, last, step);
   v.width = width;
   return v;
 }
 
 Variable Variable::Letters(std::u16string name, int32_t first, int32_t last, uint32_t step, LetterCase letter_case) {
-  Variable v;
-  v.name = std::move(name);
-  v.kind = Kind::Letters;
-  v.first = first;
-  v.last = last;
-  v.step = step;
+  Variable v = Range(Kind::Letters, std::move(name), first, last, step);
   v.letterCase = letter_case;
   return v;
 }
