@@ -54,7 +54,7 @@ BENCHMARK(BM_Plates)->Unit(benchmark::kMillisecond);
 // A 100,000-value list of varying lengths zipped with 1..100,000.
 void BM_ListZip(benchmark::State& state) {
   plenwick::ValueList list;
-  for (int i = 0; i < 100000; ++i) list.Add(std::u16string(static_cast<size_t>(5 + i % 7), u'a' + i % 26));
+  for (int i = 0; i < 100000; ++i) list.Add(std::u16string(static_cast<size_t>(5 + i % 7), static_cast<char16_t>(u'a' + i % 26)));
   Run(state, Request(u"{n}\t{name}", {Variable::List(u"{name}", list), Variable::Numbers(u"{n}", 1, 100000)},
                      plenwick::Combination::Zip));
 }

@@ -385,7 +385,7 @@ class ItemRenderer {
 
 class ChunkWriter {
  public:
-  explicit ChunkWriter(const MultiUtf8Sink& sink) : sink_(sink), buf_(kChunk) {}
+  explicit ChunkWriter(const Utf8Sink& sink) : sink_(sink), buf_(kChunk) {}
 
   void Put(std::string_view text) {
     if (text.empty()) return;
@@ -414,7 +414,7 @@ class ChunkWriter {
     if (!stopped_ && !sink_(chunk)) stopped_ = true;
   }
 
-  const MultiUtf8Sink& sink_;
+  const Utf8Sink& sink_;
   std::vector<char> buf_;
   size_t length_ = 0;
   bool stopped_ = false;
@@ -621,7 +621,7 @@ bool Contains(std::u16string_view text, std::u16string_view name) {
   return found;
 }
 
-std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const MultiUtf8Sink& sink) {
+std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const Utf8Sink& sink) {
   if (std::optional<MultiRefusal> refusal = CheckMultiRequest(r)) return refusal;
   if (MultiItemCount(r) == 0) return std::nullopt;
   const Plan plan = MakePlan(r);

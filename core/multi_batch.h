@@ -42,12 +42,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch.h"
 #include "sequence.h"
 
 namespace plenwick {
@@ -127,8 +127,6 @@ struct MultiRefusal {
 // come whole), in memory that does not grow with the number of items. The
 // sink returns false to stop early. Returns the refusal, if any, in which case
 // nothing reaches the sink.
-using MultiUtf8Sink = std::function<bool(std::string_view chunk)>;
-[[nodiscard]] std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& request,
-                                                               const MultiUtf8Sink& sink);
+[[nodiscard]] std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& request, const Utf8Sink& sink);
 
 }  // namespace plenwick
