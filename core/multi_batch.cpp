@@ -13,6 +13,10 @@
 //     variable's step patches only the units that changed in each of its
 //     slots, and the item is rendered again only when a value's length changed.
 //   - ChunkWriter: collects items and hands the sink chunks of up to 64 KiB.
+//   - Runs: in a product, whole runs of the innermost number range written
+//     from blocks rendered once and patched where the shared digits moved.
+//   - Advance and the loop in StreamMultiBatchUtf8: the odometer (product)
+//     or the lockstep (zip) over the cursors.
 #include "multi_batch.h"
 
 #include <algorithm>
