@@ -1,31 +1,19 @@
 // The command line's options through the real plenwick-batch binary: steps,
 // negative bounds, several variables, lists, files, and the parser's errors.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "batch_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using plenwick::testing::BatchRun;
 
 class OptionsTest : public ::testing::Test {
  protected:
@@ -52,34 +40,8 @@ class OptionsTest : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
 
-  RunResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    Write("stdin", input);
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-      const int in_fd = ::open("stdin", O_RDONLY);
-      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(in_fd, STDIN_FILENO);
-      ::dup2(out_fd, STDOUT_FILENO);
-      ::dup2(err_fd, STDERR_FILENO);
-      std::vector<std::string> copies = args;
-      std::string program = PLENWICK_BATCH_PATH;
-      std::vector<char*> argv{program.data()};
-      for (std::string& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadAll(out);
-    result.err = ReadAll(err);
-    return result;
+  BatchRun Run(const std::vector<std::string>& args, const std::string& input = "") {
+    return plenwick::testing::RunBatch(dir_, args, input);
   }
 
   fs::path dir_;
@@ -122,7 +84,7 @@ TEST_F(OptionsTest, SingleRangeWithStepsAndSigns) {
        "x\nx\nx"},
   };
   for (const Output& c : cases) {
-    const RunResult r = Run(c.args, c.input);
+    const BatchRun r = Run(c.args, c.input);
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, c.expected) << c.name;
   }
@@ -160,10 +122,10 @@ TEST_F(OptionsTest, SeveralVariablesAndLists) {
       {"separator file used exactly", {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2",
                                        "--separator-file", "separator"},
        "1 | \n2"},
-      {"-- ends the options and nothing follows", {"--template", "x", "--"}, "x"},
+      {"-- ends the options and nothing follows", {"--range", "x=1..2", "--template", "x", "--"}, "1\n2"},
   };
   for (const Output& c : cases) {
-    const RunResult r = Run(c.args, c.input);
+    const BatchRun r = Run(c.args, c.input);
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, c.expected) << c.name;
   }
@@ -181,7 +143,7 @@ TEST_F(OptionsTest, WarnsAboutAVariableThatNeverOccurs) {
       {{"--range", "{b}=1..1", "--range", "a{b}=7..7", "--template", "a{b}"}, "7", "{b}"},
   };
   for (const auto& c : cases) {
-    const RunResult r = Run(c.args);
+    const BatchRun r = Run(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.err, "plenwick-batch: warning: the variable '" + c.absent + "' does not occur in the template\n");
@@ -234,7 +196,7 @@ TEST_F(OptionsTest, ReportsMistakes) {
       {"a long bad value is echoed short", {"--eol", long_value, "--template", "x"}, 2, std::string(57, 'q') + "..."},
   };
   for (const Failure& c : cases) {
-    const RunResult r = Run(c.args);
+    const BatchRun r = Run(c.args);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
@@ -243,13 +205,13 @@ TEST_F(OptionsTest, ReportsMistakes) {
 }
 
 TEST_F(OptionsTest, UsageHelpAndVersion) {
-  const RunResult bare = Run({});
+  const BatchRun bare = Run({});
   EXPECT_EQ(bare.status, 2);
   EXPECT_EQ(bare.out, "");
   EXPECT_NE(bare.err.find("Usage: plenwick-batch"), std::string::npos);
 
   for (const char* flag : {"-h", "--help"}) {
-    const RunResult help = Run({flag});
+    const BatchRun help = Run({flag});
     EXPECT_EQ(help.status, 0) << flag;
     EXPECT_EQ(help.err, "") << flag;
     for (const char* text : {"--range", "--list", "--zip", "--step", "--variable-file", "--separator-file",
@@ -257,7 +219,7 @@ TEST_F(OptionsTest, UsageHelpAndVersion) {
       EXPECT_NE(help.out.find(text), std::string::npos) << flag << " lacks " << text;
     }
   }
-  const RunResult version = Run({"--version"});
+  const BatchRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("plenwick-batch ")) << version.out;
 }
