@@ -1,8 +1,10 @@
 #include "input_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,18 +18,25 @@ InputFile ReadInputFile(const std::string& path) {
     file.error = std::strerror(errno);
     return file;
   }
-  char buffer[64 * 1024];
+  // Read straight into the result, sized once for a regular file (one
+  // allocation, each page touched once), grown as needed for anything else.
+  struct stat info {};
+  size_t capacity = 64 * 1024;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) capacity = static_cast<size_t>(info.st_size) + 1;
+  size_t length = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (length == file.bytes.size()) file.bytes.resize(std::max(capacity, 2 * file.bytes.size()));
+    const ssize_t n = ::read(fd, file.bytes.data() + length, file.bytes.size() - length);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       file.error = std::strerror(errno);  // a folder reads as EISDIR
-      file.bytes.clear();
+      length = 0;
       break;
     }
-    file.bytes.append(buffer, static_cast<size_t>(n));
+    length += static_cast<size_t>(n);
   }
+  file.bytes.resize(length);
   if (!standard_input) ::close(fd);
   return file;
 }

@@ -139,28 +139,10 @@ class Inputs {
   bool stdin_taken_ = false;
 };
 
-ValueList ListLines(std::string_view bytes, const std::string& what) {
-  const std::optional<std::u16string> text = Utf16FromUtf8(bytes);
-  if (!text) {
-    // Name the first line that does not decode.
-    size_t line = 1;
-    for (size_t from = 0;; ++line) {
-      const size_t end = bytes.find('\n', from);
-      if (!Utf16FromUtf8(bytes.substr(from, end - from))) break;
-      from = end + 1;
-    }
-    throw UsageError{what + ": line " + std::to_string(line) + " is not valid UTF-8"};
-  }
-  ValueList list;
-  std::u16string_view rest = *text;
-  while (!rest.empty()) {
-    const size_t end = rest.find(u'\n');
-    std::u16string_view value = rest.substr(0, end);
-    rest.remove_prefix(end == std::u16string_view::npos ? rest.size() : end + 1);
-    if (end != std::u16string_view::npos && value.ends_with(u'\r')) value.remove_suffix(1);
-    list.Add(value);
-  }
-  return list;
+ValueList ListLines(std::string bytes, const std::string& what) {
+  ValueList::FromLinesOutcome lines = ValueList::FromLines(std::move(bytes));
+  if (lines.badLine != 0) throw UsageError{what + ": line " + std::to_string(lines.badLine) + " is not valid UTF-8"};
+  return std::move(lines.list);
 }
 
 // NAME=FIRST..LAST[..STEP]
@@ -404,9 +386,9 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
       const std::string what = "--list '" + Echo(spec) + "'";
       if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) throw UsageError{what + ": write NAME=FILE"};
       const std::string path = spec.substr(eq + 1);
-      const std::string bytes = inputs.Read(path, "list file");
+      std::string bytes = inputs.Read(path, "list file");
       m.variables.push_back(Variable::List(WithLineBreaks(Utf16(spec.substr(0, eq), what + ": the name"), crlf),
-                                           ListLines(bytes, "list file '" + Echo(path) + "'")));
+                                           ListLines(std::move(bytes), "list file '" + Echo(path) + "'")));
     }
   }
   if (template_text.empty()) {

@@ -54,6 +54,43 @@ Variable Variable::Letters(std::u16string name, int32_t first, int32_t last, uin
   return v;
 }
 
+void ValueList::Add(std::u16string_view value) {
+  bytes_ += Utf8FromUtf16(value);
+  ends_.push_back(bytes_.size());
+}
+
+bool ValueList::AddUtf8(std::string_view value) {
+  if (!IsWellFormedUtf8(value)) return false;
+  bytes_ += value;
+  ends_.push_back(bytes_.size());
+  return true;
+}
+
+ValueList::FromLinesOutcome ValueList::FromLines(std::string text) {
+  FromLinesOutcome outcome;
+  ValueList& list = outcome.list;
+  list.ends_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // Lines move left over the line breaks removed, within the same storage.
+  size_t kept = 0;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    size_t length = end - from;
+    if (end < text.size() && length != 0 && text[end - 1] == '\r') --length;
+    const std::string_view line(text.data() + from, length);
+    if (!IsWellFormedUtf8(line)) {
+      outcome.badLine = list.ends_.size() + 1;
+      return outcome;
+    }
+    std::memmove(text.data() + kept, line.data(), length);
+    kept += length;
+    list.ends_.push_back(kept);
+    from = end + 1;
+  }
+  text.resize(kept);
+  list.bytes_ = std::move(text);
+  return outcome;
+}
+
 Variable Variable::List(std::u16string name, ValueList values) {
   Variable v;
   v.name = std::move(name);
@@ -257,13 +294,12 @@ class RangeCounter {
 // One variable's walk over its values.
 class Cursor {
  public:
-  Cursor(const Variable& v, const std::string* list_text, const std::vector<size_t>* list_ends)
+  explicit Cursor(const Variable& v)
       : is_list_(v.kind == Variable::Kind::List),
         count_(ValueCount(v)),
         start_(is_list_ ? Variable::Numbers(u"", 0, 0) : v),
         counter_(start_),
-        list_text_(list_text),
-        list_ends_(list_ends) {
+        list_(&v.values) {
     if (is_list_ && count_ != 0) list_size_ = text().size();
   }
 
@@ -275,8 +311,7 @@ class Cursor {
 
   std::string_view text() const {
     if (!is_list_) return std::string_view(counter_.data(), counter_.size());
-    const size_t begin = index_ == 0 ? 0 : (*list_ends_)[index_ - 1];
-    return std::string_view(*list_text_).substr(begin, (*list_ends_)[index_] - begin);
+    return list_->Utf8(index_);
   }
 
   // Both return how many trailing units changed, or kResized.
@@ -307,18 +342,15 @@ class Cursor {
   uint64_t count_;
   RangeCounter start_;
   RangeCounter counter_;
-  const std::string* list_text_;
-  const std::vector<size_t>* list_ends_;
+  const ValueList* list_;
   uint64_t index_ = 0;
   size_t list_size_ = 0;
 };
 
-// Everything the loop needs, in UTF-8.
+// The texts the loop needs, in UTF-8 (lists already are).
 struct Plan {
   Split split;
   std::string separator;
-  std::vector<std::string> list_texts;  // per variable; empty for ranges
-  std::vector<std::vector<size_t>> list_ends;
 };
 
 Plan MakePlan(const MultiRequest& r) {
@@ -327,16 +359,6 @@ Plan MakePlan(const MultiRequest& r) {
   for (const Variable& v : r.variables) names.push_back(Utf8FromUtf16(v.name));
   plan.split = SplitTemplate(Utf8FromUtf16(r.templateText), names);
   plan.separator = Utf8FromUtf16(r.separator);
-  plan.list_texts.resize(r.variables.size());
-  plan.list_ends.resize(r.variables.size());
-  for (size_t i = 0; i < r.variables.size(); ++i) {
-    const Variable& v = r.variables[i];
-    if (v.kind != Variable::Kind::List) continue;
-    for (size_t k = 0; k < v.values.size(); ++k) {
-      plan.list_texts[i] += Utf8FromUtf16(v.values[k]);
-      plan.list_ends[i].push_back(plan.list_texts[i].size());
-    }
-  }
   return plan;
 }
 
@@ -632,7 +654,7 @@ std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const Ut
   std::vector<Cursor> cursors;
   cursors.reserve(r.variables.size());
   for (size_t i = 0; i < r.variables.size(); ++i) {
-    cursors.emplace_back(r.variables[i], &plan.list_texts[i], &plan.list_ends[i]);
+    cursors.emplace_back(r.variables[i]);
   }
   ItemRenderer item(plan, cursors);
   ChunkWriter out(sink);

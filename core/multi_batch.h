@@ -52,21 +52,31 @@
 
 namespace plenwick {
 
-// Texts stored one after another, for lists of many short values.
+// The values of a list, kept one after another as UTF-8, the form they are
+// written in, so a long list costs its bytes and one offset per value.
 class ValueList {
  public:
-  void Add(std::u16string_view value) {
-    text_ += value;
-    ends_.push_back(text_.size());
-  }
+  // Unpaired surrogates become U+FFFD.
+  void Add(std::u16string_view value);
+  // Appends bytes that are well-formed UTF-8; returns false, adding nothing,
+  // for any others.
+  [[nodiscard]] bool AddUtf8(std::string_view value);
+
+  // The lines of a UTF-8 text, one value each: a line ends at LF or CR LF, a
+  // final line break ends the last line instead of starting an empty one,
+  // and an empty text has no lines. The text's storage is reused.
+  // Example: "a\r\n\nb\n" gives "a", "", "b".
+  struct FromLinesOutcome;
+  [[nodiscard]] static FromLinesOutcome FromLines(std::string text);
+
   [[nodiscard]] size_t size() const { return ends_.size(); }
-  [[nodiscard]] std::u16string_view operator[](size_t i) const {
+  [[nodiscard]] std::string_view Utf8(size_t i) const {
     const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::u16string_view(text_).substr(begin, ends_[i] - begin);
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
 
  private:
-  std::u16string text_;
+  std::string bytes_;
   std::vector<size_t> ends_;
 };
 
@@ -87,6 +97,11 @@ struct Variable {
   [[nodiscard]] static Variable Letters(std::u16string name, int32_t first, int32_t last, uint32_t step = 1,
                                         LetterCase letter_case = LetterCase::Capitals);
   [[nodiscard]] static Variable List(std::u16string name, ValueList values);
+};
+
+struct ValueList::FromLinesOutcome {
+  ValueList list;
+  size_t badLine = 0;  // the first line, counted from 1, that is not well-formed UTF-8; 0: none
 };
 
 enum class Combination { Product, Zip };

@@ -60,6 +60,20 @@ size_t DecodeUtf8(std::string_view bytes, char32_t* code_point) {
   return len;
 }
 
+bool IsWellFormedUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const size_t len = DecodeUtf8(bytes.substr(i), &cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size());

@@ -15,6 +15,9 @@ namespace plenwick {
 // a surrogate, above U+10FFFF) or `bytes` is empty.
 [[nodiscard]] size_t DecodeUtf8(std::string_view bytes, char32_t* code_point);
 
+// Whether `bytes` are well-formed UTF-8, in the sense of DecodeUtf8.
+[[nodiscard]] bool IsWellFormedUtf8(std::string_view bytes);
+
 // nullopt for bytes that are not well-formed UTF-8 (overlong forms,
 // surrogates and values above U+10FFFF included).
 [[nodiscard]] std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes);

@@ -136,6 +136,31 @@ TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
   }
 }
 
+TEST(MultiBatchTest, ListsFromLines) {
+  const struct {
+    std::string text;
+    std::vector<std::string> values;
+    size_t bad_line;
+  } cases[] = {
+      {"a\r\n\nb\n", {"a", "", "b"}, 0},
+      {"", {}, 0},
+      {"\n", {""}, 0},
+      {"no final break", {"no final break"}, 0},
+      {"a\rb\r\n\r", {"a\rb", "\r"}, 0},  // only a CR before LF ends a line
+      {"\xE7\xBC\x96\n\xF0\x9F\x98\x80", {"\xE7\xBC\x96", "\xF0\x9F\x98\x80"}, 0},
+      {"ok\n\xC3\x28\nok", {}, 2},
+      {"ok\n\xE7\xBC\nok", {}, 2},  // a character cut by the line break
+  };
+  for (const auto& c : cases) {
+    const ValueList::FromLinesOutcome lines = ValueList::FromLines(c.text);
+    EXPECT_EQ(lines.badLine, c.bad_line) << c.text;
+    if (c.bad_line != 0) continue;
+    std::vector<std::string> values;
+    for (size_t i = 0; i < lines.list.size(); ++i) values.emplace_back(lines.list.Utf8(i));
+    EXPECT_EQ(values, c.values) << c.text;
+  }
+}
+
 TEST(MultiBatchTest, CountsItemsAndOccurrences) {
   const MultiRequest product =
       Request(u"{a}{ab}{a}", {Variable::Numbers(u"{a}", 1, 10), Variable::Letters(u"{ab}", 1, 26, 5),

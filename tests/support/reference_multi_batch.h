@@ -39,7 +39,7 @@ inline std::u16string ReferenceLetters(int64_t v, bool small) {
 inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
   std::vector<std::u16string> out;
   if (v.kind == Variable::Kind::List) {
-    for (size_t i = 0; i < v.values.size(); ++i) out.push_back(ReferenceWellFormed(v.values[i]));
+    for (size_t i = 0; i < v.values.size(); ++i) out.push_back(*Utf16FromUtf8(v.values.Utf8(i)));
     return out;
   }
   const int64_t direction = v.first <= v.last ? 1 : -1;
