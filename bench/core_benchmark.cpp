@@ -42,8 +42,8 @@ void BM_GenerateBatchLetters(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateBatchLetters)->Unit(benchmark::kMillisecond);
 
-void BM_StreamUtf8Numbers(benchmark::State& state) {
-  const GenerationRequest r = Request(u"No.{n}", u"1", u"10000000");
+void BM_StreamUtf8(benchmark::State& state, std::u16string start, std::u16string end) {
+  const GenerationRequest r = Request(u"No.{n}", std::move(start), std::move(end));
   for (auto _ : state) {
     size_t bytes = 0;
     (void)plenwick::StreamBatchUtf8(r, [&](std::string_view chunk) {
@@ -54,7 +54,17 @@ void BM_StreamUtf8Numbers(benchmark::State& state) {
   }
   Report(state, r);
 }
-BENCHMARK(BM_StreamUtf8Numbers)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamUtf8, Numbers, u"1", u"10000000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StreamUtf8, NegativeNumbers, u"-10000000", u"-1")->Unit(benchmark::kMillisecond);
+
+// The worst case of a naive search: a 1 MB template of 'a' and a 100 KB
+// variable of 'a's ending in 'b', which almost matches at every position.
+void BM_LongVariableSearch(benchmark::State& state) {
+  GenerationRequest r = Request(std::u16string(1000000, u'a'), u"1", u"1");
+  r.variable = std::u16string(100000 - 1, u'a') + u"b";
+  for (auto _ : state) benchmark::DoNotOptimize(plenwick::ResultLength(r));
+}
+BENCHMARK(BM_LongVariableSearch)->Unit(benchmark::kMillisecond);
 
 void BM_ResultLength(benchmark::State& state) {
   const GenerationRequest r = Request(u"No.{n}", u"-2147483648", u"2147483647");

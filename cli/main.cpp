@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
+#include <new>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "batch.h"
+#include "output_target.h"
 #include "plenwick_version.h"
 #include "utf.h"
 
@@ -31,7 +34,8 @@ constexpr const char* kHelp =
     "\n"
     "  --template TEXT        the template (may contain line breaks)\n"
     "  --template-file PATH   read the template from a UTF-8 file instead, used exactly as it is\n"
-    "                         (a final line break in the file is part of every item)\n"
+    "                         (a final line break in the file is part of every item); - reads\n"
+    "                         standard input\n"
     "  --variable NAME        the variable; omitted or empty: no substitution\n"
     "  --start TEXT           start bound\n"
     "  --end TEXT             end bound (may be below the start: the run counts down)\n"
@@ -41,7 +45,9 @@ constexpr const char* kHelp =
     "  --separator TEXT       join items with TEXT exactly as given (may be empty) instead of a line break\n"
     "  --eol lf|crlf          the line break between items and for every line break of the template;\n"
     "                         default lf\n"
-    "  --output PATH          write there instead of stdout, atomically\n"
+    "  --output PATH          write there instead of stdout: a file atomically (in place when it has\n"
+    "                         more than one hard link), through symbolic links, devices and FIFOs\n"
+    "                         directly\n"
     "  --help, --version\n"
     "\n"
     "Numbers run from 0 to 2147483647, letter codes from A to FXSHRXW.\n"
@@ -131,29 +137,86 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
+// The whole template file, read once ("-": standard input); a byte-order
+// mark is not template text.
 std::string ReadTemplateFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError{"cannot read template file '" + path + "': " + std::strerror(errno)};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw UsageError{"cannot read template file '" + path + "'"};
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // a byte-order mark is not template text
+  const bool standard_input = path == "-";
+  const std::string name = standard_input ? std::string("standard input") : "'" + path + "'";
+  auto fail = [&](const std::string& reason) {
+    throw UsageError{"cannot read the template from " + name + ": " + reason};
+  };
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    bool owned;
+    ~FdCloser() {
+      if (owned) ::close(fd);
+    }
+  } closer{fd, !standard_input};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) fail("it is a directory");
+  std::string bytes;
+  try {
+    // A regular file fits at once (one byte more to see the end); anything
+    // else grows as it comes.
+    bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024);
+    size_t used = 0;
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+      const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail(std::strerror(errno));
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+    bytes.resize(used);
+  } catch (const std::bad_alloc&) {
+    fail("it does not fit in memory");
+  } catch (const std::length_error&) {
+    fail("it does not fit in memory");
+  }
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   return bytes;
 }
 
-std::u16string WithLineBreaks(std::u16string_view text, bool crlf) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      out += crlf ? u"\r\n" : u"\n";
-      ++i;
-    } else if (text[i] == u'\n') {
-      out += crlf ? u"\r\n" : u"\n";
-    } else {
-      out.push_back(text[i]);
+// Every CR LF and lone LF of `text` becomes the chosen line break, in place
+// where it can; lone CRs stay.
+void UseLineBreaks(std::string& text, bool crlf) {
+  const char* data = text.data();
+  const size_t n = text.size();
+  auto next = [&](char c, size_t from) {
+    const void* hit = std::memchr(data + from, c, n - from);
+    return hit == nullptr ? n : static_cast<size_t>(static_cast<const char*>(hit) - data);
+  };
+  if (!crlf) {
+    size_t out = 0;
+    for (size_t from = 0; from < n;) {
+      const size_t cr = next('\r', from);
+      std::memmove(text.data() + out, data + from, cr - from);
+      out += cr - from;
+      if (cr == n) break;
+      if (cr + 1 == n || data[cr + 1] != '\n') text[out++] = '\r';
+      from = cr + 1;
     }
+    text.resize(out);
+    return;
   }
-  return out;
+  size_t lone = 0;
+  for (size_t lf = next('\n', 0); lf < n; lf = next('\n', lf + 1)) lone += lf == 0 || data[lf - 1] != '\r';
+  if (lone == 0) return;
+  std::string out;
+  out.reserve(n + lone);
+  for (size_t from = 0; from < n;) {
+    const size_t lf = next('\n', from);
+    out.append(data + from, lf - from);
+    if (lf == n) break;
+    if (lf == 0 || data[lf - 1] != '\r') out.push_back('\r');
+    out.push_back('\n');
+    from = lf + 1;
+  }
+  text = std::move(out);
 }
 
 void CheckBound(const std::string& bound, bool letters, const char* name) {
@@ -183,12 +246,15 @@ int32_t ParseWidth(const std::string& text) {
   return std::stoi(text);
 }
 
-GenerationRequest BuildRequest(const Options& o) {
+// The request views the template in `template_bytes`, which must outlive it.
+GenerationRequest BuildRequest(const Options& o, std::string& template_bytes) {
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   GenerationRequest r;
-  const std::string template_bytes = o.templateFile ? ReadTemplateFile(*o.templateFile) : o.templateText.value_or("");
-  r.templateText = WithLineBreaks(ToUtf16(template_bytes, "the template"), o.crlf);
+  template_bytes = o.templateFile ? ReadTemplateFile(*o.templateFile) : o.templateText.value_or("");
+  if (!plenwick::IsUtf8(template_bytes)) throw UsageError{"the template is not valid UTF-8"};
+  UseLineBreaks(template_bytes, o.crlf);
+  r.templateUtf8 = template_bytes;
   r.variable = ToUtf16(o.variable, "--variable");
   r.startText = std::u16string(o.start.begin(), o.start.end());
   r.endText = std::u16string(o.end.begin(), o.end.end());
@@ -223,8 +289,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Streams the batch to fd; on failure returns the system's reason.
-std::optional<std::string> StreamTo(int fd, const GenerationRequest& request) {
+// Streams the batch to fd; on failure returns the errno of the write.
+std::optional<int> StreamTo(int fd, const GenerationRequest& request) {
   int error = 0;
   const GenerationOutcome outcome = plenwick::StreamBatchUtf8(request, [&](std::string_view chunk) {
     if (WriteAll(fd, chunk)) return true;
@@ -232,44 +298,32 @@ std::optional<std::string> StreamTo(int fd, const GenerationRequest& request) {
     return false;
   });
   (void)outcome;  // already checked before any output was opened
-  if (error != 0) return std::string(std::strerror(error));
+  if (error != 0) return error;
   return std::nullopt;
 }
 
-// Writes to a temporary file beside the target and renames it into place, so
-// the target is either wholly replaced or left as it was.
-int WriteFileAtomically(const std::string& path, const GenerationRequest& request) {
-  auto fail = [&](const std::string& reason) {
-    std::fprintf(stderr, "plenwick-batch: cannot write '%s': %s\n", path.c_str(), reason.c_str());
+// An interrupted run leaves no temporary file behind; the default action
+// then ends the process as the signal would have.
+extern "C" void RemoveTemporaryAndRaise(int signal_number) {
+  plenwick::RemovePendingTemporaryFile();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Writes the batch to `path` as OutputFile decides: atomically for a regular
+// file, through links, in place for hard links, directly to devices and FIFOs.
+int WriteOutputFile(const std::string& path, const GenerationRequest& request) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, RemoveTemporaryAndRaise);
+  auto fail = [](const plenwick::FileError& error) {
+    std::fprintf(stderr, "plenwick-batch: %s\n", error.Describe().c_str());
     return kExitUsage;
   };
-  struct stat target {};
-  const bool exists = ::stat(path.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) return fail("it is a directory");
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return fail(std::strerror(errno));
-
-  mode_t mode;
-  if (exists) {
-    mode = target.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  std::optional<std::string> error = StreamTo(fd, request);
-  if (!error && ::fchmod(fd, mode) != 0) error = std::strerror(errno);
-  if (!error && ::fsync(fd) != 0) error = std::strerror(errno);
-  if (::close(fd) != 0 && !error) error = std::strerror(errno);
-  if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-  if (error) {
-    ::unlink(temp.c_str());
-    return fail(*error);
-  }
+  std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
+  if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return fail(*error);
+  plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
+  if (const std::optional<int> error = StreamTo(file.fd(), request)) return fail({path, *error});
+  const std::variant<std::monostate, plenwick::FileError> committed = file.Commit();
+  if (const auto* error = std::get_if<plenwick::FileError>(&committed)) return fail(*error);
   return 0;
 }
 
@@ -283,16 +337,17 @@ int Run(int argc, char** argv) {
     std::printf("plenwick-batch %s\n", PLENWICK_VERSION);
     return 0;
   }
-  const GenerationRequest request = BuildRequest(options);
+  std::string template_bytes;
+  const GenerationRequest request = BuildRequest(options, template_bytes);
   const GenerationOutcome check = plenwick::CheckRequest(request);
   if (!check.done()) {
     // The only silent refusal needs an empty width text, which --width never gives.
     std::fprintf(stderr, "%s\n", plenwick::Utf8FromUtf16(check.message).c_str());
     return kExitRefused;
   }
-  if (options.output) return WriteFileAtomically(*options.output, request);
-  if (const std::optional<std::string> error = StreamTo(STDOUT_FILENO, request)) {
-    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", error->c_str());
+  if (options.output) return WriteOutputFile(*options.output, request);
+  if (const std::optional<int> error = StreamTo(STDOUT_FILENO, request)) {
+    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(*error));
     return kExitUsage;
   }
   return 0;
@@ -305,6 +360,12 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "plenwick-batch: %s\n", e.message.c_str());
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "plenwick-batch: out of memory\n");
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "plenwick-batch: %s\n", e.what());
     return kExitUsage;
   }
 }

@@ -1,3 +1,26 @@
+// Batch generation in layers, bottom up:
+//   ValueCounter   the current value as text in a fixed buffer, stepped in
+//                  place like an odometer: decimals of either sign and
+//                  letter codes. Only crossing zero formats a value afresh.
+//   ItemRenderer   one item (the separator, then the template with the value
+//                  in each place) rendered once; a step patches only the
+//                  units that changed in each place.
+//   BlockRenderer  a block of 10, 100 or 1000 items (26 or 676 letter codes)
+//                  over which only the value's last units move; the next
+//                  block patches the units the carry changed in each copy.
+//   Plan           the template split once at the variable: pieces as views
+//                  into one text, never searched again.
+//   writers        DirectWriter into a result sized ahead, ChunkWriter to a
+//                  sink; RunPlan drives them. Items too large for the
+//                  renderers go piece by piece (RunPieceByPiece).
+//
+// Invariants the fast paths rely on (asserted in debug and sanitizer builds):
+//   - slack: every buffer that CopyShort writes into or reads from has kSlack
+//     units after its last used unit;
+//   - zeros: every unit of a decimal ValueCounter left of the text holds '0',
+//     so the zero-padded form is a wider view of the same buffer;
+//   - reuse: a block is reused only when the step into it carried past the
+//     block's own units (`changed > levels`), so the patch has units to copy.
 #include "batch.h"
 
 #if defined(__linux__)
@@ -6,6 +29,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -46,7 +70,7 @@ std::nullopt_t Refuse(GenerationOutcome* refusal, std::u16string_view message) {
 }
 
 std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* refusal) {
-  if (r.templateText.empty()) return Refuse(refusal, kNoTemplate);
+  if (r.templateText.empty() && r.templateUtf8.empty()) return Refuse(refusal, kNoTemplate);
   if (r.startText.empty()) return Refuse(refusal, kNoStart);
   if (r.endText.empty()) return Refuse(refusal, kNoEnd);
   if (r.padEnabled && r.widthText.empty()) {
@@ -122,64 +146,124 @@ u128 SumValueLengths(int64_t lo, int64_t hi, ValueKind kind, int width) {
   return sum;
 }
 
-// The template split at the non-overlapping, left-to-right occurrences of the
-// variable; the value goes between consecutive pieces.
-template <typename CharT>
-struct Plan {
-  std::vector<std::basic_string<CharT>> pieces;
-  std::basic_string<CharT> separator;
-  ValueKind kind = ValueKind::Digits;
-  bool small = false;
-  Resolved range;
-};
-
-std::vector<std::u16string> SplitTemplate(const GenerationRequest& r) {
-  std::vector<std::u16string> pieces;
-  const std::u16string_view text = r.templateText;
-  if (r.variable.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
+// Calls on_match(offset) for each non-overlapping occurrence of `needle` in
+// `text`, left to right. Knuth-Morris-Pratt with a memchr skip to the first
+// unit: time linear in text.size() + needle.size() whatever they hold (the
+// standard searchers are quadratic at worst). An empty needle never matches.
+template <typename CharT, typename OnMatch>
+void ForEachMatch(std::basic_string_view<CharT> text, std::basic_string_view<CharT> needle, OnMatch on_match) {
+  const size_t m = needle.size();
+  if (m == 0 || m > text.size()) return;
+  // fail[j]: length of the longest proper border of needle[0..j].
+  std::vector<size_t> fail(m, 0);
+  for (size_t j = 1, k = 0; j < m; ++j) {
+    while (k > 0 && needle[j] != needle[k]) k = fail[k - 1];
+    if (needle[j] == needle[k]) ++k;
+    fail[j] = k;
   }
-  size_t from = 0;
-  for (size_t at; (at = text.find(r.variable, from)) != std::u16string_view::npos; from = at + r.variable.size()) {
-    pieces.emplace_back(text.substr(from, at - from));
+  const size_t n = text.size();
+  for (size_t i = 0, j = 0; i < n;) {
+    if (j == 0) {
+      if constexpr (sizeof(CharT) == 1) {
+        const void* hit = std::memchr(text.data() + i, needle[0], n - i);
+        if (hit == nullptr) return;
+        i = static_cast<size_t>(static_cast<const CharT*>(hit) - text.data());
+      } else {
+        while (i < n && text[i] != needle[0]) ++i;
+        if (i == n) return;
+      }
+    }
+    if (text[i] == needle[j]) {
+      ++i;
+      if (++j == m) {
+        on_match(i - m);
+        j = 0;  // resume after the match: occurrences never overlap
+      }
+    } else {
+      j = fail[j - 1];  // j > 0 here: the skip put a match of needle[0] at i
+    }
   }
-  pieces.emplace_back(text.substr(from));
-  return pieces;
 }
 
 std::u16string SeparatorOf(const GenerationRequest& r) {
   return r.separatorKind == SeparatorKind::LineBreak ? std::u16string(u"\r\n") : r.separator;
 }
 
-Plan<char16_t> MakePlan16(const GenerationRequest& r, const Resolved& range) {
-  Plan<char16_t> plan;
-  plan.pieces = SplitTemplate(r);
-  plan.separator = SeparatorOf(r);
-  plan.kind = r.kind;
-  plan.small = r.letterCase == LetterCase::Small;
-  plan.range = range;
-  return plan;
-}
+// The template split at the non-overlapping, left-to-right occurrences of the
+// variable; the value goes between consecutive pieces. The split happens once,
+// on the UTF-8 form, where a well-formed needle can only match whole
+// characters. The UTF-8 plan views the caller's bytes when it has them.
+template <typename CharT>
+class Plan {
+ public:
+  Plan(const GenerationRequest& r, const Resolved& resolved)
+      : kind(r.kind), small(r.letterCase == LetterCase::Small), range(resolved) {
+    std::string converted;
+    std::string_view utf8 = r.templateUtf8;
+    if (utf8.empty()) {
+      converted = Utf8FromUtf16(r.templateText);
+      utf8 = converted;
+    }
+    const std::string variable = Utf8FromUtf16(r.variable);
+    std::string separator8 = Utf8FromUtf16(SeparatorOf(r));
+    // Counted first so that the offsets take exactly their own memory.
+    size_t matches = 0;
+    ForEachMatch(utf8, std::string_view(variable), [&](size_t) { ++matches; });
+    ends_.reserve(matches + 1);
+    if constexpr (sizeof(CharT) == 1) {
+      ForEachMatch(utf8, std::string_view(variable), [&](size_t at) { ends_.push_back(at); });
+      ends_.push_back(utf8.size());
+      gap_ = variable.size();
+      if (r.templateUtf8.empty()) {
+        owned_ = std::move(converted);
+        text_ = owned_;
+      } else {
+        text_ = utf8;
+      }
+      separator = std::move(separator8);
+    } else {
+      size_t from = 0;
+      auto append = [&](size_t to) {
+        AppendUtf16FromUtf8(owned_, utf8.substr(from, to - from));
+        ends_.push_back(owned_.size());
+        from = to + variable.size();
+      };
+      ForEachMatch(utf8, std::string_view(variable), append);
+      append(utf8.size());
+      text_ = owned_;
+      AppendUtf16FromUtf8(separator, separator8);
+    }
+  }
+  Plan(const Plan&) = delete;  // views its own text
+  Plan& operator=(const Plan&) = delete;
 
-Plan<char> MakePlan8(const GenerationRequest& r, const Resolved& range) {
-  Plan<char> plan;
-  for (const std::u16string& piece : SplitTemplate(r)) plan.pieces.push_back(Utf8FromUtf16(piece));
-  plan.separator = Utf8FromUtf16(SeparatorOf(r));
-  plan.kind = r.kind;
-  plan.small = r.letterCase == LetterCase::Small;
-  plan.range = range;
-  return plan;
-}
+  size_t piece_count() const { return ends_.size(); }
+  std::basic_string_view<CharT> piece(size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1] + gap_;
+    return text_.substr(begin, ends_[i] - begin);
+  }
+  // Units of all pieces together.
+  size_t fixed_size() const { return text_.size() - gap_ * (ends_.size() - 1); }
+
+  std::basic_string<CharT> separator;
+  ValueKind kind;
+  bool small;
+  Resolved range;
+
+ private:
+  std::basic_string<CharT> owned_;
+  std::basic_string_view<CharT> text_;  // the pieces, each but the last followed by gap_ units
+  std::vector<size_t> ends_;            // where each piece ends in text_
+  size_t gap_ = 0;
+};
 
 template <typename CharT>
 uint64_t PlanLength(const Plan<CharT>& plan) {
-  u128 fixed = 0;
-  for (const auto& piece : plan.pieces) fixed += piece.size();
+  const u128 fixed = plan.fixed_size();
   const Resolved& r = plan.range;
   const int64_t lo = std::min(r.first, r.last);
   const int64_t hi = std::max(r.first, r.last);
-  const u128 occurrences = plan.pieces.size() - 1;
+  const u128 occurrences = plan.piece_count() - 1;
   u128 total = fixed * r.count;
   if (occurrences != 0) {
     const u128 values = SumValueLengths(lo, hi, plan.kind, r.width);
@@ -192,9 +276,11 @@ uint64_t PlanLength(const Plan<CharT>& plan) {
 }
 
 // The current value as text, kept right-aligned in a fixed buffer and stepped
-// in place like an odometer, so no value is formatted from scratch except
-// when a decimal run crosses zero. For decimals every unit left of the text
-// holds '0', which makes the zero-padded form a wider view of the same buffer.
+// in place like an odometer; only a decimal run crossing zero formats a value
+// afresh. A negative value's digits step like a positive one's, in the other
+// direction, with the sign moving when the count of digits changes. For
+// decimals every unit left of the text holds '0', which makes the zero-padded
+// form a wider view of the same buffer ("-7" padded to 4 is "00-7").
 template <typename CharT>
 class ValueCounter {
  public:
@@ -217,37 +303,40 @@ class ValueCounter {
       first_changed = step > 0 ? IncrementLetters() : DecrementLetters();
     } else if (value_ > 0 || (value_ == 0 && step > 0)) {
       first_changed = step > 0 ? IncrementDigits() : DecrementDigits();
+    } else if (value_ < -1 || (value_ == -1 && step < 0)) {
+      first_changed = step < 0 ? IncrementDigits() : DecrementDigits();  // the magnitude moves
     } else {
-      Set(value_ + step);  // crossing or below zero: the sign moves
+      Set(value_ + step);  // between 0 and -1 the sign comes or goes
       return kResized;
     }
     value_ += step;
+    AssertZerosLeft();
     return size() == before ? kCap - first_changed : kResized;
   }
 
   // Values come in blocks over which only the last `levels` units move:
   // 0..9, 00..99, A..Z, AA..ZZ and back. A block start is where stepping
   // `step` runs through a whole block without a carry past those units and
-  // without the view changing length.
+  // without the view changing length or sign.
   int Radix() const { return kind_ == ValueKind::Letters ? 26 : 10; }
   bool AtBlockStart(int step, int levels) const {
-    const CharT low = kind_ == ValueKind::Letters ? base_ : CharT('0');
-    const CharT start = step > 0 ? low : static_cast<CharT>(low + Radix() - 1);
+    const CharT start = DigitsRiseWith(step) ? Low() : High();
     for (int i = 1; i <= levels; ++i) {
       if (i > len_ || buf_[kCap - i] != start) return false;
     }
     if (kind_ == ValueKind::Letters) return true;  // a letter block keeps its length, even "AA".."ZZ"
-    // Digits: the run must stay non-negative, and a block wider than one unit
-    // must not reach values with fewer digits (0..99 is not one width).
+    // Digits: a block wider than one unit must not reach values with fewer
+    // digits (0..99 is not one width), and no block may reach the other sign.
     int64_t span = 1;
     for (int i = 0; i < levels; ++i) span *= 10;
-    const int64_t low_value = step > 0 ? int64_t{value_} : int64_t{value_} - (span - 1);
-    return low_value >= 0 && (levels == 1 || low_value >= span);
+    const int64_t magnitude = value_ < 0 ? -int64_t{value_} : int64_t{value_};
+    const int64_t low = DigitsRiseWith(step) ? magnitude : magnitude - (span - 1);
+    if (value_ < 0) return low >= span;
+    return low >= 0 && (levels == 1 || low >= span);
   }
   // From a block start to the block's last value; only the last `levels` units change.
   void JumpToBlockEnd(int step, int levels) {
-    const CharT low = kind_ == ValueKind::Letters ? base_ : CharT('0');
-    const CharT end = step > 0 ? static_cast<CharT>(low + Radix() - 1) : low;
+    const CharT end = DigitsRiseWith(step) ? High() : Low();
     int64_t span = 1;
     for (int i = 1; i <= levels; ++i) {
       buf_[kCap - i] = end;
@@ -258,6 +347,19 @@ class ValueCounter {
 
  private:
   static constexpr int kCap = 64;  // > max width 50 + sign + 10 digits
+
+  CharT Low() const { return kind_ == ValueKind::Letters ? base_ : CharT('0'); }
+  CharT High() const { return static_cast<CharT>(Low() + Radix() - 1); }
+  // Whether the digits count up with `step`: a negative value's count down.
+  bool DigitsRiseWith(int step) const { return (kind_ == ValueKind::Digits && value_ < 0) ? step < 0 : step > 0; }
+
+  void AssertZerosLeft() const {
+#ifndef NDEBUG
+    if (kind_ == ValueKind::Digits) {
+      for (int i = 0; i < kCap - len_; ++i) assert(buf_[i] == CharT('0'));
+    }
+#endif
+  }
 
   void Set(int32_t value) {
     value_ = value;
@@ -270,24 +372,42 @@ class ValueCounter {
     }
   }
 
+  // Adds one to the digits (the magnitude, for a negative value).
   int IncrementDigits() {
     int i = kCap - 1;
     while (buf_[i] == CharT('9')) buf_[i--] = CharT('0');
+    if (buf_[i] == CharT('-')) {  // -99 to -100: the sign moves left
+      buf_[i] = CharT('1');
+      buf_[--i] = CharT('-');
+      ++len_;
+      return i;
+    }
     ++buf_[i];
     if (i < kCap - len_) len_ = kCap - i;
     return i;
   }
 
+  // Takes one from the digits, which are above 0 (above 1 for a negative value).
   int DecrementDigits() {
     int i = kCap - 1;
     while (buf_[i] == CharT('0')) buf_[i--] = CharT('9');
     --buf_[i];
-    if (len_ > 1 && buf_[kCap - len_] == CharT('0')) --len_;
+    const int lead = kCap - len_;
+    if (buf_[lead] == CharT('-')) {
+      if (len_ > 2 && buf_[lead + 1] == CharT('0')) {  // -100 to -99: the sign moves right
+        buf_[lead] = CharT('0');
+        buf_[lead + 1] = CharT('-');
+        --len_;
+        return lead;
+      }
+    } else if (len_ > 1 && buf_[lead] == CharT('0')) {
+      --len_;
+    }
     return i;
   }
 
   int IncrementLetters() {
-    const CharT last = static_cast<CharT>(base_ + 25);
+    const CharT last = High();
     int i = kCap - 1;
     while (i >= kCap - len_ && buf_[i] == last) buf_[i--] = base_;
     if (i < kCap - len_) {
@@ -300,7 +420,7 @@ class ValueCounter {
   }
 
   int DecrementLetters() {
-    const CharT last = static_cast<CharT>(base_ + 25);
+    const CharT last = High();
     int i = kCap - 1;
     while (i >= kCap - len_ && buf_[i] == base_) buf_[i--] = last;
     if (i < kCap - len_) {
@@ -319,12 +439,12 @@ class ValueCounter {
   CharT buf_[kCap];
 };
 
-// Units of slack after every buffer that PutSmall writes into or reads from.
+// Units of slack after every buffer that CopyShort writes into or reads from.
 template <typename CharT>
 constexpr size_t kSlack = 32 / sizeof(CharT);
 
-// Copies a short run as one fixed-size move (it may write up to kSlack units
-// past the run); longer runs take an ordinary copy.
+// Copies a short run as one fixed-size move of kSlack units, which reads and
+// writes past the run; longer runs take an ordinary copy.
 template <typename CharT>
 inline void CopyShort(CharT* dst, const CharT* src, size_t n) {
   if (n <= kSlack<CharT>) {
@@ -375,8 +495,11 @@ class ItemRenderer {
     Patch(item_.data(), static_cast<size_t>(levels), 0);
   }
 
-  // The separator followed by the item.
-  const CharT* data() const { return item_.data(); }
+  // The separator followed by the item, and kSlack units of slack.
+  const CharT* data() const {
+    assert(item_.size() == size_ + kSlack<CharT>);
+    return item_.data();
+  }
   size_t size() const { return size_; }
   size_t separator_size() const { return plan_.separator.size(); }
 
@@ -384,11 +507,13 @@ class ItemRenderer {
   void Render() {
     item_.assign(plan_.separator.begin(), plan_.separator.end());
     value_ends_.clear();
-    item_.insert(item_.end(), plan_.pieces.front().begin(), plan_.pieces.front().end());
-    for (size_t i = 1; i < plan_.pieces.size(); ++i) {
+    const std::basic_string_view<CharT> first = plan_.piece(0);
+    item_.insert(item_.end(), first.begin(), first.end());
+    for (size_t i = 1; i < plan_.piece_count(); ++i) {
       item_.insert(item_.end(), value_.data(), value_.data() + value_.size());
       value_ends_.push_back(item_.size());
-      item_.insert(item_.end(), plan_.pieces[i].begin(), plan_.pieces[i].end());
+      const std::basic_string_view<CharT> piece = plan_.piece(i);
+      item_.insert(item_.end(), piece.begin(), piece.end());
     }
     size_ = item_.size();
     item_.resize(size_ + kSlack<CharT>);
@@ -401,13 +526,19 @@ class ItemRenderer {
   size_t size_ = 0;
 };
 
+// How a run handed to a writer may be read: Padded runs have kSlack units
+// after them (rendered items and blocks), Exact runs do not (template pieces,
+// values, the separator).
+enum class Source { Padded, Exact };
+
 // Writes into a buffer that was sized to the exact result length.
 template <typename CharT>
 class DirectWriter {
  public:
   DirectWriter(CharT* out, size_t size) : out_(out), end_(out + size) {}
-  void Put(const CharT* p, size_t n) {
-    if (static_cast<size_t>(end_ - out_) >= n + kSlack<CharT>) {
+  void Put(const CharT* p, size_t n, Source source = Source::Padded) {
+    assert(static_cast<size_t>(end_ - out_) >= n);
+    if (source == Source::Padded && static_cast<size_t>(end_ - out_) >= n + kSlack<CharT>) {
       CopyShort(out_, p, n);
     } else {
       std::memcpy(out_, p, n * sizeof(CharT));
@@ -421,21 +552,31 @@ class DirectWriter {
   CharT* end_;
 };
 
-// Collects output in a fixed buffer and hands it to the sink a chunk at a time.
+inline bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+inline bool StartsCharacter(char16_t c) { return c < 0xDC00 || c > 0xDFFF; }
+
+// Collects output in a fixed buffer and hands it to the sink a chunk at a
+// time. Chunks end where runs end, so at character boundaries; a run longer
+// than a chunk is handed on in slices cut at character boundaries.
 template <typename CharT, typename Sink>
 class ChunkWriter {
  public:
   explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk + kSlack<CharT>) {}
 
-  void Put(const CharT* p, size_t n) {
+  void Put(const CharT* p, size_t n, Source source = Source::Padded) {
     if (n > kChunk - len_) {
       Flush();
       if (n > kChunk) {
-        Deliver(std::basic_string_view<CharT>(p, n));
+        PutLong(p, n);
         return;
       }
     }
-    CopyShort(buf_.data() + len_, p, n);
+    assert(len_ + n + kSlack<CharT> <= buf_.size());
+    if (source == Source::Padded) {
+      CopyShort(buf_.data() + len_, p, n);
+    } else {
+      std::memcpy(buf_.data() + len_, p, n * sizeof(CharT));
+    }
     len_ += n;
   }
 
@@ -449,12 +590,29 @@ class ChunkWriter {
  private:
   static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
 
+  // A run longer than a chunk, after a flush: whole slices straight from the
+  // run, the rest into the buffer.
+  [[gnu::noinline]] void PutLong(const CharT* p, size_t n) {
+    while (n > kChunk && !stopped_) {
+      size_t cut = kChunk;
+      while (cut > 0 && !StartsCharacter(p[cut])) --cut;
+      if (cut == 0) cut = kChunk;  // not text: nothing to keep whole
+      Deliver(std::basic_string_view<CharT>(p, cut));
+      p += cut;
+      n -= cut;
+    }
+    if (n > kChunk) return;  // stopped
+    std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
+    len_ = n;
+  }
+
   void Deliver(std::basic_string_view<CharT> chunk) {
+    assert(chunk.size() <= kChunk);
     if (!stopped_ && !sink_(chunk)) stopped_ = true;
   }
 
   const Sink& sink_;
-  std::vector<CharT> buf_;
+  std::vector<CharT> buf_;  // kChunk units and the slack
   size_t len_ = 0;
   bool stopped_ = false;
 };
@@ -483,8 +641,9 @@ class BlockRenderer {
     return best;
   }
 
-  // `item` stands at the start of a block of `levels`, reached by a step that
-  // changed `changed` units (or resized). Leaves it at the block's last value.
+  // The item stands at the start of a block of `levels`, reached by a step
+  // that changed `changed` units (or resized). Leaves it at the block's last
+  // value.
   const std::vector<CharT>& Next(int changed, int step, int levels) {
     const size_t n = item_.size();
     if (levels != levels_ || changed == ValueCounter<CharT>::kResized) {
@@ -500,6 +659,7 @@ class BlockRenderer {
     }
     // The carry changed units before the last `levels`; those keep their
     // run from copy to copy.
+    assert(changed > levels);
     for (size_t j = 0; j < count_; ++j) {
       item_.Patch(block_.data() + n * j, static_cast<size_t>(changed), static_cast<size_t>(levels));
     }
@@ -518,9 +678,39 @@ class BlockRenderer {
   int levels_ = 0;  // of the block held; 0 = none
 };
 
+// Items above this many units are not rendered whole: they go to the writer
+// piece by piece, so a template of any size is never copied.
+constexpr size_t kLargeItem = size_t{64} * 1024;
+
+template <typename CharT, typename Writer>
+void RunPieceByPiece(const Plan<CharT>& plan, Writer& out) {
+  const int step = plan.range.step;
+  ValueCounter<CharT> value(plan.kind, plan.small, plan.range.width, plan.range.first);
+  for (uint64_t done = 0; done < plan.range.count; ++done) {
+    if (done != 0) {
+      (void)value.Step(step);
+      out.Put(plan.separator.data(), plan.separator.size(), Source::Exact);
+    }
+    const std::basic_string_view<CharT> first = plan.piece(0);
+    out.Put(first.data(), first.size(), Source::Exact);
+    for (size_t i = 1; i < plan.piece_count(); ++i) {
+      if (out.stopped()) return;
+      out.Put(value.data(), value.size(), Source::Exact);
+      const std::basic_string_view<CharT> piece = plan.piece(i);
+      out.Put(piece.data(), piece.size(), Source::Exact);
+    }
+    if (out.stopped()) return;
+  }
+}
+
 // The one generation loop behind GenerateBatch and both streams.
 template <typename CharT, typename Writer>
 void RunPlan(const Plan<CharT>& plan, Writer& out) {
+  const u128 longest_value = std::max(11, plan.range.width);
+  if (plan.fixed_size() + (plan.piece_count() - 1) * longest_value + plan.separator.size() > kLargeItem) {
+    RunPieceByPiece(plan, out);
+    return;
+  }
   const int step = plan.range.step;
   ItemRenderer<CharT> item(plan);
   BlockRenderer<CharT> blocks(item);
@@ -531,6 +721,7 @@ void RunPlan(const Plan<CharT>& plan, Writer& out) {
     const int levels = blocks.LevelsAt(step, plan.range.count - done);
     if (levels != 0) {
       const std::vector<CharT>& block = blocks.Next(changed, step, levels);
+      assert(block.size() >= blocks.size() + kSlack<CharT>);
       out.Put(block.data(), blocks.size());
       done += blocks.items();
     } else {
@@ -542,12 +733,11 @@ void RunPlan(const Plan<CharT>& plan, Writer& out) {
 }
 
 template <typename CharT, typename Sink>
-GenerationOutcome Stream(const GenerationRequest& request, const Sink& sink,
-                         Plan<CharT> (*make_plan)(const GenerationRequest&, const Resolved&)) {
+GenerationOutcome Stream(const GenerationRequest& request, const Sink& sink) {
   GenerationOutcome outcome;
   const std::optional<Resolved> range = Resolve(request, &outcome);
   if (!range) return outcome;
-  const Plan<CharT> plan = make_plan(request, *range);
+  const Plan<CharT> plan(request, *range);
   ChunkWriter<CharT, Sink> writer(sink);
   RunPlan(plan, writer);
   writer.Flush();
@@ -557,12 +747,18 @@ GenerationOutcome Stream(const GenerationRequest& request, const Sink& sink,
 }  // namespace
 
 size_t ReplaceAll(std::u16string& text, std::u16string_view name, std::u16string_view value) {
-  if (name.empty()) return 0;
+  std::u16string out;
+  size_t from = 0;
   size_t count = 0;
-  for (size_t at = text.find(name); at != std::u16string::npos; at = text.find(name, at + value.size())) {
-    text.replace(at, name.size(), value);
+  ForEachMatch(std::u16string_view(text), name, [&](size_t at) {
+    out.append(text, from, at - from);
+    out.append(value);
+    from = at + name.size();
     ++count;
-  }
+  });
+  if (count == 0) return 0;
+  out.append(text, from);
+  text = std::move(out);
   return count;
 }
 
@@ -581,20 +777,20 @@ uint64_t ItemCount(const GenerationRequest& request) {
 uint64_t ResultLength(const GenerationRequest& request) {
   GenerationOutcome outcome;
   const std::optional<Resolved> range = Resolve(request, &outcome);
-  return range ? PlanLength(MakePlan16(request, *range)) : 0;
+  return range ? PlanLength(Plan<char16_t>(request, *range)) : 0;
 }
 
 uint64_t ResultLengthUtf8(const GenerationRequest& request) {
   GenerationOutcome outcome;
   const std::optional<Resolved> range = Resolve(request, &outcome);
-  return range ? PlanLength(MakePlan8(request, *range)) : 0;
+  return range ? PlanLength(Plan<char>(request, *range)) : 0;
 }
 
 GenerationOutcome GenerateBatch(const GenerationRequest& request) {
   GenerationOutcome outcome;
   const std::optional<Resolved> range = Resolve(request, &outcome);
   if (!range) return outcome;
-  const Plan<char16_t> plan = MakePlan16(request, *range);
+  const Plan<char16_t> plan(request, *range);
   const uint64_t length = PlanLength(plan);
   try {
     if (length > outcome.result.max_size()) throw std::bad_alloc();
@@ -612,11 +808,11 @@ GenerationOutcome GenerateBatch(const GenerationRequest& request) {
 }
 
 GenerationOutcome StreamBatch(const GenerationRequest& request, const Utf16Sink& sink) {
-  return Stream<char16_t>(request, sink, &MakePlan16);
+  return Stream<char16_t>(request, sink);
 }
 
 GenerationOutcome StreamBatchUtf8(const GenerationRequest& request, const Utf8Sink& sink) {
-  return Stream<char>(request, sink, &MakePlan8);
+  return Stream<char>(request, sink);
 }
 
 }  // namespace plenwick

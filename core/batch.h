@@ -15,6 +15,12 @@
 //     the width is held to 0..50.
 //   - The variable is replaced left to right, case-sensitively, without
 //     overlaps; an empty or absent variable leaves every copy unchanged.
+//     Matches fall on whole characters only, and finding them takes time
+//     linear in the template's length whatever the variable.
+//   - An unpaired surrogate in the template, the variable or the separator
+//     is read as U+FFFD before anything else, in every form of the result,
+//     so no pair can form where a separator meets an item: GenerateBatch,
+//     StreamBatch and StreamBatchUtf8 give the same text.
 //   - Items are joined by CR LF (SeparatorKind::LineBreak) or by `separator`
 //     exactly as given; nothing follows the last item.
 //
@@ -45,6 +51,11 @@ inline constexpr int32_t kMaxDigitWidth = 50;
 
 struct GenerationRequest {
   std::u16string templateText;  // the template; line breaks as CR LF
+  // The template as UTF-8 bytes instead of templateText, for templates read
+  // from files: used in place, without a UTF-16 copy. When not empty,
+  // templateText is not read. The bytes must be well-formed UTF-8 and must
+  // outlive every call that gets the request.
+  std::string_view templateUtf8;
   std::u16string variable;      // may be empty: no substitution
   std::u16string startText;
   std::u16string endText;
@@ -90,10 +101,12 @@ size_t ReplaceAll(std::u16string& text, std::u16string_view name, std::u16string
 // Number of items the request yields; 0 for a refused request.
 [[nodiscard]] uint64_t ItemCount(const GenerationRequest& request);
 
-// Stream forms. The sink receives the result in order, in chunks of up to
-// about 64 KiB (a longer template piece may come whole). A sink returns false
-// to stop early; the stream then returns with the Done status it had reached.
-// On refusal nothing is handed to the sink.
+// Stream forms. The sink receives the result in order, in chunks of at most
+// 64 KiB that each end at a character boundary (no pair or UTF-8 sequence is
+// split between chunks), in memory that does not grow with the range; a
+// templateUtf8 is used in place, not copied. A sink returns false to stop
+// early; the stream then returns with the Done status it had reached. On
+// refusal nothing is handed to the sink.
 using Utf16Sink = std::function<bool(std::u16string_view chunk)>;
 using Utf8Sink = std::function<bool(std::string_view chunk)>;
 

@@ -60,7 +60,7 @@ void ValueList::Add(std::u16string_view value) {
 }
 
 bool ValueList::AddUtf8(std::string_view value) {
-  if (!IsWellFormedUtf8(value)) return false;
+  if (!IsUtf8(value)) return false;
   bytes_ += value;
   ends_.push_back(bytes_.size());
   return true;
@@ -77,7 +77,7 @@ ValueList::FromLinesOutcome ValueList::FromLines(std::string text) {
     size_t length = end - from;
     if (end < text.size() && length != 0 && text[end - 1] == '\r') --length;
     const std::string_view line(text.data() + from, length);
-    if (!IsWellFormedUtf8(line)) {
+    if (!IsUtf8(line)) {
       outcome.badLine = list.ends_.size() + 1;
       return outcome;
     }

@@ -1,5 +1,8 @@
 #include "utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plenwick {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
@@ -60,27 +63,19 @@ size_t DecodeUtf8(std::string_view bytes, char32_t* code_point) {
   return len;
 }
 
-bool IsWellFormedUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t cp;
-    const size_t len = DecodeUtf8(bytes.substr(i), &cp);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
+namespace {
 
-std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
+// Decodes `bytes` onto `out`; at a byte that starts no well-formed sequence,
+// returns false, or writes U+FFFD and goes on when `lossy`.
+bool DecodeOnto(std::u16string& out, std::string_view bytes, bool lossy) {
   for (size_t i = 0; i < bytes.size();) {
     char32_t cp;
-    const size_t len = DecodeUtf8(bytes.substr(i), &cp);
-    if (len == 0) return std::nullopt;
+    size_t len = DecodeUtf8(bytes.substr(i), &cp);
+    if (len == 0) {
+      if (!lossy) return false;
+      cp = 0xFFFD;
+      len = 1;
+    }
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -90,7 +85,36 @@ std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
     }
     i += len;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  if (!DecodeOnto(out, bytes, false)) return std::nullopt;
   return out;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII eight bytes at a time: large templates are mostly ASCII.
+    uint64_t word;
+    while (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+      i += 8;
+    }
+    if (i == bytes.size()) break;
+    char32_t cp;
+    const size_t len = DecodeUtf8(bytes.substr(i), &cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+void AppendUtf16FromUtf8(std::u16string& out, std::string_view bytes) {
+  (void)DecodeOnto(out, bytes, true);
 }
 
 }  // namespace plenwick

@@ -15,11 +15,15 @@ namespace plenwick {
 // a surrogate, above U+10FFFF) or `bytes` is empty.
 [[nodiscard]] size_t DecodeUtf8(std::string_view bytes, char32_t* code_point);
 
-// Whether `bytes` are well-formed UTF-8, in the sense of DecodeUtf8.
-[[nodiscard]] bool IsWellFormedUtf8(std::string_view bytes);
-
 // nullopt for bytes that are not well-formed UTF-8 (overlong forms,
 // surrogates and values above U+10FFFF included).
 [[nodiscard]] std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes);
+
+// Whether `bytes` are well-formed UTF-8, by the rules of DecodeUtf8.
+[[nodiscard]] bool IsUtf8(std::string_view bytes);
+
+// Appends the UTF-16 form of `bytes` to `out`; each byte that does not start a
+// well-formed sequence becomes U+FFFD.
+void AppendUtf16FromUtf8(std::u16string& out, std::string_view bytes);
 
 }  // namespace plenwick

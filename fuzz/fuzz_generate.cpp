@@ -1,15 +1,29 @@
-// libFuzzer target: value reading and batch generation on arbitrary requests.
-// Checks that every form of the result agrees with the length computed ahead
-// and, for small ranges, with the batch built the obvious way.
+// libFuzzer target: value reading, the UTF-8 decoder and batch generation on
+// arbitrary requests. Every form of the result (GenerateBatch, StreamBatch,
+// StreamBatchUtf8, the UTF-8 template form) must give the bytes of a
+// reference that formats and replaces on its own, in chunks within 64 KiB that
+// end at character boundaries, and a sink that stops early must get a prefix.
+//
+// Input: flags, width, template repeat (2^(n % 16) copies, so items outgrow a
+// chunk), chunks to take before stopping (0: all), then UTF-16LE fields split
+// at U+0000: template, variable, start, end, separator, width text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch.h"
 #include "reference_batch.h"
+#include "utf.h"
 
 namespace {
+
+using plenwick::GenerationRequest;
+using plenwick::ValueKind;
+
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr uint64_t kMaxLength = uint64_t{1} << 18;  // units: several 64 KiB chunks
 
 std::vector<std::u16string> SplitFields(const uint8_t* data, size_t size) {
   std::vector<std::u16string> fields(1);
@@ -29,15 +43,51 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Arbitrary bytes through the decoder: strict and lossy decoding and the
+// validity test agree, and well-formed text survives the round trip.
+void CheckDecoder(std::string_view bytes) {
+  const std::optional<std::u16string> strict = plenwick::Utf16FromUtf8(bytes);
+  Check(strict.has_value() == plenwick::IsUtf8(bytes));
+  std::u16string lossy;
+  plenwick::AppendUtf16FromUtf8(lossy, bytes);
+  if (strict) {
+    Check(lossy == *strict);
+    Check(plenwick::Utf8FromUtf16(*strict) == bytes);
+  } else {
+    Check(plenwick::IsUtf8(plenwick::Utf8FromUtf16(lossy)));
+  }
+}
+
+// Streams into one string, checking each chunk; stops after `stop_after`
+// chunks when that is not 0.
+template <typename CharT, typename StreamFn>
+std::basic_string<CharT> Collect(StreamFn stream, size_t stop_after, size_t* calls) {
+  std::basic_string<CharT> out;
+  *calls = 0;
+  (void)stream([&](std::basic_string_view<CharT> chunk) {
+    Check(!chunk.empty() && chunk.size() * sizeof(CharT) <= kChunkBytes);
+    if constexpr (sizeof(CharT) == 1) {
+      Check(plenwick::IsUtf8(chunk));
+    } else {
+      Check(!(chunk.back() >= 0xD800 && chunk.back() <= 0xDBFF));
+    }
+    out += chunk;
+    return ++*calls != stop_after;
+  });
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  CheckDecoder(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (size < 4) return 0;
   const uint8_t flags = data[0];
   const int8_t width = static_cast<int8_t>(data[1]);
-  std::vector<std::u16string> f = SplitFields(data + 2, size - 2);
+  const size_t repeat = size_t{1} << (data[2] % 16);
+  const size_t stop_after = data[3] % 8;
+  std::vector<std::u16string> f = SplitFields(data + 4, size - 4);
 
-  using plenwick::ValueKind;
   for (ValueKind kind : {ValueKind::Letters, ValueKind::Digits}) {
     const std::optional<int32_t> value = plenwick::ValueFromText(f[2], kind);
     if (kind == ValueKind::Letters && value) {
@@ -45,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  plenwick::GenerationRequest r;
-  r.templateText = f[0];
+  GenerationRequest r;
+  if (f[0].size() * repeat > kMaxLength) return 0;
+  for (size_t i = 0; i < repeat; ++i) r.templateText += f[0];
   r.variable = f[1];
   r.startText = f[2];
   r.endText = f[3];
@@ -59,23 +110,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.digitWidth = width;
 
   const uint64_t length = plenwick::ResultLength(r);
-  if (length > (1u << 20)) return 0;  // keep each run small; the length itself was computed
+  if (length > kMaxLength || plenwick::ItemCount(r) > 5000) return 0;  // the length itself was computed
   const plenwick::GenerationOutcome outcome = plenwick::GenerateBatch(r);
   Check(outcome.status == plenwick::CheckRequest(r).status);
   if (!outcome.done()) return 0;
-  Check(outcome.result.size() == length);
-  if (plenwick::ItemCount(r) <= 5000) Check(outcome.result == plenwick::testing::ReferenceBatch(r));
-  std::u16string streamed;
-  (void)plenwick::StreamBatch(r, [&](std::u16string_view chunk) {
-    streamed += chunk;
-    return true;
-  });
-  Check(streamed == outcome.result);
-  uint64_t bytes = 0;
-  (void)plenwick::StreamBatchUtf8(r, [&](std::string_view chunk) {
-    bytes += chunk.size();
-    return true;
-  });
-  Check(bytes == plenwick::ResultLengthUtf8(r));
+
+  const std::u16string expected = plenwick::testing::ReferenceBatch(r);
+  const std::string expected8 = plenwick::Utf8FromUtf16(expected);
+  Check(outcome.result == expected);
+  Check(length == expected.size());
+  Check(plenwick::ResultLengthUtf8(r) == expected8.size());
+
+  size_t calls = 0;
+  const std::u16string streamed = Collect<char16_t>(
+      [&](const plenwick::Utf16Sink& sink) { return plenwick::StreamBatch(r, sink); }, 0, &calls);
+  Check(streamed == expected);
+  const std::string streamed8 = Collect<char>(
+      [&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(r, sink); }, 0, &calls);
+  Check(streamed8 == expected8);
+  const size_t all_calls = calls;
+
+  const std::string template8 = plenwick::Utf8FromUtf16(r.templateText);
+  GenerationRequest from_utf8 = r;
+  from_utf8.templateText.clear();
+  from_utf8.templateUtf8 = template8;
+  Check(Collect<char>([&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(from_utf8, sink); }, 0,
+                      &calls) == expected8);
+
+  if (stop_after != 0) {
+    const std::string prefix = Collect<char>(
+        [&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(r, sink); }, stop_after, &calls);
+    Check(calls == std::min(stop_after, all_calls));
+    Check(expected8.compare(0, prefix.size(), prefix) == 0);
+  }
   return 0;
 }

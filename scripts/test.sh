@@ -26,9 +26,17 @@ echo "== fuzzing the generator (${FUZZ_SECONDS:-60} s)"
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_FUZZ=ON -DPLENWICK_SANITIZE=ON \
   -DPLENWICK_BUILD_GUI=OFF -DPLENWICK_BUILD_BENCH=OFF
 cmake --build build-fuzz -j"$jobs" --target fuzz_generate
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-build-fuzz/bin/fuzz_generate -max_total_time="${FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 "$corpus" 2>&1 |
-  tail -n 3
+# New inputs go to a working corpus in the build folder; the seeds in fuzz/corpus
+# are only read. Crash files go to the build folder, never into the tree.
+mkdir -p build-fuzz/corpus build-fuzz/artifacts
+log=build-fuzz/fuzz.log
+if ! build-fuzz/bin/fuzz_generate -max_total_time="${FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 \
+  -dict=fuzz/fuzz_generate.dict -artifact_prefix="$PWD/build-fuzz/artifacts/" \
+  build-fuzz/corpus fuzz/corpus >"$log" 2>&1; then
+  cat "$log"
+  echo "Fuzzing failed; the input is in build-fuzz/artifacts/." >&2
+  exit 1
+fi
+grep -E '^(Done|stat::)' "$log"  # the run count and final statistics; the whole report is in the log
 
 echo "All test stages passed."

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "utf.h"
@@ -76,6 +78,11 @@ void Locate(std::string_view piece, size_t offset, uint64_t first_line, EncodeRe
   result->character = cp;
 }
 
+struct IconvClose {
+  void operator()(iconv_t cd) const { iconv_close(cd); }
+};
+using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose>;
+
 }  // namespace
 
 std::string LocaleCharset() {
@@ -101,11 +108,12 @@ EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, co
     return result;
   }
 
-  iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  const iconv_t opened = iconv_open(charset.c_str(), "UTF-8");
+  if (opened == reinterpret_cast<iconv_t>(-1)) {
     result.status = EncodeResult::Status::UnknownCharset;
     return result;
   }
+  const IconvHandle cd(opened);
   std::vector<char> out(kChunk * 4 + 64);
   for (uint64_t first_line = 1; result.ok();) {
     first_line = normaliser.line();
@@ -115,7 +123,7 @@ EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, co
     while (in_left > 0) {
       char* dst = out.data();
       size_t out_left = out.size();
-      const size_t rc = iconv(cd, &in, &in_left, &dst, &out_left);
+      const size_t rc = iconv(cd.get(), &in, &in_left, &dst, &out_left);
       const int err = errno;
       if (dst != out.data() && !sink(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
         result.status = EncodeResult::Status::SinkFailed;
@@ -133,12 +141,11 @@ EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, co
     // Flush any shift state of stateful encodings.
     char* dst = out.data();
     size_t out_left = out.size();
-    iconv(cd, nullptr, nullptr, &dst, &out_left);
+    iconv(cd.get(), nullptr, nullptr, &dst, &out_left);
     if (dst != out.data() && !sink(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
       result.status = EncodeResult::Status::SinkFailed;
     }
   }
-  iconv_close(cd);
   return result;
 }
 

@@ -1,17 +1,29 @@
 // End-to-end cases through the real plenwick-batch binary.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
+#include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "batch.h"
+#include "batch_compare.h"
+#include "reference_batch.h"
 
 namespace {
 
@@ -44,15 +56,23 @@ class CliTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  RunResult Run(const std::vector<std::string>& args) {
+  // Starts the program with its output in files of the test's folder and
+  // `input` on its standard input; as `user` when given (the test runs as root).
+  pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
+              const std::string& input = "") {
     const fs::path out = dir_ / "stdout";
     const fs::path err = dir_ / "stderr";
+    const fs::path in = input.empty() ? fs::path("/dev/null") : dir_ / "stdin";
+    if (!input.empty()) WriteFile(in, input);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      const int in_fd = ::open(in.c_str(), O_RDONLY);
+      ::dup2(in_fd, STDIN_FILENO);
       const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out_fd, STDOUT_FILENO);
       ::dup2(err_fd, STDERR_FILENO);
+      if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
       std::vector<char*> argv;
       std::string program = PLENWICK_BATCH_PATH;
       argv.push_back(program.data());
@@ -62,13 +82,31 @@ class CliTest : public ::testing::Test {
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
+    return pid;
+  }
+  RunResult Finish(pid_t pid) {
     RunResult result;
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
+    result.out = ReadFile(dir_ / "stdout");
+    result.err = ReadFile(dir_ / "stderr");
     return result;
+  }
+  RunResult Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
+    return Finish(Start(args, user));
+  }
+  RunResult Run(const std::vector<std::string>& args, const std::string& input) {
+    return Finish(Start(args, std::nullopt, input));
+  }
+  // Entries of the test's folder other than stdout and stderr.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    names.erase("stdout");
+    names.erase("stderr");
+    names.erase("stdin");
+    return names;
   }
 
   fs::path dir_;
@@ -97,6 +135,11 @@ TEST_F(CliTest, WritesBatches) {
                                "crlf"},
        "a\r\nb 1\r\na\r\nb 2"},
       {"no variable", {"--template", "x", "--start", "1", "--end", "2"}, "x\nx"},
+      {"lone CRs stay, lf", {"--template", "a\rb\r\n{n}\r", "--variable", "{n}", "--start", "1", "--end", "1"},
+       "a\rb\n1\r"},
+      {"lone CRs stay, crlf",
+       {"--template", "\na\rb\r\n{n}\n", "--variable", "{n}", "--start", "1", "--end", "1", "--eol", "crlf"},
+       "\r\na\rb\r\n1\r\n"},
       {"Chinese", {"--template", "编号{n}", "--variable", "{n}", "--start", "9", "--end", "10"}, "编号9\n编号10"},
       {"largest number", {"--template", "{n}", "--variable", "{n}", "--start", "2147483646", "--end", "2147483647"},
        "2147483646\n2147483647"},
@@ -116,6 +159,33 @@ TEST_F(CliTest, ReadsTheTemplateFromAFile) {
                            "--end", "2", "--separator", ""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "INSERT 1;\nINSERT 2;\n");
+}
+
+TEST_F(CliTest, ReadsTheTemplateFromStandardInput) {
+  const RunResult r = Run({"--template-file", "-", "--variable", "{n}", "--start", "1", "--end", "2"}, "<{n}>");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "<1>\n<2>");
+}
+
+// A template of many chunks with the variable throughout, read in place, its
+// line breaks made CR LF.
+TEST_F(CliTest, LargeTemplateFilesGiveTheReferenceBatch) {
+  std::string bytes;
+  std::string with_crlf;
+  for (int i = 0; i < 40000; ++i) {
+    bytes += i % 3 == 0 ? "编{n}\n" : "ab{n}\r\n";
+    with_crlf += i % 3 == 0 ? "编{n}\r\n" : "ab{n}\r\n";
+  }
+  WriteFile(dir_ / "big.txt", bytes);
+  const RunResult r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9",
+                           "--end", "12", "--eol", "crlf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  plenwick::GenerationRequest request;
+  request.templateUtf8 = with_crlf;
+  request.variable = std::u16string(u"{n}");
+  request.startText = std::u16string(u"9");
+  request.endText = std::u16string(u"12");
+  EXPECT_TRUE(plenwick::testing::SameBatch(r.out, plenwick::testing::ReferenceItems(request), u"\r\n"));
 }
 
 TEST_F(CliTest, RefusalsAndUsageErrors) {
@@ -145,6 +215,8 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
       {"missing template file", {"--template-file", "/nonexistent/t", "--start", "1", "--end", "2"}, 2,
        "/nonexistent/t"},
       {"invalid UTF-8", {"--template", "\xFF{n}", "--start", "1", "--end", "2"}, 2, "UTF-8"},
+      {"template file is a directory", {"--template-file", "/tmp", "--start", "1", "--end", "2"}, 2,
+       "'/tmp': it is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +269,124 @@ TEST_F(CliTest, UnwritableOutputIsAUsageError) {
     const RunResult r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", c.path.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  }
+}
+
+// What is at the output path decides how it is written: through links (the
+// links kept), in place for hard links, directly to FIFOs and devices.
+TEST_F(CliTest, OutputFollowsWhatIsThere) {
+  const bool root = ::geteuid() == 0;
+  const std::string long_name(NAME_MAX, 'n');
+  const struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string output;       // the name given to --output
+    std::string readBack;     // a name that must hold the batch ("" : none)
+    std::string symlink;      // a name that must still be a link
+    std::string hardLinked;   // a second name that must hold the batch too
+    bool device = false;      // the output is a character device that must stay one
+  } cases[] = {
+      {"symlink", [](const fs::path& d) { WriteFile(d / "real", "old"); fs::create_symlink("real", d / "link"); },
+       "link", "real", "link", ""},
+      {"dangling symlink", [](const fs::path& d) { fs::create_symlink("later", d / "link"); }, "link", "later",
+       "link", ""},
+      {"hard link", [](const fs::path& d) { WriteFile(d / "h1", "old"); fs::create_hard_link(d / "h1", d / "h2"); },
+       "h2", "h2", "", "h1"},
+      {"name of NAME_MAX bytes", [](const fs::path&) {}, long_name, long_name, "", ""},
+      {"device node", [](const fs::path& d) { ::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+       "null", "", "", "", true},
+      {"link to /dev/null", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "link"); }, "link", "",
+       "link", "", false},
+  };
+  const std::string batch = "1\n2\n3";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.device && !root) {
+      std::printf("skipped '%s': making a device node needs root\n", c.name);
+      continue;
+    }
+    for (const std::string& name : Entries()) fs::remove(dir_ / name);
+    c.make(dir_);
+    const RunResult r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output",
+                             (dir_ / c.output).string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (!c.readBack.empty()) {
+      EXPECT_EQ(ReadFile(dir_ / c.readBack), batch);
+    }
+    if (!c.symlink.empty()) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / c.symlink));
+    }
+    if (!c.hardLinked.empty()) {
+      EXPECT_EQ(ReadFile(dir_ / c.hardLinked), batch);
+    }
+    if (c.device) {
+      EXPECT_TRUE(fs::is_character_file(dir_ / c.output));
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+}
+
+TEST_F(CliTest, OutputToAFifoReachesItsReader) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A second name for the FIFO, so a reader still waiting after the run
+  // (its FIFO replaced by a file) can be released instead of hanging.
+  const fs::path kept = dir_ / "fifo-kept";
+  fs::create_hard_link(fifo, kept);
+  std::string received;
+  std::thread reader([&] { received = ReadFile(kept); });
+  const RunResult r = Run({"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "100000",
+                           "--output", fifo.string()});
+  if (const int release = ::open(kept.c_str(), O_WRONLY | O_NONBLOCK); release >= 0) ::close(release);
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string expected = "No.1";
+  for (int i = 2; i <= 100000; ++i) expected += "\nNo." + std::to_string(i);
+  EXPECT_TRUE(received == expected) << received.size() << " bytes received, " << expected.size() << " expected";
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// As a shell's redirection: a file the user may not write is refused, not
+// replaced. Root may write anything, so the program runs as nobody then.
+TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
+  const std::optional<uid_t> user = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+  fs::permissions(dir_, fs::perms::all);  // nobody may create files here, but not replace ours
+  const fs::path target = dir_ / "ro.txt";
+  WriteFile(target, "precious");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const RunResult r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "plenwick-batch: cannot write '" + target.string() + "': Permission denied\n");
+  EXPECT_EQ(ReadFile(target), "precious");
+  EXPECT_EQ(Entries(), std::set<std::string>{"ro.txt"});
+}
+
+// Ended by a signal part-way: the old file as it was and nothing else left.
+TEST_F(CliTest, InterruptedRunLeavesNothingBehind) {
+  const fs::path target = dir_ / "out.txt";
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    WriteFile(target, "precious");
+    const pid_t pid = Start({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2147483647",
+                             "--output", target.string()});
+    // Signalled once it writes the output: it then has a file of this folder
+    // open besides its stdout and stderr.
+    const auto writing = [&] {
+      std::error_code ec;
+      for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        const std::string open = fs::read_symlink(fd.path(), ec).string();
+        if (open.rfind(dir_.string(), 0) == 0 && open.find("/std") == std::string::npos) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 5000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(writing());
+    ::kill(pid, signal_number);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(ReadFile(target), "precious");
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
   }
 }
 

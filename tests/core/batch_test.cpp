@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "batch_compare.h"
 #include "reference_batch.h"
 #include "utf.h"
 
@@ -43,27 +45,37 @@ GenerationRequest Joined(GenerationRequest r, std::u16string separator) {
 }
 
 // Every way of producing the result must agree: in memory, both streams, and
-// the length computed in advance.
-void ExpectAllFormsGive(const GenerationRequest& r, const std::u16string& expected) {
+// the lengths computed in advance.
+void ExpectAllFormsGive(const GenerationRequest& r, const std::vector<std::u16string>& items,
+                        std::u16string_view separator) {
+  using testing::SameBatch;
   const GenerationOutcome outcome = GenerateBatch(r);
   ASSERT_TRUE(outcome.done()) << Narrow(outcome.message);
-  EXPECT_EQ(Narrow(outcome.result), Narrow(expected));
-  EXPECT_EQ(ResultLength(r), expected.size());
+  EXPECT_TRUE(SameBatch(outcome.result, items, separator)) << "GenerateBatch";
+  EXPECT_EQ(ResultLength(r), outcome.result.size());
 
   std::u16string streamed;
   EXPECT_TRUE(StreamBatch(r, [&](std::u16string_view chunk) {
                 streamed += chunk;
                 return true;
               }).done());
-  EXPECT_EQ(Narrow(streamed), Narrow(expected));
+  EXPECT_TRUE(SameBatch(streamed, items, separator)) << "StreamBatch";
 
   std::string streamed8;
   EXPECT_TRUE(StreamBatchUtf8(r, [&](std::string_view chunk) {
                 streamed8 += chunk;
                 return true;
               }).done());
-  EXPECT_EQ(streamed8, Narrow(expected));
+  EXPECT_TRUE(SameBatch(streamed8, items, separator)) << "StreamBatchUtf8";
   EXPECT_EQ(ResultLengthUtf8(r), streamed8.size());
+}
+
+void ExpectAllFormsGive(const GenerationRequest& r, const std::u16string& expected) {
+  ExpectAllFormsGive(r, {expected}, u"");
+}
+
+void ExpectAllFormsMatchReference(const GenerationRequest& r) {
+  ExpectAllFormsGive(r, testing::ReferenceItems(r), testing::ReferenceSeparator(r));
 }
 
 struct BatchCase {
@@ -134,6 +146,11 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
       {u"0", u"2500", ValueKind::Digits, 3},      {u"2500", u"0", ValueKind::Digits, 2},
       {u"-1500", u"1500", ValueKind::Digits, -1}, {u"C", u"BAAC", ValueKind::Letters, -1},
       {u"BAAC", u"C", ValueKind::Letters, -1},
+      // negative runs step in place too: blocks, sign moves, padding left of the sign
+      {u"-23456", u"-1", ValueKind::Digits, -1},  {u"-1", u"-23456", ValueKind::Digits, -1},
+      {u"-1100", u"-90", ValueKind::Digits, 5},   {u"-90", u"-1100", ValueKind::Digits, 3},
+      {u"-2147483648", u"-2147481000", ValueKind::Digits, -1},
+      {u"-2147481000", u"-2147483648", ValueKind::Digits, 12},
   };
   for (const auto& range : ranges) {
     for (LetterCase letter_case : {LetterCase::Capitals, LetterCase::Small}) {
@@ -142,7 +159,7 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
       r.letterCase = letter_case;
       if (range.width >= 0) r = Padded(r, range.width);
       SCOPED_TRACE(Narrow(r.startText) + ".." + Narrow(r.endText));
-      ExpectAllFormsGive(r, testing::ReferenceBatch(r));
+      ExpectAllFormsMatchReference(r);
     }
   }
 }
@@ -236,6 +253,92 @@ TEST(BatchTest, StreamStopsWhenTheSinkSaysSo) {
   EXPECT_EQ(chunks, 3);
 }
 
+// Where a separator meets an item, two halves of a pair must not become one
+// character in one form and two U+FFFD in another.
+TEST(BatchTest, UnpairedSurrogatesAreTheSameTextInEveryForm) {
+  const std::u16string high(1, u'\xD83D');
+  const std::u16string low(1, u'\xDE00');
+  const std::u16string fffd = u"\uFFFD";
+  const BatchCase cases[] = {
+      {"separator ends high, item starts low", Joined(Digits(low + u"{n}", u"{n}", u"1", u"2"), u"," + high),
+       fffd + u"1," + fffd + fffd + u"2"},
+      {"item ends high, separator starts low", Joined(Digits(u"{n}" + high, u"{n}", u"1", u"2"), low + u","),
+       u"1" + fffd + fffd + u",2" + fffd},
+      {"empty separator between low-high items", Joined(Digits(low + u"{n}" + high, u"{n}", u"1", u"2"), u""),
+       fffd + u"1" + fffd + fffd + u"2" + fffd},
+      {"no variable, item ends high and starts low", Joined(Digits(low + high, u"", u"1", u"2"), u""),
+       fffd + fffd + fffd + fffd},
+      {"a lone low variable does not match inside a pair", Digits(u"\U0001F600" + low, low, u"7", u"7"),
+       u"\U0001F600" u"7"},
+      {"a pair split by the value", Digits(high + u"{n}" + low, u"{n}", u"7", u"7"), fffd + u"7" + fffd},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectAllFormsGive(c.request, c.expected);
+  }
+}
+
+// Matches are found in time linear in the template whatever the variable;
+// the rule stays left to right without overlaps, also for variables that
+// almost match everywhere or overlap themselves.
+TEST(BatchTest, FindsSelfOverlappingVariables) {
+  const BatchCase cases[] = {
+      {"aab in aaab", Digits(u"aaab", u"aab", u"1", u"1"), u"a1"},
+      {"abab in ababab", Digits(u"ababab", u"abab", u"1", u"1"), u"1ab"},
+      {"aa in aaaaa", Digits(u"aaaaa", u"aa", u"1", u"1"), u"11a"},
+      {"abcabd after a false start", Digits(u"abcabcabd", u"abcabd", u"1", u"1"), u"abc1"},
+      {"variable longer than the template", Digits(u"ab", u"abc", u"1", u"1"), u"ab"},
+      {"the whole template", Digits(u"编号", u"编号", u"1", u"1"), u"1"},
+      {"multi-byte variable", Digits(u"x编号y编号", u"编号", u"1", u"1"), u"x1y1"},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectAllFormsGive(c.request, c.expected);
+  }
+}
+
+// Templates far larger than a chunk go to the sink piece by piece: same text,
+// chunks within 64 KiB and ending at character boundaries, early stop obeyed.
+TEST(BatchTest, LargeTemplatesStreamPieceByPiece) {
+  std::u16string big;
+  for (int i = 0; i < 30000; ++i) big += i % 7 == 0 ? u"编{n}" : u"ab\U0001F600";
+  GenerationRequest r = Joined(Digits(big, u"{n}", u"-3", u"2"), u"\U0001F600");
+  r = Padded(r, 3);
+  ExpectAllFormsMatchReference(r);
+
+  std::u16string whole;
+  (void)StreamBatch(r, [&](std::u16string_view chunk) {
+    EXPECT_LE(chunk.size() * 2, 64u * 1024);
+    EXPECT_FALSE(chunk.back() >= 0xD800 && chunk.back() <= 0xDBFF) << "a pair split between chunks";
+    whole += chunk;
+    return true;
+  });
+  int chunks = 0;
+  (void)StreamBatchUtf8(r, [&](std::string_view chunk) {
+    EXPECT_LE(chunk.size(), 64u * 1024);
+    EXPECT_TRUE(Utf16FromUtf8(chunk).has_value()) << "chunk " << chunks << " does not end at a character";
+    ++chunks;
+    return true;
+  });
+  EXPECT_GT(chunks, 3);
+
+  int calls = 0;
+  (void)StreamBatchUtf8(r, [&](std::string_view) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
+}
+
+// The command line hands its template over as UTF-8 bytes, read in place.
+TEST(BatchTest, Utf8TemplateGivesTheSameBatch) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "行{n}\r\n";
+  GenerationRequest r = Digits(u"", u"{n}", u"98", u"102");
+  r.templateUtf8 = bytes;
+  ExpectAllFormsMatchReference(r);
+  GenerationRequest small = Joined(Digits(u"", u"{n}", u"9", u"11"), u";");
+  small.templateUtf8 = "<{n}>";
+  ExpectAllFormsGive(small, u"<9>;<10>;<11>");
+}
+
 TEST(ReplaceAllTest, ReplacesWithoutRescanningInsertedText) {
   const struct {
     const char16_t* text;
@@ -250,6 +353,8 @@ TEST(ReplaceAllTest, ReplacesWithoutRescanningInsertedText) {
       {u"abc", u"d", u"X", u"abc", 0},
       {u"aXa", u"a", u"", u"X", 2},
       {u"Aa", u"a", u"1", u"A1", 1},
+      {u"aaab", u"aab", u"X", u"aX", 1},
+      {u"aaaaa", u"aa", u"XYZ", u"XYZXYZa", 2},
   };
   for (const auto& c : cases) {
     std::u16string text = c.text;

@@ -28,10 +28,10 @@ TEST(UtfTest, MalformedBytesAreRefused) {
   };
   for (const char* bytes : malformed) {
     EXPECT_EQ(Utf16FromUtf8(bytes), std::nullopt) << bytes;
-    EXPECT_FALSE(IsWellFormedUtf8(std::string("ok") + bytes)) << bytes;
+    EXPECT_FALSE(IsUtf8(std::string("ok") + bytes)) << bytes;
   }
-  EXPECT_TRUE(IsWellFormedUtf8("No.1 \xE7\xBC\x96 \xF0\x9F\x98\x80"));
-  EXPECT_TRUE(IsWellFormedUtf8(""));
+  EXPECT_TRUE(IsUtf8("No.1 \xE7\xBC\x96 \xF0\x9F\x98\x80"));
+  EXPECT_TRUE(IsUtf8(""));
 }
 
 }  // namespace

@@ -97,6 +97,46 @@ TEST(TextEncodingTest, ReportsBadInputSetsAndSinks) {
             EncodeResult::Status::SinkFailed);
 }
 
+// A stateful set must end in its initial shift state: ISO-2022-JP text that
+// ends in a kanji ends with ESC ( B, written after the last piece.
+TEST(TextEncodingTest, StatefulSetsReturnToTheInitialState) {
+  std::string out;
+  ASSERT_TRUE(Encode("a\xE6\xBC\xA2", "ISO-2022-JP", &out).ok());  // "a漢"
+  EXPECT_EQ(out, "a\x1B$B4A\x1B(B");
+}
+
+// Through iconv a failing sink stops the encoding, also when it fails only on
+// the final shift sequence.
+TEST(TextEncodingTest, ReportsASinkFailingThroughIconv) {
+  const struct {
+    const char* name;
+    std::string charset;
+    int failingCall;  // 1-based call of the sink that fails
+  } cases[] = {
+      {"first piece", "GB18030", 1},
+      {"final shift sequence", "ISO-2022-JP", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    const EncodeResult r = EncodeForFile("\xE6\xBC\xA2", c.charset, [&](std::string_view) { return ++calls < c.failingCall; });
+    EXPECT_EQ(r.status, EncodeResult::Status::SinkFailed);
+    EXPECT_EQ(calls, c.failingCall);
+  }
+}
+
+// Malformed UTF-8 names its line, in either branch.
+TEST(TextEncodingTest, FindsTheLineOfMalformedInput) {
+  for (const std::string charset : {"UTF-8", "GB18030"}) {
+    SCOPED_TRACE(charset);
+    std::string out;
+    const EncodeResult r = Encode("ok\nok\r\n\rbad \xFF", charset, &out);
+    EXPECT_EQ(r.status, EncodeResult::Status::InvalidInput);
+    EXPECT_EQ(r.line, 4u);
+    EXPECT_EQ(r.character, 0xFFFDu);
+  }
+}
+
 TEST(TextEncodingTest, PlainAsciiLocaleWritesUtf8) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
   EXPECT_EQ(LocaleCharset(), "UTF-8");

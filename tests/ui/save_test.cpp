@@ -16,15 +16,21 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <thread>
 
 #include "main_window.h"
 #include "scripted_window_services.h"
@@ -123,6 +129,28 @@ class CompiledLocale {
   std::string m_savedLocale;
   QByteArray m_savedLocpath;
   bool m_ok = false;
+};
+
+// Root passes every permission check; for one scope the process acts as
+// nobody, so a read-only folder stops it as it stops a user.
+class AsUnprivilegedUser {
+ public:
+  AsUnprivilegedUser() {
+    if (geteuid() != 0) return;
+    m_active = setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+  }
+  ~AsUnprivilegedUser() {
+    if (!m_active) return;
+    (void)!seteuid(0);
+    (void)!setegid(0);
+  }
+  AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+  AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+
+  static constexpr uid_t kNobody = 65534;
+
+ private:
+  bool m_active = false;
 };
 
 // Runs `action` on the next modal window of type T once it shows, while the
@@ -380,6 +408,92 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QCOMPARE(ReadBytes(path), QByteArray("old\r\n"));
     QCOMPARE(Snapshot(dir->path()).keys(), QStringList{"out.txt"});
     QVERIFY(dlg->HasUnsavedResult());
+  }
+
+  // What is at the chosen path decides how it is written: through a link
+  // (the link kept), in place for a hard-linked file so both names see the
+  // text, straight into a FIFO, in place when only the folder is read-only;
+  // a replaced file keeps its owner and mode.
+  void specialTargets_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"symlink", "hard link", "FIFO", "owner and mode", "writable file, read-only folder"}) {
+      QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+  }
+  void specialTargets() {
+    QFETCH(QString, kind);
+    const bool root = geteuid() == 0;
+    const QByteArray expected("x1\r\nx2\r\nx3");
+    QString path = Path("out.txt");  // the name answered to the prompt
+    QString written = path;          // where the text must arrive
+    std::string received;
+    std::thread reader;
+    if (kind == "symlink") {
+      WriteBytes(Path("real.txt"), "old");
+      QCOMPARE(symlink("real.txt", QFile::encodeName(path).constData()), 0);
+      written = Path("real.txt");
+    } else if (kind == "hard link") {
+      WriteBytes(Path("other.txt"), "old");
+      QCOMPARE(link(QFile::encodeName(Path("other.txt")).constData(), QFile::encodeName(path).constData()), 0);
+      written = Path("other.txt");
+    } else if (kind == "FIFO") {
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+      // A second name, so a reader still waiting after the save (its FIFO
+      // replaced by a file) can be released instead of hanging.
+      QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(Path("kept")).constData()), 0);
+      const std::string kept = QFile::encodeName(Path("kept")).toStdString();
+      reader = std::thread([kept, &received] {
+        std::ifstream in(kept, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      });
+      written.clear();
+    } else if (kind == "owner and mode") {
+      WriteBytes(path, "old");
+      QCOMPARE(chmod(QFile::encodeName(path).constData(), 0640), 0);
+      if (root) {
+        QCOMPARE(chown(QFile::encodeName(path).constData(), AsUnprivilegedUser::kNobody, AsUnprivilegedUser::kNobody),
+                 0);
+      }
+    } else {
+      QVERIFY(QDir(dir->path()).mkdir("ro"));
+      path = written = Path("ro/out.txt");
+      WriteBytes(path, "old");
+      QCOMPARE(chmod(QFile::encodeName(path).constData(), 0666), 0);
+      QCOMPARE(chmod(QFile::encodeName(Path("ro")).constData(), 0555), 0);
+      QCOMPARE(chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
+    }
+    Generate("x{n}", "1", "3");
+    services->AnswerSaveWith(path);
+    {
+      std::unique_ptr<AsUnprivilegedUser> user;
+      if (kind == "writable file, read-only folder") user = std::make_unique<AsUnprivilegedUser>();
+      Save();
+    }
+    if (reader.joinable()) {
+      if (const int release = open(QFile::encodeName(Path("kept")).constData(), O_WRONLY | O_NONBLOCK); release >= 0) {
+        close(release);
+      }
+      reader.join();
+    }
+    chmod(QFile::encodeName(Path("ro")).constData(), 0755);  // so the folder can be removed
+
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QCOMPARE(services->prompts[0].text, kSaved);
+    struct stat st {};
+    QCOMPARE(lstat(QFile::encodeName(path).constData(), &st), 0);
+    if (kind == "symlink") QVERIFY(S_ISLNK(st.st_mode));
+    if (kind == "hard link") QCOMPARE(st.st_nlink, nlink_t{2});
+    if (kind == "FIFO") {
+      QVERIFY(S_ISFIFO(st.st_mode));
+      QCOMPARE(QByteArray::fromStdString(received), expected);
+    } else {
+      QCOMPARE(ReadBytes(written), expected);
+    }
+    if (kind == "owner and mode") {
+      QCOMPARE(st.st_mode & 07777, mode_t{0640});
+      if (root) QCOMPARE(st.st_uid, AsUnprivilegedUser::kNobody);
+    }
+    if (kind == "writable file, read-only folder") QCOMPARE(Snapshot(Path("ro")).keys(), QStringList{"out.txt"});
   }
 
   // After the prompt: the form is written back on cancel and on success but

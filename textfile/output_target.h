@@ -1,0 +1,116 @@
+// How a result is written to a path the user named, decided from what is at
+// that path now, and, for the command line, the POSIX writer that follows the
+// decision. The window writes through Qt but asks InspectOutputTarget the
+// same question, so both follow the same rules.
+//
+// Rules:
+//   - Nothing there, or a regular file with one name: write a temporary file
+//     in the same folder and rename it over the target (atomic: a failed or
+//     interrupted write leaves the old file as it was). The temporary file has
+//     no name while it is written where the file system offers O_TMPFILE,
+//     otherwise a short one (".plenwick-XXXXXX"), so a target name of
+//     NAME_MAX bytes works.
+//   - A symbolic link: the chain is followed to its final target, which is
+//     written by these same rules; the links stay links. A dangling link
+//     creates the file it points to.
+//   - A regular file with more than one hard link: written in place
+//     (truncated, then written), so every name sees the new text. Such a write
+//     is NOT atomic: a failure part-way leaves the file cut short.
+//   - A character or block device, a FIFO or a socket: opened for writing and
+//     written directly; no temporary file, no rename.
+//   - A folder: an error (EISDIR).
+//   - An existing regular file keeps its permission bits, and its owner and
+//     group where the process may set them (as root); one the user may not
+//     write is refused (EACCES, EROFS, EPERM from faccessat) before anything
+//     is written, as a shell's redirection would refuse it.
+//
+// Errors are values naming the file (the path as given) and the system's
+// errno.
+//
+// Example:
+//   std::variant<OutputFile, FileError> out = OutputFile::Open("link-to-/dev/null");
+//   // out holds an OutputFile writing /dev/null directly; the link is kept.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <variant>
+
+namespace plenwick {
+
+enum class WriteStrategy {
+  ReplaceAtomically,  // a temporary file beside the target, renamed over it
+  WriteInPlace,       // a hard-linked regular file: truncated and rewritten
+  WriteDirectly,      // a device, FIFO or socket: opened and written
+};
+
+struct FileError {
+  std::string path;  // as the user named it
+  int error = 0;     // errno
+
+  // "cannot write 'PATH': REASON"
+  [[nodiscard]] std::string Describe() const;
+};
+
+struct OutputTarget {
+  WriteStrategy strategy = WriteStrategy::ReplaceAtomically;
+  std::string finalPath;  // links resolved; the file that is written
+  bool exists = false;    // finalPath names an existing file
+  mode_t mode = 0;        // when it exists: its permission bits (07777)
+  uid_t owner = 0;
+  gid_t group = 0;
+  dev_t device = 0;  // ...and its identity
+  ino_t inode = 0;
+};
+
+// Decides how to write `path` (see the rules above). Fails with EISDIR for a
+// folder, ELOOP for a link chain of more than 40 links, the faccessat error
+// for an existing regular file the user may not write, or the lstat/readlink
+// error of a path that cannot be inspected.
+[[nodiscard]] std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& path);
+
+// Gives `fd`, a file that replaces `target`, the target's owner and group
+// (where the process may: EPERM is not an error) and permission bits. Does
+// nothing when `fd` is the target itself (a write in place). Returns 0 or
+// the errno of the call that failed.
+[[nodiscard]] int KeepOwnerAndMode(int fd, const OutputTarget& target);
+
+// An output file open for writing. Destroying it without a successful
+// Commit() removes the temporary file (an existing target stays as it was).
+// One temporary file at a time per process: RemovePendingTemporaryFile()
+// relies on it.
+class OutputFile {
+ public:
+  [[nodiscard]] static std::variant<OutputFile, FileError> Open(const std::string& path);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] WriteStrategy strategy() const { return target_.strategy; }
+
+  // Flushes to disk where that means anything, closes, and puts a temporary
+  // file in place. After a failure the target is as it was (atomic
+  // strategy) or as far as it was written.
+  [[nodiscard]] std::variant<std::monostate, FileError> Commit();
+
+ private:
+  OutputFile(std::string path, OutputTarget target, int fd, bool named_temporary);
+  void Discard() noexcept;
+
+  std::string path_;  // as named, for messages
+  OutputTarget target_;
+  int fd_ = -1;
+  bool namedTemporary_ = false;  // the temporary file has the pending name
+};
+
+// Unlinks the temporary file of an OutputFile that is being written, if it
+// has a name. Async-signal-safe: for a handler of SIGINT, SIGTERM or SIGHUP
+// that then re-raises the signal.
+void RemovePendingTemporaryFile() noexcept;
+
+}  // namespace plenwick
