@@ -1,4 +1,5 @@
-// Reading the files the command line names: whole, or standard input for "-".
+// Reading the files the command line names, and the line breaks of the texts
+// read.
 #pragma once
 
 #include <string>
@@ -8,14 +9,16 @@ namespace plenwick::cli {
 
 struct InputFile {
   std::string bytes;
-  std::string error;  // the system's reason when the file could not be read; empty otherwise
+  std::string error;  // why the file could not be read; empty when it was
 };
 
-// Reads the whole file, or standard input for "-". A folder, a missing file or
-// a failed read gives the reason and no bytes.
+// The whole file, read once into one buffer ("-": standard input), without a
+// UTF-8 byte-order mark at its start. A folder, a missing or unreadable file,
+// or one too large for memory gives the reason and no bytes.
 [[nodiscard]] InputFile ReadInputFile(const std::string& path);
 
-// The text without a UTF-8 byte-order mark at its start.
-[[nodiscard]] std::string_view DropByteOrderMark(std::string_view bytes);
+// Every CR LF and lone LF of `text` becomes the chosen line break, in place
+// where it can; lone CRs stay.
+void UseLineBreaks(std::string& text, bool crlf);
 
 }  // namespace plenwick::cli

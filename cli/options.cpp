@@ -71,19 +71,10 @@ std::u16string Utf16(std::string_view bytes, const std::string& what) {
   return *std::move(text);
 }
 
-// Line breaks (LF or CR LF) as the output's line break.
-std::u16string WithLineBreaks(std::u16string_view text, bool crlf) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    if (text[i] == u'\n') {
-      out += crlf ? u"\r\n" : u"\n";
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
+// A name as UTF-16, its line breaks as the template's.
+std::u16string Name(std::string bytes, bool crlf, const std::string& what) {
+  UseLineBreaks(bytes, crlf);
+  return Utf16(bytes, what);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -130,8 +121,10 @@ class Inputs {
       stdin_taken_ = true;
     }
     InputFile file = ReadInputFile(path);
-    if (!file.error.empty()) throw UsageError{"cannot read " + what + " '" + Echo(path) + "': " + file.error};
-    file.bytes.erase(0, file.bytes.size() - DropByteOrderMark(file.bytes).size());
+    if (!file.error.empty()) {
+      throw UsageError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
+                       ": " + file.error};
+    }
     return std::move(file.bytes);
   }
 
@@ -160,7 +153,7 @@ Variable ParseRange(const std::string& spec, bool crlf) {
   if (parts.size() != 2 && parts.size() != 3) {
     throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
   }
-  const std::u16string name = WithLineBreaks(Utf16(spec.substr(0, eq), what + ": the name"), crlf);
+  const std::u16string name = Name(spec.substr(0, eq), crlf, what + ": the name");
   const uint32_t step = parts.size() == 3 ? Step(parts[2], what + ": the step") : 1;
   const std::string_view first = parts[0];
   const std::string_view last = parts[1];
@@ -293,7 +286,8 @@ void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& arg
     if (args[i] == "--") return;
     const CLI::Option* option = option_of(args[i]);
     if (option == nullptr || option->get_expected_min() == 0 || args[i].find('=') != std::string::npos) continue;
-    if (i + 1 < args.size() && (args[i + 1] == "--" || option_of(args[i + 1]) != nullptr)) {
+    if (i + 1 == args.size()) throw UsageError{args[i] + " needs a value"};
+    if (args[i + 1] == "--" || option_of(args[i + 1]) != nullptr) {
       throw UsageError{args[i] + " needs a value (" + Echo(args[i + 1]) +
                        " is an option; write " + args[i] + "=VALUE for a value like it)"};
     }
@@ -307,9 +301,12 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   Job job;
   if (d.output->count() != 0) job.output = o.output;
 
-  const std::string template_bytes =
-      d.template_file->count() != 0 ? inputs.Read(o.template_file, "template file") : o.template_text;
-  const std::u16string template_text = WithLineBreaks(Utf16(template_bytes, "the template"), crlf);
+  // The template stays UTF-8, in one buffer the requests view.
+  job.templateBytes = std::make_unique<std::string>(
+      d.template_file->count() != 0 ? inputs.Read(o.template_file, "template file") : o.template_text);
+  std::string& template_bytes = *job.templateBytes;
+  if (!IsUtf8(template_bytes)) throw UsageError{"the template is not valid UTF-8"};
+  UseLineBreaks(template_bytes, crlf);
 
   std::u16string separator = crlf ? u"\r\n" : u"\n";
   if (d.separator->count() != 0) separator = Utf16(o.separator, "--separator");
@@ -320,7 +317,7 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   if (d.range->count() == 0 && d.list->count() == 0) {
     const std::string variable_bytes =
         d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable;
-    const std::u16string variable = WithLineBreaks(Utf16(variable_bytes, "the variable"), crlf);
+    const std::u16string variable = Name(variable_bytes, crlf, "the variable");
     CheckBound(o.start, o.letters, "--start");
     CheckBound(o.end, o.letters, "--end");
     const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
@@ -329,11 +326,11 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
       width = Whole(o.width, kMaxDigitWidth);
       if (!width) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
     }
-    if (!variable.empty() && !template_text.empty() && !Contains(template_text, variable)) {
+    if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
       job.warnings.push_back("the variable '" + Echo(Utf8FromUtf16(variable)) + "' does not occur in the template");
     }
     GenerationRequest r;
-    r.templateText = template_text;
+    r.templateUtf8 = template_bytes;
     r.variable = variable;
     r.startText = std::u16string(o.start.begin(), o.start.end());
     r.endText = std::u16string(o.end.begin(), o.end.end());
@@ -364,7 +361,7 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
       return job;
     }
     MultiRequest m;
-    m.templateText = template_text;
+    m.templateUtf8 = template_bytes;
     m.separator = separator;
     m.variables.push_back(std::move(v));
     job.multi = std::move(m);
@@ -372,7 +369,7 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   }
 
   MultiRequest m;
-  m.templateText = template_text;
+  m.templateUtf8 = template_bytes;
   m.separator = separator;
   m.combination = o.zip ? Combination::Zip : Combination::Product;
   size_t next_range = 0;
@@ -387,11 +384,11 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
       if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) throw UsageError{what + ": write NAME=FILE"};
       const std::string path = spec.substr(eq + 1);
       std::string bytes = inputs.Read(path, "list file");
-      m.variables.push_back(Variable::List(WithLineBreaks(Utf16(spec.substr(0, eq), what + ": the name"), crlf),
+      m.variables.push_back(Variable::List(Name(spec.substr(0, eq), crlf, what + ": the name"),
                                            ListLines(std::move(bytes), "list file '" + Echo(path) + "'")));
     }
   }
-  if (template_text.empty()) {
+  if (template_bytes.empty()) {
     // The generator's own refusal of an empty template, as for a single range.
     GenerationRequest r;
     job.single = std::move(r);

@@ -23,6 +23,7 @@
 //   gives a Job whose multi request yields "A1\nA2\nB1\nB2".
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -36,8 +37,10 @@ namespace plenwick::cli {
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
 
-// A run to make: exactly one of the two requests is set.
+// A run to make: exactly one of the two requests is set, and views the
+// template in templateBytes (held apart, so the views survive moving the job).
 struct Job {
+  std::unique_ptr<std::string> templateBytes;  // UTF-8, line breaks as asked
   std::optional<GenerationRequest> single;
   std::optional<MultiRequest> multi;
   std::optional<std::string> output;  // a path; none: standard output

@@ -12,7 +12,8 @@
 //   - ItemRenderer: one item, preceded by the separator, rendered whole; a
 //     variable's step patches only the units that changed in each of its
 //     slots, and the item is rendered again only when a value's length changed.
-//   - ChunkWriter: collects items and hands the sink chunks of up to 64 KiB.
+//   - ChunkWriter (stream_parts.h, shared with batch.cpp): collects items and
+//     hands the sink chunks of up to 64 KiB cut at character boundaries.
 //   - Runs: in a product, whole runs of the innermost number range written
 //     from blocks rendered once and patched where the shared digits moved.
 //   - Advance and the loop in StreamMultiBatchUtf8: the odometer (product)
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <limits>
 
+#include "stream_parts.h"
 #include "utf.h"
 
 namespace plenwick {
@@ -101,27 +103,10 @@ Variable Variable::List(std::u16string name, ValueList values) {
 
 namespace {
 
+using ChunkWriter = detail::ChunkWriter<char, Utf8Sink>;
+using detail::kSlack;
+using detail::Source;
 using Reason = MultiRefusal::Reason;
-
-// Knuth–Morris–Pratt: every occurrence of a name found in one pass over the
-// template, whatever the name; `found` returns false to stop.
-template <typename CharT, typename Found>
-void FindAll(std::basic_string_view<CharT> text, std::basic_string_view<CharT> needle, Found found) {
-  std::vector<size_t> fail(needle.size(), 0);
-  for (size_t i = 1, k = 0; i < needle.size(); ++i) {
-    while (k != 0 && needle[i] != needle[k]) k = fail[k - 1];
-    if (needle[i] == needle[k]) ++k;
-    fail[i] = k;
-  }
-  for (size_t i = 0, k = 0; i < text.size(); ++i) {
-    while (k != 0 && text[i] != needle[k]) k = fail[k - 1];
-    if (text[i] == needle[k]) ++k;
-    if (k == needle.size()) {
-      if (!found(i + 1 - k)) return;
-      k = fail[k - 1];
-    }
-  }
-}
 
 // The template cut at the chosen occurrences: slots[i] sits between pieces[i]
 // and pieces[i + 1].
@@ -138,10 +123,10 @@ Split SplitTemplate(std::string_view text, const std::vector<std::string>& names
   };
   std::vector<Match> matches;
   for (size_t v = 0; v < names.size(); ++v) {
-    FindAll(text, std::string_view(names[v]), [&](size_t at) {
-      matches.push_back({at, names[v].size(), v});
-      return true;
-    });
+    // Every occurrence: one that overlaps another name's may still be taken.
+    detail::ForEachMatch(
+        text, std::string_view(names[v]), [&](size_t at) { matches.push_back({at, names[v].size(), v}); },
+        detail::Overlaps::Include);
   }
   std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
     return a.at != b.at ? a.at < b.at : a.length > b.length;
@@ -353,11 +338,24 @@ struct Plan {
   std::string separator;
 };
 
-Plan MakePlan(const MultiRequest& r) {
-  Plan plan;
+// The template as UTF-8: the request's own bytes, or `held` made from
+// templateText.
+std::string_view TemplateUtf8(const MultiRequest& r, std::string& held) {
+  if (!r.templateUtf8.empty()) return r.templateUtf8;
+  held = Utf8FromUtf16(r.templateText);
+  return held;
+}
+
+Split SplitRequest(const MultiRequest& r) {
   std::vector<std::string> names;
   for (const Variable& v : r.variables) names.push_back(Utf8FromUtf16(v.name));
-  plan.split = SplitTemplate(Utf8FromUtf16(r.templateText), names);
+  std::string held;
+  return SplitTemplate(TemplateUtf8(r, held), names);
+}
+
+Plan MakePlan(const MultiRequest& r) {
+  Plan plan;
+  plan.split = SplitRequest(r);
   plan.separator = Utf8FromUtf16(r.separator);
   return plan;
 }
@@ -381,6 +379,8 @@ class ItemRenderer {
       ends_[v].push_back(item_.size());
       item_.insert(item_.end(), pieces[i + 1].begin(), pieces[i + 1].end());
     }
+    size_ = item_.size();
+    item_.resize(size_ + kSlack<char>);
   }
 
   // Copies the last `changed` units of variable v's value into its slots.
@@ -398,8 +398,8 @@ class ItemRenderer {
   // Where each slot of variable v ends, counted from the separator's start.
   const std::vector<size_t>& ends(size_t v) const { return ends_[v]; }
 
-  // The separator followed by the item.
-  std::string_view with_separator() const { return std::string_view(item_.data(), item_.size()); }
+  // The separator followed by the item; kSlack units follow it.
+  std::string_view with_separator() const { return std::string_view(item_.data(), size_); }
   std::string_view item() const { return with_separator().substr(plan_.separator.size()); }
 
  private:
@@ -407,43 +407,7 @@ class ItemRenderer {
   std::vector<Cursor>& cursors_;
   std::vector<std::vector<size_t>> ends_;  // per variable: where each of its slots ends
   std::vector<char> item_;
-};
-
-class ChunkWriter {
- public:
-  explicit ChunkWriter(const Utf8Sink& sink) : sink_(sink), buf_(kChunk) {}
-
-  void Put(std::string_view text) {
-    if (text.empty()) return;
-    if (text.size() > kChunk - length_) {
-      Flush();
-      if (text.size() > kChunk) {
-        Deliver(text);
-        return;
-      }
-    }
-    std::memcpy(buf_.data() + length_, text.data(), text.size());
-    length_ += text.size();
-  }
-
-  void Flush() {
-    if (length_ != 0) Deliver(std::string_view(buf_.data(), length_));
-    length_ = 0;
-  }
-
-  bool stopped() const { return stopped_; }
-
- private:
-  static constexpr size_t kChunk = size_t{64} * 1024;
-
-  void Deliver(std::string_view chunk) {
-    if (!stopped_ && !sink_(chunk)) stopped_ = true;
-  }
-
-  const Utf8Sink& sink_;
-  std::vector<char> buf_;
-  size_t length_ = 0;
-  bool stopped_ = false;
+  size_t size_ = 0;
 };
 
 // Runs of items over which only the last decimal digits of the innermost
@@ -496,7 +460,7 @@ class Runs {
         fresh.items += item.with_separator();
       }
       fresh.tail.assign(r.data() + head, tail_);
-      out.Put(fresh.items);
+      out.Put(fresh.items.data(), fresh.items.size(), Source::Exact);
       if (blocks_.size() < kMaxBlocks) blocks_.push_back(std::move(fresh));
       return true;
     }
@@ -518,7 +482,7 @@ class Runs {
     inner_.Skip(n - 1);
     r.SetTail(v + r.direction() * static_cast<int64_t>(n - 1) * s, block->tail.data(), tail_);
     item.Patch(variable_, static_cast<int>(tail_));
-    out.Put(block->items);
+    out.Put(block->items.data(), block->items.size(), Source::Exact);
     return true;
   }
 
@@ -588,7 +552,7 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
 
 std::optional<MultiRefusal> CheckMultiRequest(const MultiRequest& r) {
   auto refuse = [](Reason reason, size_t variable = 0) { return MultiRefusal{reason, variable}; };
-  if (r.templateText.empty()) return refuse(Reason::NoTemplate);
+  if (r.templateText.empty() && r.templateUtf8.empty()) return refuse(Reason::NoTemplate);
   if (r.variables.empty()) return refuse(Reason::NoVariables);
   for (size_t i = 0; i < r.variables.size(); ++i) {
     const Variable& v = r.variables[i];
@@ -629,21 +593,14 @@ uint64_t MultiItemCount(const MultiRequest& r) {
 
 std::vector<size_t> OccurrenceCounts(const MultiRequest& r) {
   if (CheckMultiRequest(r)) return {};
-  std::vector<std::string> names;
-  for (const Variable& v : r.variables) names.push_back(Utf8FromUtf16(v.name));
   std::vector<size_t> counts(r.variables.size(), 0);
-  for (const size_t v : SplitTemplate(Utf8FromUtf16(r.templateText), names).slots) ++counts[v];
+  for (const size_t v : SplitRequest(r).slots) ++counts[v];
   return counts;
 }
 
-bool Contains(std::u16string_view text, std::u16string_view name) {
+bool Contains(std::string_view text, std::string_view name) {
   bool found = false;
-  if (!name.empty()) {
-    FindAll(text, name, [&](size_t) {
-      found = true;
-      return false;
-    });
-  }
+  detail::ForEachMatch(text, name, [&](size_t) { found = true; });
   return found;
 }
 
@@ -660,12 +617,12 @@ std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const Ut
   ChunkWriter out(sink);
   std::optional<Runs> runs;
   if (r.combination == Combination::Product) runs.emplace(cursors.back(), cursors.size() - 1);
-  out.Put(item.item());
+  out.Put(item.item().data(), item.item().size());
   while (!out.stopped()) {
     const Moved moved = Advance(r.combination, cursors, item);
     if (moved == Moved::Nothing) break;
     if (runs && moved == Moved::More) runs->Clear();
-    if (!runs || !runs->Emit(item, out)) out.Put(item.with_separator());
+    if (!runs || !runs->Emit(item, out)) out.Put(item.with_separator().data(), item.with_separator().size());
   }
   out.Flush();
   return std::nullopt;

@@ -28,7 +28,7 @@
 //     last item.
 //
 // Refusals (CheckMultiRequest; on refusal nothing is generated), first match
-// wins: an empty template; no variables; a variable whose name is empty or
+// wins: an empty template (both forms); no variables; a variable whose name is empty or
 // repeats an earlier one; a step of 0; a width outside 0..50; a letter bound
 // outside 1..2147483647.
 //
@@ -108,6 +108,9 @@ enum class Combination { Product, Zip };
 
 struct MultiRequest {
   std::u16string templateText;
+  // The template as well-formed UTF-8 instead, for templates read from files;
+  // when not empty, templateText is not read. Must outlive every call.
+  std::string_view templateUtf8;
   std::vector<Variable> variables;
   Combination combination = Combination::Product;
   std::u16string separator = u"\n";
@@ -134,9 +137,9 @@ struct MultiRefusal {
 // name's match). Empty when refused.
 [[nodiscard]] std::vector<size_t> OccurrenceCounts(const MultiRequest& request);
 
-// Whether `name` occurs in `text`, in time linear in the text's length
-// whatever the name. An empty name occurs nowhere.
-[[nodiscard]] bool Contains(std::u16string_view text, std::u16string_view name);
+// Whether `name` occurs in `text` (both UTF-8), in time linear in the text's
+// length whatever the name. An empty name occurs nowhere.
+[[nodiscard]] bool Contains(std::string_view text, std::string_view name);
 
 // Streams the batch to the sink in chunks of up to 64 KiB (a longer item may
 // come whole), in memory that does not grow with the number of items. The

@@ -131,6 +131,13 @@ TEST_F(OptionsTest, SeveralVariablesAndLists) {
   }
 }
 
+TEST_F(OptionsTest, SeveralVariablesToAnOutputFile) {
+  const BatchRun r = Run({"--range", "{a}=1..2", "--list", "{x}=crlf", "--zip", "--template", "{a}{x}", "--output", "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(plenwick::testing::ReadWholeFile(dir_ / "out"), "1one\n2two");
+}
+
 TEST_F(OptionsTest, WarnsAboutAVariableThatNeverOccurs) {
   const struct {
     Args args;
@@ -187,7 +194,7 @@ TEST_F(OptionsTest, ReportsMistakes) {
       {"a name given twice", {"--range", "x=1..2", "--list", "x=names", "--template", "x"}, 2, "given twice"},
       {"list without a file", {"--list", "x=", "--template", "x"}, 2, "NAME=FILE"},
       {"list file missing", {"--list", "x=nothing-here", "--template", "x"}, 2, "nothing-here"},
-      {"list file is a folder", {"--list", "x=.", "--template", "x"}, 2, "Is a directory"},
+      {"list file is a folder", {"--list", "x=.", "--template", "x"}, 2, "'.': it is a directory"},
       {"list of invalid UTF-8", {"--list", "x=bad", "--template", "x"}, 2, "line 2 is not valid UTF-8"},
       {"standard input twice", {"--list", "x=-", "--list", "y=-", "--template", "xy"}, 2, "standard input"},
       {"arguments after --", {"--template", "x", "--", "--start"}, 2, "--start"},

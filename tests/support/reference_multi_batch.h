@@ -51,7 +51,8 @@ inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
 }
 
 inline std::string ReferenceMultiBatch(const MultiRequest& r) {
-  const std::u16string text = ReferenceWellFormed(r.templateText);
+  const std::u16string text =
+      r.templateUtf8.empty() ? ReferenceWellFormed(r.templateText) : *Utf16FromUtf8(r.templateUtf8);
   std::vector<std::u16string> names;
   std::vector<std::vector<std::u16string>> values;
   for (const Variable& v : r.variables) {
