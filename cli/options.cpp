@@ -258,7 +258,9 @@ Declared Declare(CLI::App& app, Raw& o) {
   app.add_option("--eol", o.eol, "the line break between items and for the template's line breaks (default lf)")
       ->option_text("lf|crlf")
       ->check(CLI::IsMember({"lf", "crlf"}));
-  d.output = app.add_option("--output", o.output, "write to PATH instead of stdout")
+  d.output = app.add_option("--output", o.output,
+                            "write to PATH instead of stdout: a file atomically (in place when it has more than one "
+                            "hard link), through symbolic links, devices and FIFOs directly")
                  ->option_text("PATH")
                  ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "needs a file name" : ""; },
                                         "", "non-empty"));
@@ -295,79 +297,79 @@ void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& arg
   }
 }
 
-Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
-  Inputs inputs;
-  const bool crlf = o.eol == "crlf";
-  Job job;
-  if (d.output->count() != 0) job.output = o.output;
+std::string AbsentWarning(std::u16string_view name) {
+  return "the variable '" + Echo(Utf8FromUtf16(name)) + "' does not occur in the template";
+}
 
-  // The template stays UTF-8, in one buffer the requests view.
-  job.templateBytes = std::make_unique<std::string>(
-      d.template_file->count() != 0 ? inputs.Read(o.template_file, "template file") : o.template_text);
-  std::string& template_bytes = *job.templateBytes;
-  if (!IsUtf8(template_bytes)) throw UsageError{"the template is not valid UTF-8"};
-  UseLineBreaks(template_bytes, crlf);
+// What every run shares: the template, the separator, the output.
+struct Common {
+  bool crlf = false;
+  std::u16string separator;
+};
 
-  std::u16string separator = crlf ? u"\r\n" : u"\n";
-  if (d.separator->count() != 0) separator = Utf16(o.separator, "--separator");
-  if (d.separator_file->count() != 0) {
-    separator = Utf16(inputs.Read(o.separator_file, "separator file"), "the separator file");
+// The single-range options: the single-range generator, or the
+// several-variable one for what only it does (a step, a padded sign).
+void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
+  const std::string& template_bytes = *job.templateBytes;
+  const bool crlf = c.crlf;
+  const std::u16string& separator = c.separator;
+  const std::string variable_bytes =
+      d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable;
+  const std::u16string variable = Name(variable_bytes, crlf, "the variable");
+  CheckBound(o.start, o.letters, "--start");
+  CheckBound(o.end, o.letters, "--end");
+  const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
+  std::optional<int32_t> width;
+  if (d.width->count() != 0) {
+    width = Whole(o.width, kMaxDigitWidth);
+    if (!width) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
   }
-
-  if (d.range->count() == 0 && d.list->count() == 0) {
-    const std::string variable_bytes =
-        d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable;
-    const std::u16string variable = Name(variable_bytes, crlf, "the variable");
-    CheckBound(o.start, o.letters, "--start");
-    CheckBound(o.end, o.letters, "--end");
-    const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
-    std::optional<int32_t> width;
-    if (d.width->count() != 0) {
-      width = Whole(o.width, kMaxDigitWidth);
-      if (!width) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
-    }
-    if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
-      job.warnings.push_back("the variable '" + Echo(Utf8FromUtf16(variable)) + "' does not occur in the template");
-    }
-    GenerationRequest r;
-    r.templateUtf8 = template_bytes;
-    r.variable = variable;
-    r.startText = std::u16string(o.start.begin(), o.start.end());
-    r.endText = std::u16string(o.end.begin(), o.end.end());
-    r.kind = o.letters ? ValueKind::Letters : ValueKind::Digits;
-    r.letterCase = o.lower ? LetterCase::Small : LetterCase::Capitals;
-    r.separatorKind = SeparatorKind::Custom;
-    r.separator = separator;
-    if (width) {
-      r.padEnabled = true;
-      r.digitWidth = *width;
-      r.widthText = std::u16string(o.width.begin(), o.width.end());
-    }
-    const bool refused = !CheckRequest(r).done();
-    const int32_t first = refused ? 0 : *ValueFromText(r.startText, r.kind);
-    const int32_t last = refused ? 0 : *ValueFromText(r.endText, r.kind);
-    const bool padded_sign = width && (first < 0 || last < 0);
-    if (refused || (step == 1 && !padded_sign)) {
-      job.single = std::move(r);
-      return job;
-    }
-    Variable v = o.letters ? Variable::Letters(variable, first, last, step, r.letterCase)
-                           : Variable::Numbers(variable, first, last, step, width.value_or(0));
-    if (variable.empty()) {
-      // Nothing is replaced: the single-range generator over as many values.
-      const auto span = static_cast<int32_t>(ValueCount(v) - 1);
-      r.endText = TextFromValue(first <= last ? first + span : first - span, r.kind);
-      job.single = std::move(r);
-      return job;
-    }
-    MultiRequest m;
-    m.templateUtf8 = template_bytes;
-    m.separator = separator;
-    m.variables.push_back(std::move(v));
-    job.multi = std::move(m);
-    return job;
+  if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
+    job.warnings.push_back(AbsentWarning(variable));
   }
+  GenerationRequest r;
+  r.templateUtf8 = template_bytes;
+  r.variable = variable;
+  r.startText = std::u16string(o.start.begin(), o.start.end());
+  r.endText = std::u16string(o.end.begin(), o.end.end());
+  r.kind = o.letters ? ValueKind::Letters : ValueKind::Digits;
+  r.letterCase = o.lower ? LetterCase::Small : LetterCase::Capitals;
+  r.separatorKind = SeparatorKind::Custom;
+  r.separator = separator;
+  if (width) {
+    r.padEnabled = true;
+    r.digitWidth = *width;
+    r.widthText = std::u16string(o.width.begin(), o.width.end());
+  }
+  const bool refused = !CheckRequest(r).done();
+  const int32_t first = refused ? 0 : *ValueFromText(r.startText, r.kind);
+  const int32_t last = refused ? 0 : *ValueFromText(r.endText, r.kind);
+  const bool padded_sign = width && (first < 0 || last < 0);
+  if (refused || (step == 1 && !padded_sign)) {
+    job.single = std::move(r);
+    return;
+  }
+  Variable v = o.letters ? Variable::Letters(variable, first, last, step, r.letterCase)
+                         : Variable::Numbers(variable, first, last, step, width.value_or(0));
+  if (variable.empty()) {
+    // Nothing is replaced: the single-range generator over as many values.
+    const auto span = static_cast<int32_t>(ValueCount(v) - 1);
+    r.endText = TextFromValue(first <= last ? first + span : first - span, r.kind);
+    job.single = std::move(r);
+    return;
+  }
+  MultiRequest m;
+  m.templateUtf8 = template_bytes;
+  m.separator = separator;
+  m.variables.push_back(std::move(v));
+  job.multi = std::move(m);
+}
 
+// --range and --list, in the order given.
+void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
+  const std::string& template_bytes = *job.templateBytes;
+  const bool crlf = c.crlf;
+  const std::u16string& separator = c.separator;
   MultiRequest m;
   m.templateUtf8 = template_bytes;
   m.separator = separator;
@@ -390,9 +392,8 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   }
   if (template_bytes.empty()) {
     // The generator's own refusal of an empty template, as for a single range.
-    GenerationRequest r;
-    job.single = std::move(r);
-    return job;
+    job.single = GenerationRequest();
+    return;
   }
   if (const std::optional<MultiRefusal> refusal = CheckMultiRequest(m)) {
     const std::string name = Echo(Utf8FromUtf16(m.variables[refusal->variable].name));
@@ -402,12 +403,32 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   }
   const std::vector<size_t> occurrences = OccurrenceCounts(m);
   for (size_t i = 0; i < occurrences.size(); ++i) {
-    if (occurrences[i] == 0) {
-      job.warnings.push_back("the variable '" + Echo(Utf8FromUtf16(m.variables[i].name)) +
-                             "' does not occur in the template");
-    }
+    if (occurrences[i] == 0) job.warnings.push_back(AbsentWarning(m.variables[i].name));
   }
   job.multi = std::move(m);
+}
+
+Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
+  Inputs inputs;
+  Job job;
+  if (d.output->count() != 0) job.output = o.output;
+  Common c;
+  c.crlf = o.eol == "crlf";
+  // The template stays UTF-8, in one buffer the requests view.
+  job.templateBytes = std::make_unique<std::string>(
+      d.template_file->count() != 0 ? inputs.Read(o.template_file, "template file") : o.template_text);
+  if (!IsUtf8(*job.templateBytes)) throw UsageError{"the template is not valid UTF-8"};
+  UseLineBreaks(*job.templateBytes, c.crlf);
+  c.separator = c.crlf ? u"\r\n" : u"\n";
+  if (d.separator->count() != 0) c.separator = Utf16(o.separator, "--separator");
+  if (d.separator_file->count() != 0) {
+    c.separator = Utf16(inputs.Read(o.separator_file, "separator file"), "the separator file");
+  }
+  if (d.range->count() == 0 && d.list->count() == 0) {
+    BuildSingle(d, o, c, inputs, job);
+  } else {
+    BuildSeveral(app, d, o, c, inputs, job);
+  }
   return job;
 }
 

@@ -461,7 +461,10 @@ class Runs {
       }
       fresh.tail.assign(r.data() + head, tail_);
       out.Put(fresh.items.data(), fresh.items.size(), Source::Exact);
-      if (blocks_.size() < kMaxBlocks) blocks_.push_back(std::move(fresh));
+      if (held_ + fresh.items.size() <= kMaxHeld) {
+        held_ += fresh.items.size();
+        blocks_.push_back(std::move(fresh));
+      }
       return true;
     }
     const char* now = r.data();
@@ -486,12 +489,17 @@ class Runs {
     return true;
   }
 
-  void Clear() { blocks_.clear(); }
+  void Clear() {
+    blocks_.clear();
+    held_ = 0;
+  }
 
  private:
+  // Blocks that stay in the cache while patched (larger ones measured
+  // slower), and held within a bound.
   static constexpr int64_t kMinRun = 256;
   static constexpr size_t kMaxBlock = size_t{32} * 1024;
-  static constexpr size_t kMaxBlocks = 64;
+  static constexpr size_t kMaxHeld = size_t{2} * 1024 * 1024;
 
   struct Block {
     int64_t first_tail;
@@ -513,6 +521,7 @@ class Runs {
   int64_t unit_ = 0;  // 10^tail_; 0: no runs
   size_t tail_ = 0;
   std::vector<Block> blocks_;
+  size_t held_ = 0;  // bytes of the blocks held
 };
 
 enum class Moved { Nothing, Innermost, More };
