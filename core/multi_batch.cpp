@@ -289,6 +289,8 @@ class Cursor {
   }
 
   bool HasNext() const { return index_ + 1 < count_; }
+  uint64_t index() const { return index_; }
+  uint64_t count() const { return count_; }
   uint64_t left() const { return count_ - 1 - index_; }
   // The range's counter; nullptr for a list.
   RangeCounter* range() { return is_list_ ? nullptr : &counter_; }
@@ -524,6 +526,91 @@ class Runs {
   size_t held_ = 0;  // bytes of the blocks held
 };
 
+// Whole cycles of the innermost range of a product: when an outer variable
+// moves, the innermost starts over, and the cycle of items that follows
+// differs from the last one only in the outer variables' slots. A cycle is
+// rendered once and written again with those slots patched where their text
+// changed; it is rendered afresh when an outer text changes length.
+class Cycles {
+ public:
+  Cycles(std::vector<Cursor>& cursors, ItemRenderer& item)
+      : cursors_(cursors), item_(item), inner_(cursors.size() - 1), texts_(cursors.size() - 1), ends_(cursors.size() - 1) {}
+
+  // At the start of a cycle: writes the whole cycle and leaves the item at its
+  // last value; false when there is no cycle to write this way.
+  bool Emit(ChunkWriter& out) {
+    Cursor& inner = cursors_[inner_];
+    if (inner.index() != 0 || inner.count() < 2 || inner.range() == nullptr) return false;
+    if (!(valid_ && Patch()) && !Build()) return false;
+    out.Put(block_.data(), block_.size(), Source::Exact);
+    const size_t before = inner.text().size();
+    inner = *last_;
+    if (inner.text().size() == before) {
+      item_.Patch(inner_, static_cast<int>(before));
+    } else {
+      item_.Render();
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxBlock = size_t{32} * 1024;
+  static constexpr size_t kLongestValue = 64;  // of a range's value, sign and padding included
+
+  bool Build() {
+    Cursor& inner = cursors_[inner_];
+    if (inner.count() * (item_.with_separator().size() + kLongestValue * item_.ends(inner_).size()) > kMaxBlock) {
+      return false;
+    }
+    block_.clear();
+    for (auto& ends : ends_) ends.clear();
+    for (uint64_t k = 0; k < inner.count(); ++k) {
+      if (k != 0) {
+        const int changed = inner.Step();
+        if (changed == kResized) {
+          item_.Render();
+        } else if (changed != 0) {
+          item_.Patch(inner_, changed);
+        }
+      }
+      const size_t base = block_.size();
+      block_ += item_.with_separator();
+      for (size_t v = 0; v < inner_; ++v) {
+        for (const size_t end : item_.ends(v)) ends_[v].push_back(base + end);
+      }
+    }
+    for (size_t v = 0; v < inner_; ++v) texts_[v].assign(cursors_[v].text());
+    last_ = inner;
+    valid_ = true;
+    return true;
+  }
+
+  // Brings the held cycle up to the outer variables' texts; false when one
+  // changed length.
+  bool Patch() {
+    for (size_t v = 0; v < inner_; ++v) {
+      const std::string_view now = cursors_[v].text();
+      std::string& held = texts_[v];
+      if (now.size() != held.size()) return false;
+      const size_t d = static_cast<size_t>(std::mismatch(held.begin(), held.end(), now.begin()).first - held.begin());
+      if (d == held.size()) continue;
+      const size_t k = held.size() - d;
+      for (const size_t end : ends_[v]) std::memcpy(block_.data() + end - k, now.data() + d, k);
+      held.assign(now);
+    }
+    return true;
+  }
+
+  std::vector<Cursor>& cursors_;
+  ItemRenderer& item_;
+  size_t inner_;                            // the innermost variable
+  std::vector<std::string> texts_;          // per outer variable: its text in block_
+  std::vector<std::vector<size_t>> ends_;   // per outer variable: where its slots end in block_
+  std::string block_;
+  std::optional<Cursor> last_;
+  bool valid_ = false;
+};
+
 enum class Moved { Nothing, Innermost, More };
 
 // Moves to the next combination; Nothing after the last.
@@ -625,12 +712,19 @@ std::optional<MultiRefusal> StreamMultiBatchUtf8(const MultiRequest& r, const Ut
   ItemRenderer item(plan, cursors);
   ChunkWriter out(sink);
   std::optional<Runs> runs;
-  if (r.combination == Combination::Product) runs.emplace(cursors.back(), cursors.size() - 1);
+  std::optional<Cycles> cycles;
+  if (r.combination == Combination::Product) {
+    runs.emplace(cursors.back(), cursors.size() - 1);
+    if (cursors.size() > 1) cycles.emplace(cursors, item);
+  }
   out.Put(item.item().data(), item.item().size());
   while (!out.stopped()) {
     const Moved moved = Advance(r.combination, cursors, item);
     if (moved == Moved::Nothing) break;
-    if (runs && moved == Moved::More) runs->Clear();
+    if (runs && moved == Moved::More) {
+      runs->Clear();
+      if (cycles && cycles->Emit(out)) continue;
+    }
     if (!runs || !runs->Emit(item, out)) out.Put(item.with_separator().data(), item.with_separator().size());
   }
   out.Flush();

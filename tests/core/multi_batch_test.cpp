@@ -251,6 +251,25 @@ TEST(MultiBatchTest, LongRunsAgreeWithTheReference) {
   }
 }
 
+// Products whose innermost range is short, written a whole cycle at a time:
+// outer texts that carry through several units, change length, occur twice;
+// inner values that change length within the cycle.
+TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
+  const MultiRequest cases[] = {
+      Request(u"Plate {p} well {r}{c}", {Variable::Numbers(u"{p}", 1, 120), Variable::Letters(u"{r}", 1, 8),
+                                         Variable::Numbers(u"{c}", 1, 12, 1, 2)}),
+      Request(u"{a}.{b}.{a}", {Variable::Numbers(u"{a}", 95, 1005, 1), Variable::Numbers(u"{b}", 8, 11)}, u"\n"),
+      Request(u"<{a}|{b}>", {Variable::Letters(u"{a}", 20, 750, 3, LetterCase::Small), Variable::Letters(u"{b}", 25, 28)},
+              u""),
+      Request(u"{a}{b}{c}", {Variable::Numbers(u"{a}", -12, 12, 5), Variable::Numbers(u"{b}", 9999, 10001),
+                             Variable::Numbers(u"{c}", 30, -30, 7, 3)}),
+      Request(u"{x}:{n}", {Variable::List(u"{x}", List({u"a", u"bb", u"", u"ccc"})), N(1, 40, 13)}),
+  };
+  for (const MultiRequest& r : cases) {
+    ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << Utf8FromUtf16(r.templateText);
+  }
+}
+
 TEST(MultiBatchTest, LongItemsAndAnEarlyStop) {
   const std::u16string big(100000, u'x');
   const MultiRequest r = Request(big + u"{n}", {N(1, 3)}, u"\n");
