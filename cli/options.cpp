@@ -313,9 +313,9 @@ void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& input
   const std::string& template_bytes = *job.templateBytes;
   const bool crlf = c.crlf;
   const std::u16string& separator = c.separator;
-  const std::string variable_bytes =
-      d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable;
-  const std::u16string variable = Name(variable_bytes, crlf, "the variable");
+  const std::u16string variable =
+      Name(d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, crlf,
+           "the variable");
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
@@ -415,8 +415,14 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   Common c;
   c.crlf = o.eol == "crlf";
   // The template stays UTF-8, in one buffer the requests view.
-  job.templateBytes = std::make_unique<std::string>(
-      d.template_file->count() != 0 ? inputs.Read(o.template_file, "template file") : o.template_text);
+  // (Not one conditional expression: mixing the read text with the const
+  // option text would copy the file's bytes.)
+  job.templateBytes = std::make_unique<std::string>();
+  if (d.template_file->count() != 0) {
+    *job.templateBytes = inputs.Read(o.template_file, "template file");
+  } else {
+    *job.templateBytes = o.template_text;
+  }
   if (!IsUtf8(*job.templateBytes)) throw UsageError{"the template is not valid UTF-8"};
   UseLineBreaks(*job.templateBytes, c.crlf);
   c.separator = c.crlf ? u"\r\n" : u"\n";
