@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   build-essential cmake pkg-config git
+  # the command line's option parser and its manual page
+  libcli11-dev help2man
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # the window
