@@ -16,6 +16,9 @@ expected=(
   share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
+  share/man/man1/plenwick.1.gz
+  share/doc/plenwick/copyright
+  share/doc/plenwick/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 
