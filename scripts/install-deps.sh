@@ -19,6 +19,8 @@ packages=(
   locales
   # desktop tests and install checks
   xvfb xauth xdotool desktop-file-utils appstream
+  # the Debian package's checks
+  lintian
   # tools the comparison benchmark times against
   coreutils sed mawk gawk python3 diffutils time
 )

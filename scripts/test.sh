@@ -13,6 +13,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPLENWICK_BUILD_GUI=ON -DPLENWIC
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== the Debian package, checked by lintian"
+rm -f build/plenwick_*.deb
+(cd build && cpack -G DEB >/dev/null)
+lintian --fail-on error,warning build/plenwick_*.deb
+
 echo "== everything again under ASan + UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_SANITIZE=ON \
   -DPLENWICK_BUILD_GUI=ON -DPLENWICK_BUILD_BENCH=OFF

@@ -17,8 +17,11 @@ expected=(
   share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
-  share/man/man1/plenwick-batch.1
+  share/man/man1/plenwick.1.gz
+  share/man/man1/plenwick-batch.1.gz
   share/bash-completion/completions/plenwick-batch
+  share/doc/plenwick/copyright
+  share/doc/plenwick/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 
@@ -38,7 +41,7 @@ desktop-file-validate "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # The manual page renders and lists the options; the completion loads and completes them.
-man -l "$prefix/share/man/man1/plenwick-batch.1" 2>/dev/null | grep -q -- '--range' ||
+man -l "$prefix/share/man/man1/plenwick-batch.1.gz" 2>/dev/null | grep -q -- '--range' ||
   { echo "the manual page does not render or lacks --range"; exit 1; }
 completions=$(bash -c 'source "$1"; COMP_WORDS=(plenwick-batch --ra); COMP_CWORD=1; _plenwick_batch; echo "${COMPREPLY[*]}"' \
   _ "$prefix/share/bash-completion/completions/plenwick-batch")
