@@ -6,7 +6,8 @@
 # Usage: bench/compare.sh [PATH-TO-PLENWICK-BATCH] [ROUNDS]
 #   PATH defaults to build/bin/plenwick-batch under the repository root;
 #   ROUNDS (argument or ROUNDS environment variable) defaults to 5.
-#   N1, N3, N4, N5 in the environment shrink the jobs for a quick check.
+#   N1, N3 ... N9 in the environment shrink the jobs for a quick check; JOBS picks
+#   some of them (JOBS='J6 J8').
 #
 # Every job first writes plenwick-batch's output and each competitor's output to
 # temporary files and compares them with cmp; any difference fails the script.
@@ -25,7 +26,7 @@ die() { echo "compare.sh: $*" >&2; exit 2; }
 
 [[ $ROUNDS =~ ^[1-9][0-9]*$ ]] || die "rounds must be a positive whole number, not '$ROUNDS'"
 [[ -x $PB ]] || die "no executable plenwick-batch at '$PB' (build it, or pass its path)"
-for tool in seq sed mawk gawk python3 cmp; do
+for tool in seq sed mawk gawk python3 cmp paste head; do
   command -v "$tool" >/dev/null || die "missing tool: $tool"
 done
 # The interpreter itself, not a version-manager shim that would add its own
@@ -127,6 +128,21 @@ def main():
         write_items(plain(first, last, lambda r: list(map(str, r))))
     elif job == 'j5' and mode == 'blocks':
         write_items(blocks(first, last, 0))
+    elif job == 'j6':
+        write_items(plain(first, last, lambda r: list(map(str, r))))
+    elif job == 'j7':
+        step = int(sys.argv[5])
+        r = range(first, last + 1, step)
+        write_items(list(map(str, r[k:k + CHUNK])) for k in range(0, len(r), CHUNK))
+    elif job == 'j8':
+        from itertools import product
+        cols = [f'{c:02d}' for c in range(1, 13)]
+        items = (f'Plate {p} well {r}{c}' for p, r, c in product(range(first, last + 1), 'ABCDEFGH', cols))
+        write_items(iter(lambda: [x for _, x in zip(range(CHUNK), items)], []))
+    elif job == 'j9':
+        with open(sys.argv[5], encoding='utf-8') as f:
+            names = f.read().split('\n')[:last]
+        write_items([f'{n} {x}' for n, x in zip(range(first, last + 1), names)][k:k + CHUNK] for k in range(0, last, CHUNK))
     elif job == 'j4':
         write_items(letter_runs(first, last, 'Cell '))
     else:
@@ -248,6 +264,54 @@ j5_gawk()    { gawk -v n="$N5" "$j5_awk_prog"; }
 j5_py()      { "$PY" "$tmp/comp.py" j5 plain "$N5" 1; }
 j5_py_blk()  { "$PY" "$tmp/comp.py" j5 blocks "$N5" 1; }
 
+N6=${N6:-5000000}
+N7=${N7:-70000000}
+N8=${N8:-10000}
+N9=${N9:-100000}
+
+# J6: "{n}" over -N6..N6
+j6_seq()     { seq -- "-$N6" $((N6 - 1)); printf '%d' "$N6"; }
+j6_awk_prog='BEGIN { for (i = -n; i < n; i++) print i; printf "%d", n }'
+j6_mawk()    { mawk -v n="$N6" "$j6_awk_prog"; }
+j6_gawk()    { gawk -v n="$N6" "$j6_awk_prog"; }
+j6_py()      { "$PY" "$tmp/comp.py" j6 plain "-$N6" "$N6"; }
+
+# J7: "{n}" over 1..N7, every 7th value
+j7_last=$((1 + (N7 - 1) / 7 * 7))
+j7_seq()     { seq 1 7 $((j7_last - 7)); printf '%d' "$j7_last"; }
+j7_awk_prog='BEGIN { for (i = 1; i < last; i += 7) print i; printf "%d", last }'
+j7_mawk()    { mawk -v last="$j7_last" "$j7_awk_prog"; }
+j7_gawk()    { gawk -v last="$j7_last" "$j7_awk_prog"; }
+j7_py()      { "$PY" "$tmp/comp.py" j7 plain 1 "$N7" 7; }
+
+# J8: "Plate {p} well {r}{c}": plates 1..N8, rows A..H, columns 01..12
+j8_bash() {
+  local items
+  eval "items=(\"Plate \"{1..$N8}\" well \"{A..H}{01..12})"
+  printf '%s\n' "${items[@]:0:${#items[@]}-1}"
+  printf '%s' "${items[-1]}"
+}
+j8_awk_prog='BEGIN {
+  split("A B C D E F G H", R, " ")
+  for (p = 1; p <= n; p++) for (r = 1; r <= 8; r++) for (c = 1; c <= 12; c++) {
+    if (p > 1 || r > 1 || c > 1) printf "\n"
+    printf "Plate %d well %s%02d", p, R[r], c
+  }
+}'
+j8_mawk()    { mawk -v n="$N8" "$j8_awk_prog"; }
+j8_gawk()    { gawk -v n="$N8" "$j8_awk_prog"; }
+j8_py()      { "$PY" "$tmp/comp.py" j8 product 1 "$N8"; }
+
+# J9: an N9-line list zipped with 1..N9
+j9_list=$tmp/list
+gawk -v n="$N9" 'BEGIN { split("amber birch cedar dune élan fjord grove", w, " ")
+  for (i = 1; i <= n; i++) printf "%s-%d\n", w[i % 7 + 1], (i * 7919) % 100003 }' >"$j9_list"
+j9_paste()   { seq 1 "$N9" | paste -d' ' - "$j9_list" | head -c -1; }
+j9_awk_prog='NR > 1 { print prev } { prev = NR " " $0 } END { printf "%s", prev }'
+j9_mawk()    { mawk "$j9_awk_prog" "$j9_list"; }
+j9_gawk()    { gawk "$j9_awk_prog" "$j9_list"; }
+j9_py()      { "$PY" "$tmp/comp.py" j9 zip 1 "$N9" "$j9_list"; }
+
 setup_job() {
   case $1 in
     J1)
@@ -274,6 +338,22 @@ setup_job() {
       TITLE="\"{n}\" over $N5 down to 1"
       PB_ARGS=(--template '{n}' --variable '{n}' --start "$N5" --end 1)
       COMPS=("seq" j5_seq mawk j5_mawk gawk j5_gawk "python3" j5_py "python3 blocks" j5_py_blk) ;;
+    J6)
+      TITLE="\"{n}\" over -$N6..$N6"
+      PB_ARGS=(--template '{n}' --variable '{n}' --start "-$N6" --end "$N6")
+      COMPS=("seq" j6_seq mawk j6_mawk gawk j6_gawk "python3" j6_py) ;;
+    J7)
+      TITLE="\"{n}\" over 1..$N7, step 7"
+      PB_ARGS=(--template '{n}' --variable '{n}' --start 1 --end "$N7" --step 7)
+      COMPS=("seq" j7_seq mawk j7_mawk gawk j7_gawk "python3" j7_py) ;;
+    J8)
+      TITLE="\"Plate {p} well {r}{c}\", {p}=1..$N8, {r}=A..H, {c}=01..12"
+      PB_ARGS=(--template 'Plate {p} well {r}{c}' --range "{p}=1..$N8" --range '{r}=A..H' --range '{c}=01..12')
+      COMPS=("bash braces" j8_bash mawk j8_mawk gawk j8_gawk "python3 product" j8_py) ;;
+    J9)
+      TITLE="a $N9-line list zipped with {n}=1..$N9"
+      PB_ARGS=(--template '{n} {x}' --list "{x}=$j9_list" --range "{n}=1..$N9" --zip)
+      COMPS=("seq | paste" j9_paste mawk j9_mawk gawk j9_gawk "python3" j9_py) ;;
   esac
 }
 
@@ -298,7 +378,7 @@ ratio() { gawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 failed=0
 summary=()
 
-for job in J1 J2 J3 J4 J5; do
+for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9}; do
   setup_job "$job"
   echo "== $job: $TITLE"
 

@@ -36,10 +36,17 @@
 #include <optional>
 #include <vector>
 
+#include "stream_parts.h"
 #include "utf.h"
 
 namespace plenwick {
 namespace {
+
+using detail::ChunkWriter;
+using detail::CopyShort;
+using detail::ForEachMatch;
+using detail::kSlack;
+using detail::Source;
 
 constexpr std::u16string_view kNoTemplate = u"没有数据源。";
 constexpr std::u16string_view kNoStart = u"请输入初始值。";
@@ -144,45 +151,6 @@ u128 SumValueLengths(int64_t lo, int64_t hi, ValueKind kind, int width) {
     high = high * 10 + 9;
   }
   return sum;
-}
-
-// Calls on_match(offset) for each non-overlapping occurrence of `needle` in
-// `text`, left to right. Knuth-Morris-Pratt with a memchr skip to the first
-// unit: time linear in text.size() + needle.size() whatever they hold (the
-// standard searchers are quadratic at worst). An empty needle never matches.
-template <typename CharT, typename OnMatch>
-void ForEachMatch(std::basic_string_view<CharT> text, std::basic_string_view<CharT> needle, OnMatch on_match) {
-  const size_t m = needle.size();
-  if (m == 0 || m > text.size()) return;
-  // fail[j]: length of the longest proper border of needle[0..j].
-  std::vector<size_t> fail(m, 0);
-  for (size_t j = 1, k = 0; j < m; ++j) {
-    while (k > 0 && needle[j] != needle[k]) k = fail[k - 1];
-    if (needle[j] == needle[k]) ++k;
-    fail[j] = k;
-  }
-  const size_t n = text.size();
-  for (size_t i = 0, j = 0; i < n;) {
-    if (j == 0) {
-      if constexpr (sizeof(CharT) == 1) {
-        const void* hit = std::memchr(text.data() + i, needle[0], n - i);
-        if (hit == nullptr) return;
-        i = static_cast<size_t>(static_cast<const CharT*>(hit) - text.data());
-      } else {
-        while (i < n && text[i] != needle[0]) ++i;
-        if (i == n) return;
-      }
-    }
-    if (text[i] == needle[j]) {
-      ++i;
-      if (++j == m) {
-        on_match(i - m);
-        j = 0;  // resume after the match: occurrences never overlap
-      }
-    } else {
-      j = fail[j - 1];  // j > 0 here: the skip put a match of needle[0] at i
-    }
-  }
 }
 
 std::u16string SeparatorOf(const GenerationRequest& r) {
@@ -439,21 +407,6 @@ class ValueCounter {
   CharT buf_[kCap];
 };
 
-// Units of slack after every buffer that CopyShort writes into or reads from.
-template <typename CharT>
-constexpr size_t kSlack = 32 / sizeof(CharT);
-
-// Copies a short run as one fixed-size move of kSlack units, which reads and
-// writes past the run; longer runs take an ordinary copy.
-template <typename CharT>
-inline void CopyShort(CharT* dst, const CharT* src, size_t n) {
-  if (n <= kSlack<CharT>) {
-    std::memcpy(dst, src, 32);
-  } else {
-    std::memcpy(dst, src, n * sizeof(CharT));
-  }
-}
-
 // One item, preceded by the separator, rendered whole. Stepping the value
 // patches only the units that changed in each place the value occurs; the
 // item is rendered afresh only when the value's length changes.
@@ -526,11 +479,6 @@ class ItemRenderer {
   size_t size_ = 0;
 };
 
-// How a run handed to a writer may be read: Padded runs have kSlack units
-// after them (rendered items and blocks), Exact runs do not (template pieces,
-// values, the separator).
-enum class Source { Padded, Exact };
-
 // Writes into a buffer that was sized to the exact result length.
 template <typename CharT>
 class DirectWriter {
@@ -550,71 +498,6 @@ class DirectWriter {
  private:
   CharT* out_;
   CharT* end_;
-};
-
-inline bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-inline bool StartsCharacter(char16_t c) { return c < 0xDC00 || c > 0xDFFF; }
-
-// Collects output in a fixed buffer and hands it to the sink a chunk at a
-// time. Chunks end where runs end, so at character boundaries; a run longer
-// than a chunk is handed on in slices cut at character boundaries.
-template <typename CharT, typename Sink>
-class ChunkWriter {
- public:
-  explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk + kSlack<CharT>) {}
-
-  void Put(const CharT* p, size_t n, Source source = Source::Padded) {
-    if (n > kChunk - len_) {
-      Flush();
-      if (n > kChunk) {
-        PutLong(p, n);
-        return;
-      }
-    }
-    assert(len_ + n + kSlack<CharT> <= buf_.size());
-    if (source == Source::Padded) {
-      CopyShort(buf_.data() + len_, p, n);
-    } else {
-      std::memcpy(buf_.data() + len_, p, n * sizeof(CharT));
-    }
-    len_ += n;
-  }
-
-  void Flush() {
-    if (len_ != 0) Deliver(std::basic_string_view<CharT>(buf_.data(), len_));
-    len_ = 0;
-  }
-
-  bool stopped() const { return stopped_; }
-
- private:
-  static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
-
-  // A run longer than a chunk, after a flush: whole slices straight from the
-  // run, the rest into the buffer.
-  [[gnu::noinline]] void PutLong(const CharT* p, size_t n) {
-    while (n > kChunk && !stopped_) {
-      size_t cut = kChunk;
-      while (cut > 0 && !StartsCharacter(p[cut])) --cut;
-      if (cut == 0) cut = kChunk;  // not text: nothing to keep whole
-      Deliver(std::basic_string_view<CharT>(p, cut));
-      p += cut;
-      n -= cut;
-    }
-    if (n > kChunk) return;  // stopped
-    std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
-    len_ = n;
-  }
-
-  void Deliver(std::basic_string_view<CharT> chunk) {
-    assert(chunk.size() <= kChunk);
-    if (!stopped_ && !sink_(chunk)) stopped_ = true;
-  }
-
-  const Sink& sink_;
-  std::vector<CharT> buf_;  // kChunk units and the slack
-  size_t len_ = 0;
-  bool stopped_ = false;
 };
 
 // Items are emitted a whole block at a time where possible: the block's copies

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   build-essential cmake pkg-config git
+  # the command line's option parser and its manual page
+  libcli11-dev help2man
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   # the window
@@ -17,6 +19,8 @@ packages=(
   locales
   # desktop tests and install checks
   xvfb xauth xdotool desktop-file-utils appstream
+  # the Debian package's checks
+  lintian
   # tools the comparison benchmark times against
   coreutils sed mawk gawk python3 diffutils time
 )

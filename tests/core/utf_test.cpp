@@ -26,7 +26,12 @@ TEST(UtfTest, MalformedBytesAreRefused) {
       "\xF4\x90\x80\x80",  // above U+10FFFF
       "\xFF",
   };
-  for (const char* bytes : malformed) EXPECT_EQ(Utf16FromUtf8(bytes), std::nullopt) << bytes;
+  for (const char* bytes : malformed) {
+    EXPECT_EQ(Utf16FromUtf8(bytes), std::nullopt) << bytes;
+    EXPECT_FALSE(IsUtf8(std::string("ok") + bytes)) << bytes;
+  }
+  EXPECT_TRUE(IsUtf8("No.1 \xE7\xBC\x96 \xF0\x9F\x98\x80"));
+  EXPECT_TRUE(IsUtf8(""));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks the tree a desktop
 # expects: both programs, the launcher entry, the AppStream metadata and the
-# icons, with the entry and the metadata passing their validators.
+# icons, with the entry and the metadata passing their validators, and the
+# command line's manual page and bash completion.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -16,6 +17,11 @@ expected=(
   share/applications/$id.desktop
   share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
+  share/man/man1/plenwick.1.gz
+  share/man/man1/plenwick-batch.1.gz
+  share/bash-completion/completions/plenwick-batch
+  share/doc/plenwick/copyright
+  share/doc/plenwick/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 
@@ -33,6 +39,13 @@ done
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+
+# The manual page renders and lists the options; the completion loads and completes them.
+man -l "$prefix/share/man/man1/plenwick-batch.1.gz" 2>/dev/null | grep -q -- '--range' ||
+  { echo "the manual page does not render or lacks --range"; exit 1; }
+completions=$(bash -c 'source "$1"; COMP_WORDS=(plenwick-batch --ra); COMP_CWORD=1; _plenwick_batch; echo "${COMPREPLY[*]}"' \
+  _ "$prefix/share/bash-completion/completions/plenwick-batch")
+[[ $completions == --range ]] || { echo "bash completion of --ra gave '$completions'"; exit 1; }
 
 # One version everywhere: the metadata's release is the programs' version.
 version=$("$prefix/bin/plenwick-batch" --version | awk '{print $2}')

@@ -1,0 +1,481 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <string_view>
+
+#include "input_file.h"
+#include "plenwick_version.h"
+#include "utf.h"
+
+namespace plenwick::cli {
+namespace {
+
+constexpr const char* kDescription =
+    "Writes one copy of a template per value of a range, or per combination of the values of several variables, "
+    "every variable replaced by its value.";
+
+constexpr const char* kFooter =
+    "Single range: --variable NAME --start FIRST --end LAST [--step N]: numbers -2147483648..2147483647, or with\n"
+    "--letters letter codes A..FXSHRXW (A..Z, AA, AB, ..., either case); up or down from FIRST toward LAST, every\n"
+    "N-th value; LAST is written only when a step lands on it.\n"
+    "\n"
+    "Several variables: --range NAME=FIRST..LAST[..STEP] and --list NAME=FILE, repeatable. Two numbers make a\n"
+    "number range, two letter codes a letter range (small letters when both bounds are written small); a bound\n"
+    "written with a leading zero pads every value to the wider bound's width (01..12: 01 02 ... 12; -05..5:\n"
+    "-05 ... 000 ... 005). A list runs over the lines of a UTF-8 file ('-': standard input): an empty line is an\n"
+    "empty value, a CR before a line break is dropped, a final line break ends the last line. Variables are\n"
+    "nested in the order given, the first varying slowest; --zip advances them together and stops with the\n"
+    "shortest. Names are replaced left to right without overlaps; where two names match at one place the longer\n"
+    "wins. A variable that never occurs in the template is reported on stderr; the run goes on.\n"
+    "\n"
+    "Files: --template-file is read as UTF-8, its byte-order mark dropped and every line break (LF or CR LF)\n"
+    "converted to the --eol line break, including a final one, which is then part of every item.\n"
+    "--variable-file is read the same way, so a name spanning lines still matches the template. --separator-file\n"
+    "is used exactly as it is, byte-order mark dropped. '-' reads standard input (at most one file may).\n"
+    "\n"
+    "Output is UTF-8 without a byte-order mark and without a line break after the last item.\n"
+    "Exit status: 0 written; 1 refused by the generator (its message on stderr); 2 usage or input/output error.";
+
+constexpr size_t kEchoLimit = 60;
+
+// At most kEchoLimit bytes of a value for a message, cut at a character.
+std::string Echo(std::string_view value) {
+  if (value.size() <= kEchoLimit) return std::string(value);
+  size_t cut = kEchoLimit - 3;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(value.substr(0, cut)) + "...";
+}
+
+// Every long argument quoted in a parser message, shortened.
+std::string ClipArguments(std::string message, const std::vector<std::string>& args) {
+  std::vector<std::string> long_args;
+  for (const std::string& a : args) {
+    if (a.size() > kEchoLimit) long_args.push_back(a);
+  }
+  std::sort(long_args.begin(), long_args.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (const std::string& a : long_args) {
+    for (size_t at; (at = message.find(a)) != std::string::npos;) message.replace(at, a.size(), Echo(a));
+  }
+  return message;
+}
+
+struct UsageError {
+  std::string message;
+};
+
+std::u16string Utf16(std::string_view bytes, const std::string& what) {
+  std::optional<std::u16string> text = Utf16FromUtf8(bytes);
+  if (!text) throw UsageError{what + " is not valid UTF-8"};
+  return *std::move(text);
+}
+
+// A name as UTF-16, its line breaks as the template's.
+std::u16string Name(std::string bytes, bool crlf, const std::string& what) {
+  UseLineBreaks(bytes, crlf);
+  return Utf16(bytes, what);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "-?[0-9]+" within 32 bits, read by the core's decimal reader.
+std::optional<int32_t> NumberBound(std::string_view text) {
+  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) return std::nullopt;
+  const std::u16string wide(text.begin(), text.end());
+  if (DigitsClamped(wide)) return std::nullopt;
+  return ValueFromText(wide, ValueKind::Digits);
+}
+
+bool AllLetters(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsLetter); }
+
+int32_t LetterBound(std::string_view text, const std::string& what) {
+  const std::optional<int32_t> value = ValueFromText(std::u16string(text.begin(), text.end()), ValueKind::Letters);
+  if (!value) throw UsageError{what + " '" + Echo(text) + "' is above the largest letter code FXSHRXW (2147483647)"};
+  return *value;
+}
+
+// A whole number in 0..max written in decimal digits only ("050" is 50).
+std::optional<int32_t> Whole(std::string_view text, int32_t max) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
+  const std::u16string wide(text.begin(), text.end());
+  const int32_t value = *ValueFromText(wide, ValueKind::Digits);
+  if (DigitsClamped(wide) || value > max) return std::nullopt;
+  return value;
+}
+
+uint32_t Step(std::string_view text, const std::string& what) {
+  const std::optional<int32_t> step = Whole(text, kMaxValue);
+  if (!step || *step < 1) throw UsageError{what + " takes a whole number from 1 to 2147483647, not '" + Echo(text) + "'"};
+  return static_cast<uint32_t>(*step);
+}
+
+// Reads the files the options name, standard input at most once.
+class Inputs {
+ public:
+  std::string Read(const std::string& path, const std::string& what) {
+    if (path == "-") {
+      if (stdin_taken_) throw UsageError{what + ": standard input is already read for another option"};
+      stdin_taken_ = true;
+    }
+    InputFile file = ReadInputFile(path);
+    if (!file.error.empty()) {
+      throw UsageError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
+                       ": " + file.error};
+    }
+    return std::move(file.bytes);
+  }
+
+ private:
+  bool stdin_taken_ = false;
+};
+
+ValueList ListLines(std::string bytes, const std::string& what) {
+  ValueList::FromLinesOutcome lines = ValueList::FromLines(std::move(bytes));
+  if (lines.badLine != 0) throw UsageError{what + ": line " + std::to_string(lines.badLine) + " is not valid UTF-8"};
+  return std::move(lines.list);
+}
+
+// NAME=FIRST..LAST[..STEP]
+Variable ParseRange(const std::string& spec, bool crlf) {
+  const std::string what = "--range '" + Echo(spec) + "'";
+  const size_t eq = spec.rfind('=');
+  if (eq == std::string::npos || eq == 0) throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
+  std::vector<std::string_view> parts;
+  std::string_view rest = std::string_view(spec).substr(eq + 1);
+  for (size_t dots; (dots = rest.find("..")) != std::string_view::npos;) {
+    parts.push_back(rest.substr(0, dots));
+    rest.remove_prefix(dots + 2);
+  }
+  parts.push_back(rest);
+  if (parts.size() != 2 && parts.size() != 3) {
+    throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
+  }
+  const std::u16string name = Name(spec.substr(0, eq), crlf, what + ": the name");
+  const uint32_t step = parts.size() == 3 ? Step(parts[2], what + ": the step") : 1;
+  const std::string_view first = parts[0];
+  const std::string_view last = parts[1];
+  if (AllLetters(first) && AllLetters(last)) {
+    auto is_small = [](char c) { return c >= 'a'; };
+    const bool small = std::all_of(first.begin(), first.end(), is_small) && std::all_of(last.begin(), last.end(), is_small);
+    const bool capitals = std::none_of(first.begin(), first.end(), is_small) && std::none_of(last.begin(), last.end(), is_small);
+    if (!small && !capitals) throw UsageError{what + ": write both letter bounds in capitals or both in small letters"};
+    return Variable::Letters(name, LetterBound(first, what + ": the bound"), LetterBound(last, what + ": the bound"), step,
+                             small ? LetterCase::Small : LetterCase::Capitals);
+  }
+  const std::optional<int32_t> a = NumberBound(first);
+  const std::optional<int32_t> b = NumberBound(last);
+  if (!a || !b) {
+    throw UsageError{what + ": the bounds must be two whole numbers from -2147483648 to 2147483647 or two letter "
+                            "codes from A to FXSHRXW"};
+  }
+  // Brace expansion's rule: a leading zero pads to the wider bound, sign included.
+  auto zero_led = [](std::string_view bound) {
+    if (bound.starts_with('-')) bound.remove_prefix(1);
+    return bound.size() > 1 && bound[0] == '0';
+  };
+  const int32_t width = zero_led(first) || zero_led(last) ? static_cast<int32_t>(std::max(first.size(), last.size())) : 0;
+  return Variable::Numbers(name, *a, *b, step, width);
+}
+
+// The bound of the single-range options, checked as the kind demands.
+void CheckBound(const std::string& bound, bool letters, const char* name) {
+  if (bound.empty()) return;  // the generator refuses it with its own message
+  if (letters) {
+    if (!AllLetters(bound)) {
+      throw UsageError{std::string(name) + " '" + Echo(bound) + "' is not a letter code (letters A-Z or a-z only)"};
+    }
+    (void)LetterBound(bound, name);
+  } else if (!NumberBound(bound)) {
+    const std::string_view digits = std::string_view(bound).substr(bound.starts_with('-') ? 1 : 0);
+    const bool is_number = !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit);
+    throw UsageError{std::string(name) + " '" + Echo(bound) + "' " +
+                     (is_number ? "is outside -2147483648..2147483647" : "is not a whole number")};
+  }
+}
+
+struct Raw {
+  std::string template_text, template_file, variable, variable_file, start, end, step, width;
+  std::string separator, separator_file, eol = "lf", output;
+  bool letters = false, lower = false, zip = false;
+  std::vector<std::string> ranges, lists;
+};
+
+struct Declared {
+  CLI::Option* template_text;
+  CLI::Option* template_file;
+  CLI::Option* variable;
+  CLI::Option* variable_file;
+  CLI::Option* step;
+  CLI::Option* width;
+  CLI::Option* separator;
+  CLI::Option* separator_file;
+  CLI::Option* output;
+  CLI::Option* range;
+  CLI::Option* list;
+};
+
+Declared Declare(CLI::App& app, Raw& o) {
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", std::string("plenwick-batch ") + PLENWICK_VERSION, "print the version and exit");
+  app.footer(kFooter);
+  app.get_formatter()->column_width(30);
+  Declared d{};
+  d.template_text = app.add_option("--template", o.template_text, "the template (may contain line breaks)")
+                        ->option_text("TEXT");
+  d.template_file = app.add_option("--template-file", o.template_file, "read the template from a UTF-8 file ('-': stdin)")
+                        ->option_text("PATH");
+  d.variable = app.add_option("--variable", o.variable, "single range: the variable; omitted or empty: no substitution")
+                   ->option_text("NAME");
+  d.variable_file = app.add_option("--variable-file", o.variable_file, "read the variable's name from a UTF-8 file")
+                        ->option_text("PATH");
+  CLI::Option* start = app.add_option("--start", o.start, "single range: the first value")->option_text("FIRST");
+  CLI::Option* end = app.add_option("--end", o.end, "single range: the last value (below FIRST: the run counts down)")
+                         ->option_text("LAST");
+  d.step = app.add_option("--step", o.step, "single range: every N-th value, N from 1 to 2147483647 (default 1)")
+               ->option_text("N");
+  // Flags show no type; option_text also keeps the exclusions out of the help.
+  CLI::Option* letters = app.add_flag("--letters", o.letters, "single range: the bounds are letter codes")->option_text(" ");
+  CLI::Option* lower =
+      app.add_flag("--lower", o.lower, "single range: write letter codes in small letters")->option_text(" ");
+  d.width = app.add_option("--width", o.width, "single range: zero-pad numbers to N characters, 0..50")->option_text("N");
+  d.range = app.add_option("--range", o.ranges, "a variable over a range (repeatable; see below)")
+                ->option_text("NAME=FIRST..LAST[..STEP]")
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->expected(1);
+  d.list = app.add_option("--list", o.lists, "a variable over the lines of a UTF-8 file (repeatable; '-': stdin)")
+               ->option_text("NAME=FILE")
+               ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+               ->expected(1);
+  CLI::Option* zip =
+      app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")->option_text(" ");
+  d.separator = app.add_option("--separator", o.separator, "join items with TEXT exactly as given (may be empty)")
+                    ->option_text("TEXT");
+  d.separator_file = app.add_option("--separator-file", o.separator_file, "read the separator from a file, used exactly")
+                         ->option_text("PATH");
+  app.add_option("--eol", o.eol, "the line break between items and for the template's line breaks (default lf)")
+      ->option_text("lf|crlf")
+      ->check(CLI::IsMember({"lf", "crlf"}));
+  d.output = app.add_option("--output", o.output,
+                            "write to PATH instead of stdout: a file atomically (in place when it has more than one "
+                            "hard link), through symbolic links, devices and FIFOs directly")
+                 ->option_text("PATH")
+                 ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "needs a file name" : ""; },
+                                        "", "non-empty"));
+
+  d.template_text->excludes(d.template_file);
+  d.variable->excludes(d.variable_file);
+  d.separator->excludes(d.separator_file);
+  for (CLI::Option* single : {d.variable, d.variable_file, start, end, d.step, letters, lower, d.width}) {
+    single->excludes(d.range);
+    single->excludes(d.list);
+    single->excludes(zip);
+  }
+  lower->needs(letters);
+  d.width->excludes(letters);
+  return d;
+}
+
+// An option's name given where a value is due: that value is missing.
+void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& args) {
+  auto option_of = [&](const std::string& arg) -> const CLI::Option* {
+    if (!arg.starts_with('-') || arg == "-") return nullptr;
+    return app.get_option_no_throw(arg.substr(0, arg.find('=')));
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") return;
+    const CLI::Option* option = option_of(args[i]);
+    if (option == nullptr || option->get_expected_min() == 0 || args[i].find('=') != std::string::npos) continue;
+    if (i + 1 == args.size()) throw UsageError{args[i] + " needs a value"};
+    if (args[i + 1] == "--" || option_of(args[i + 1]) != nullptr) {
+      throw UsageError{args[i] + " needs a value (" + Echo(args[i + 1]) +
+                       " is an option; write " + args[i] + "=VALUE for a value like it)"};
+    }
+    ++i;
+  }
+}
+
+std::string AbsentWarning(std::u16string_view name) {
+  return "the variable '" + Echo(Utf8FromUtf16(name)) + "' does not occur in the template";
+}
+
+// What every run shares: the template, the separator, the output.
+struct Common {
+  bool crlf = false;
+  std::u16string separator;
+};
+
+// The single-range options: the single-range generator, or the
+// several-variable one for what only it does (a step, a padded sign).
+void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
+  const std::string& template_bytes = *job.templateBytes;
+  const bool crlf = c.crlf;
+  const std::u16string& separator = c.separator;
+  const std::u16string variable =
+      Name(d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, crlf,
+           "the variable");
+  CheckBound(o.start, o.letters, "--start");
+  CheckBound(o.end, o.letters, "--end");
+  const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
+  std::optional<int32_t> width;
+  if (d.width->count() != 0) {
+    width = Whole(o.width, kMaxDigitWidth);
+    if (!width) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
+  }
+  if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
+    job.warnings.push_back(AbsentWarning(variable));
+  }
+  GenerationRequest r;
+  r.templateUtf8 = template_bytes;
+  r.variable = variable;
+  r.startText = std::u16string(o.start.begin(), o.start.end());
+  r.endText = std::u16string(o.end.begin(), o.end.end());
+  r.kind = o.letters ? ValueKind::Letters : ValueKind::Digits;
+  r.letterCase = o.lower ? LetterCase::Small : LetterCase::Capitals;
+  r.separatorKind = SeparatorKind::Custom;
+  r.separator = separator;
+  if (width) {
+    r.padEnabled = true;
+    r.digitWidth = *width;
+    r.widthText = std::u16string(o.width.begin(), o.width.end());
+  }
+  const bool refused = !CheckRequest(r).done();
+  const int32_t first = refused ? 0 : *ValueFromText(r.startText, r.kind);
+  const int32_t last = refused ? 0 : *ValueFromText(r.endText, r.kind);
+  const bool padded_sign = width && (first < 0 || last < 0);
+  if (refused || (step == 1 && !padded_sign)) {
+    job.single = std::move(r);
+    return;
+  }
+  Variable v = o.letters ? Variable::Letters(variable, first, last, step, r.letterCase)
+                         : Variable::Numbers(variable, first, last, step, width.value_or(0));
+  if (variable.empty()) {
+    // Nothing is replaced: the single-range generator over as many values.
+    const auto span = static_cast<int32_t>(ValueCount(v) - 1);
+    r.endText = TextFromValue(first <= last ? first + span : first - span, r.kind);
+    job.single = std::move(r);
+    return;
+  }
+  MultiRequest m;
+  m.templateUtf8 = template_bytes;
+  m.separator = separator;
+  m.variables.push_back(std::move(v));
+  job.multi = std::move(m);
+}
+
+// --range and --list, in the order given.
+void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
+  const std::string& template_bytes = *job.templateBytes;
+  const bool crlf = c.crlf;
+  const std::u16string& separator = c.separator;
+  MultiRequest m;
+  m.templateUtf8 = template_bytes;
+  m.separator = separator;
+  m.combination = o.zip ? Combination::Zip : Combination::Product;
+  size_t next_range = 0;
+  size_t next_list = 0;
+  for (const CLI::Option* option : app.parse_order()) {
+    if (option == d.range) {
+      m.variables.push_back(ParseRange(o.ranges[next_range++], crlf));
+    } else if (option == d.list) {
+      const std::string& spec = o.lists[next_list++];
+      const size_t eq = spec.find('=');
+      const std::string what = "--list '" + Echo(spec) + "'";
+      if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) throw UsageError{what + ": write NAME=FILE"};
+      const std::string path = spec.substr(eq + 1);
+      std::string bytes = inputs.Read(path, "list file");
+      m.variables.push_back(Variable::List(Name(spec.substr(0, eq), crlf, what + ": the name"),
+                                           ListLines(std::move(bytes), "list file '" + Echo(path) + "'")));
+    }
+  }
+  if (template_bytes.empty()) {
+    // The generator's own refusal of an empty template, as for a single range.
+    job.single = GenerationRequest();
+    return;
+  }
+  if (const std::optional<MultiRefusal> refusal = CheckMultiRequest(m)) {
+    const std::string name = Echo(Utf8FromUtf16(m.variables[refusal->variable].name));
+    throw UsageError{refusal->reason == MultiRefusal::Reason::RepeatedName
+                         ? "the variable '" + name + "' is given twice"
+                         : "a variable needs a name (NAME=...)"};
+  }
+  const std::vector<size_t> occurrences = OccurrenceCounts(m);
+  for (size_t i = 0; i < occurrences.size(); ++i) {
+    if (occurrences[i] == 0) job.warnings.push_back(AbsentWarning(m.variables[i].name));
+  }
+  job.multi = std::move(m);
+}
+
+Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
+  Inputs inputs;
+  Job job;
+  if (d.output->count() != 0) job.output = o.output;
+  Common c;
+  c.crlf = o.eol == "crlf";
+  // The template stays UTF-8, in one buffer the requests view.
+  // (Not one conditional expression: mixing the read text with the const
+  // option text would copy the file's bytes.)
+  job.templateBytes = std::make_unique<std::string>();
+  if (d.template_file->count() != 0) {
+    *job.templateBytes = inputs.Read(o.template_file, "template file");
+  } else {
+    *job.templateBytes = o.template_text;
+  }
+  if (!IsUtf8(*job.templateBytes)) throw UsageError{"the template is not valid UTF-8"};
+  UseLineBreaks(*job.templateBytes, c.crlf);
+  c.separator = c.crlf ? u"\r\n" : u"\n";
+  if (d.separator->count() != 0) c.separator = Utf16(o.separator, "--separator");
+  if (d.separator_file->count() != 0) {
+    c.separator = Utf16(inputs.Read(o.separator_file, "separator file"), "the separator file");
+  }
+  if (d.range->count() == 0 && d.list->count() == 0) {
+    BuildSingle(d, o, c, inputs, job);
+  } else {
+    BuildSeveral(app, d, o, c, inputs, job);
+  }
+  return job;
+}
+
+std::unique_ptr<CLI::App> MakeApp(Raw& raw, Declared* declared) {
+  auto app = std::make_unique<CLI::App>(kDescription, "plenwick-batch");
+  *declared = Declare(*app, raw);
+  return app;
+}
+
+}  // namespace
+
+std::string HelpText() {
+  Raw raw;
+  Declared declared{};
+  return MakeApp(raw, &declared)->help();
+}
+
+std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args) {
+  Raw raw;
+  Declared declared{};
+  const std::unique_ptr<CLI::App> app = MakeApp(raw, &declared);
+  const std::vector<std::string> options(args.begin() + (args.empty() ? 0 : 1), args.end());
+  auto usage_error = [&](const std::string& message) {
+    return Finished{kExitUsage, "", "plenwick-batch: " + ClipArguments(message, options) +
+                                        "\nRun 'plenwick-batch --help' for the options.\n"};
+  };
+  if (options.empty()) return Finished{kExitUsage, "", app->help()};
+  try {
+    CheckValuesPresent(*app, options);
+    std::vector<std::string> reversed(options.rbegin(), options.rend());
+    app->parse(reversed);
+    return Build(*app, declared, raw);
+  } catch (const CLI::CallForHelp&) {
+    return Finished{0, app->help(), ""};
+  } catch (const CLI::CallForVersion& e) {
+    return Finished{0, std::string(e.what()) + "\n", ""};
+  } catch (const CLI::ParseError& e) {
+    return usage_error(e.what());
+  } catch (const UsageError& e) {
+    return usage_error(e.message);
+  }
+}
+
+}  // namespace plenwick::cli

@@ -1,0 +1,59 @@
+// Runs the real plenwick-batch binary in a folder, with a given standard
+// input, and collects its status and both output streams.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace plenwick::testing {
+
+struct BatchRun {
+  int status = -1;  // the exit status; -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Standard input, output and error pass through files in `dir`, which is also
+// the working folder of the run.
+inline BatchRun RunBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         const std::string& input = "") {
+  const std::filesystem::path in = dir / ".stdin";
+  const std::filesystem::path out = dir / ".stdout";
+  const std::filesystem::path err = dir / ".stderr";
+  std::ofstream(in, std::ios::binary) << input;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(::open(in.c_str(), O_RDONLY), STDIN_FILENO);
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    std::vector<std::string> copies = args;
+    std::string program = PLENWICK_BATCH_PATH;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  BatchRun result;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadWholeFile(out);
+  result.err = ReadWholeFile(err);
+  return result;
+}
+
+}  // namespace plenwick::testing

@@ -1,0 +1,234 @@
+// The command line's options through the real plenwick-batch binary: steps,
+// negative bounds, several variables, lists, files, and the parser's errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plenwick::testing::BatchRun;
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/plenwick-options-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // Files the cases name, relative to the test's folder.
+    Write("names", "apple\n\nfig\n");
+    Write("crlf", "one\r\ntwo\r\nthree");
+    Write("bom", "\xEF\xBB\xBFx\ny");
+    Write("bad", "ok\n\xC3\x28\n");
+    Write("empty", "");
+    Write("template", "\xEF\xBB\xBF<{v\r\nv}>\n");
+    Write("variable", "{v\nv}");
+    Write("separator", "\xEF\xBB\xBF | \n");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+
+  BatchRun Run(const std::vector<std::string>& args, const std::string& input = "") {
+    return plenwick::testing::RunBatch(dir_, args, input);
+  }
+
+  fs::path dir_;
+};
+
+using Args = std::vector<std::string>;
+
+Args Single(const std::string& start, const std::string& end, Args more = {}) {
+  Args args{"--template", "{n}", "--variable", "{n}", "--start", start, "--end", end, "--separator", " "};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+struct Output {
+  const char* name;
+  Args args;
+  std::string expected;
+  std::string input = "";
+};
+
+TEST_F(OptionsTest, SingleRangeWithStepsAndSigns) {
+  const Output cases[] = {
+      {"step lands on the end", Single("1", "10", {"--step", "3"}), "1 4 7 10"},
+      {"step stops short", Single("1", "9", {"--step", "3"}), "1 4 7"},
+      {"step down", Single("10", "1", {"--step", "4"}), "10 6 2"},
+      {"step larger than the range", Single("5", "7", {"--step", "100"}), "5"},
+      {"near the top, landing", Single("2147483641", "2147483647", {"--step", "3"}), "2147483641 2147483644 2147483647"},
+      {"near the top, short", Single("2147483642", "2147483647", {"--step", "3"}), "2147483642 2147483645"},
+      {"near the bottom", Single("-2147483642", "-2147483648", {"--step", "3"}),
+       "-2147483642 -2147483645 -2147483648"},
+      {"whole range, largest step", Single("-2147483648", "2147483647", {"--step", "2147483647"}),
+       "-2147483648 -1 2147483646"},
+      {"negative bounds", Single("-2", "2"), "-2 -1 0 1 2"},
+      {"negative, written with =", {"--template", "{n}", "--variable", "{n}", "--start=-1", "--end=-3"}, "-1\n-2\n-3"},
+      {"padded negatives keep the sign first", Single("-2", "1", {"--width", "3"}), "-02 -01 000 001"},
+      {"width with a leading zero is decimal", Single("7", "8", {"--width", "010"}), "0000000007 0000000008"},
+      {"letters with a step", Single("a", "z", {"--letters", "--lower", "--step", "12"}), "a m y"},
+      {"letters down across a length", Single("AB", "Y", {"--letters", "--step", "2"}), "AB Z"},
+      {"no variable, stepped: the count only", {"--template", "x", "--start", "1", "--end", "10", "--step", "4"},
+       "x\nx\nx"},
+  };
+  for (const Output& c : cases) {
+    const BatchRun r = Run(c.args, c.input);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.name;
+  }
+}
+
+TEST_F(OptionsTest, SeveralVariablesAndLists) {
+  const Output cases[] = {
+      {"product, first given varies slowest",
+       {"--range", "{r}=A..B", "--range", "{c}=1..2", "--template", "{r}{c}", "--separator", " "}, "A1 A2 B1 B2"},
+      {"zip stops with the shortest",
+       {"--range", "{r}=a..z", "--range", "{c}=10..1..4", "--zip", "--template", "{r}{c}", "--separator", " "},
+       "a10 b6 c2"},
+      {"padding from the bounds", {"--range", "{c}=01..12..5", "--template", "{c}", "--separator", " "}, "01 06 11"},
+      {"padding from a negative bound", {"--range", "{c}=-05..5..5", "--template", "{c}", "--separator", " "},
+       "-05 000 005"},
+      {"padding from the wider bound", {"--range", "{c}=8..010", "--template", "{c}", "--separator", " "},
+       "008 009 010"},
+      {"no padding without a leading zero", {"--range", "{c}=9..10", "--template", "{c}", "--separator", " "}, "9 10"},
+      {"longest name wins",
+       {"--range", "{a}=1..1", "--range", "{a}{b}=X..X", "--template", "{a}{b}{a}", "--separator", " "}, "X1"},
+      {"list: empty line and final line break",
+       {"--list", "{x}=names", "--template", "[{x}]", "--separator", " "}, "[apple] [] [fig]"},
+      {"list: CR LF and no final line break",
+       {"--list", "{x}=crlf", "--range", "{n}=1..9", "--zip", "--template", "{n}={x}", "--separator", ","},
+       "1=one,2=two,3=three"},
+      {"list: byte-order mark dropped", {"--list", "{x}=bom", "--template", "{x}", "--separator", ","}, "x,y"},
+      {"list in a product, in the order given",
+       {"--range", "{n}=1..2", "--list", "{x}=crlf", "--template", "{n}{x}", "--separator", " "},
+       "1one 1two 1three 2one 2two 2three"},
+      {"list from standard input", {"--list", "{x}=-", "--template", "<{x}>", "--separator", ""}, "<a><b>", "a\nb\n"},
+      {"an empty list writes nothing", {"--list", "{x}=empty", "--template", "{x}"}, ""},
+      {"variable file spanning lines, converted like the template",
+       {"--template-file", "template", "--variable-file", "variable", "--start", "1", "--end", "2", "--eol", "crlf"},
+       "<1>\r\n\r\n<2>\r\n"},
+      {"separator file used exactly", {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2",
+                                       "--separator-file", "separator"},
+       "1 | \n2"},
+      {"-- ends the options and nothing follows", {"--range", "x=1..2", "--template", "x", "--"}, "1\n2"},
+  };
+  for (const Output& c : cases) {
+    const BatchRun r = Run(c.args, c.input);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.name;
+  }
+}
+
+TEST_F(OptionsTest, SeveralVariablesToAnOutputFile) {
+  const BatchRun r = Run({"--range", "{a}=1..2", "--list", "{x}=crlf", "--zip", "--template", "{a}{x}", "--output", "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(plenwick::testing::ReadWholeFile(dir_ / "out"), "1one\n2two");
+}
+
+TEST_F(OptionsTest, WarnsAboutAVariableThatNeverOccurs) {
+  const struct {
+    Args args;
+    std::string expected;
+    std::string absent;
+  } cases[] = {
+      {{"--template", "x", "--variable", "{n}", "--start", "1", "--end", "2"}, "x\nx", "{n}"},
+      {{"--range", "{a}=1..2", "--range", "{b}=1..1", "--template", "{a}"}, "1\n2", "{b}"},
+      // Found only inside a longer name's match.
+      {{"--range", "{b}=1..1", "--range", "a{b}=7..7", "--template", "a{b}"}, "7", "{b}"},
+  };
+  for (const auto& c : cases) {
+    const BatchRun r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(r.err, "plenwick-batch: warning: the variable '" + c.absent + "' does not occur in the template\n");
+  }
+  EXPECT_EQ(Run({"--range", "{a}=1..2", "--template", "{a}"}).err, "");
+}
+
+struct Failure {
+  const char* name;
+  Args args;
+  int status;
+  std::string message;  // part of stderr
+};
+
+TEST_F(OptionsTest, ReportsMistakes) {
+  const std::string long_value(300, 'q');
+  const Failure cases[] = {
+      {"unknown option", {"--templat", "x"}, 2, "--templat"},
+      {"repeated single-value option", {"--template", "x", "--template", "y"}, 2, "--template"},
+      {"an option where a value is due", {"--start", "--end", "2"}, 2, "--start needs a value"},
+      {"a value missing at the end", {"--template"}, 2, "--template"},
+      {"template and template file", {"--template", "x", "--template-file", "template"}, 2, "excludes"},
+      {"single range and --range", {"--variable", "x", "--range", "x=1..2", "--template", "x"}, 2, "excludes"},
+      {"--zip with a single range", {"--zip", "--start", "1", "--template", "x"}, 2, "excludes"},
+      {"--lower without --letters", {"--lower", "--template", "x"}, 2, "--letters"},
+      {"--width with --letters", {"--width", "2", "--letters", "--template", "x"}, 2, "excludes"},
+      {"width 51", Single("1", "2", {"--width", "51"}), 2, "0 to 50"},
+      {"width not a number", Single("1", "2", {"--width", "-1"}), 2, "0 to 50"},
+      {"step 0", Single("1", "2", {"--step", "0"}), 2, "1 to 2147483647"},
+      {"step 2147483648", Single("1", "2", {"--step", "2147483648"}), 2, "1 to 2147483647"},
+      {"start above 32 bits", Single("2147483648", "1"), 2, "outside -2147483648..2147483647"},
+      {"end below 32 bits", Single("1", "-2147483649"), 2, "outside -2147483648..2147483647"},
+      {"a sign on a letter code", Single("-A", "B", {"--letters"}), 2, "not a letter code"},
+      {"a plus sign", Single("+1", "2"), 2, "not a whole number"},
+      {"bad --eol", {"--eol", "cr", "--template", "x"}, 2, "lf"},
+      {"range without a name", {"--range", "=1..2", "--template", "x"}, 2, "NAME=FIRST..LAST"},
+      {"range with four parts", {"--range", "x=1..2..3..4", "--template", "x"}, 2, "NAME=FIRST..LAST"},
+      {"range of mixed kinds", {"--range", "x=1..B", "--template", "x"}, 2, "two whole numbers"},
+      {"range of mixed case", {"--range", "x=a..B", "--template", "x"}, 2, "capitals or both in small"},
+      {"range with step 0", {"--range", "x=1..5..0", "--template", "x"}, 2, "the step"},
+      {"a name given twice", {"--range", "x=1..2", "--list", "x=names", "--template", "x"}, 2, "given twice"},
+      {"list without a file", {"--list", "x=", "--template", "x"}, 2, "NAME=FILE"},
+      {"list file missing", {"--list", "x=nothing-here", "--template", "x"}, 2, "nothing-here"},
+      {"list file is a folder", {"--list", "x=.", "--template", "x"}, 2, "'.': it is a directory"},
+      {"list of invalid UTF-8", {"--list", "x=bad", "--template", "x"}, 2, "line 2 is not valid UTF-8"},
+      {"standard input twice", {"--list", "x=-", "--list", "y=-", "--template", "xy"}, 2, "standard input"},
+      {"arguments after --", {"--template", "x", "--", "--start"}, 2, "--start"},
+      {"empty template with ranges: the generator's refusal", {"--template", "", "--range", "x=1..2"}, 1,
+       "没有数据源。"},
+      {"a long bad value is echoed short", {"--eol", long_value, "--template", "x"}, 2, std::string(57, 'q') + "..."},
+  };
+  for (const Failure& c : cases) {
+    const BatchRun r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find(std::string(61, 'q')), std::string::npos) << c.name;
+  }
+}
+
+TEST_F(OptionsTest, UsageHelpAndVersion) {
+  const BatchRun bare = Run({});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_NE(bare.err.find("Usage: plenwick-batch"), std::string::npos);
+
+  for (const char* flag : {"-h", "--help"}) {
+    const BatchRun help = Run({flag});
+    EXPECT_EQ(help.status, 0) << flag;
+    EXPECT_EQ(help.err, "") << flag;
+    for (const char* text : {"--range", "--list", "--zip", "--step", "--variable-file", "--separator-file",
+                             "byte-order mark dropped", "Exit status"}) {
+      EXPECT_NE(help.out.find(text), std::string::npos) << flag << " lacks " << text;
+    }
+  }
+  const BatchRun version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("plenwick-batch ")) << version.out;
+}
+
+}  // namespace
