@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "busy_cursor.h"
 #include "dialog_edit.h"
 #include "dialog_template.h"
 #include "form_exchange.h"
@@ -352,7 +353,7 @@ void CPlenwickDlg::OnGenerate() {
   GenerationOutcome outcome = CheckRequest(request);
   const uint64_t units = outcome.done() ? ResultLength(request) : 0;
   const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
-  if (outcome.done() && 2 * units + bytes > kMaxResultFootprint) outcome = TooLarge(units);
+  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units);
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
       m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
@@ -367,12 +368,21 @@ void CPlenwickDlg::OnGenerate() {
   // result field is built in UTF-16 only if something asks for it (the
   // generation is deterministic), so a large result is never held twice.
   m_strResult.SetDeferred([request] { return GenerateBatch(request).result; });
-  Pane(IDC_RESULT)->BeginReplace(bytes);
-  (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
-    Pane(IDC_RESULT)->AppendUtf8(chunk);
-    return true;
-  });
-  if (!Pane(IDC_RESULT)->EndReplace()) {
+  bool shown = false;
+  {
+    const BusyCursor busy;
+    Pane(IDC_RESULT)->BeginReplace(bytes);
+    (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
+      Pane(IDC_RESULT)->AppendUtf8(chunk);
+      return true;
+    });
+    shown = Pane(IDC_RESULT)->EndReplace();
+    // Scrolling the caret into view and the first paint lay out the lines in
+    // view, which takes seconds for a line of megabytes: both belong to the
+    // wait.
+    Pane(IDC_RESULT)->viewport()->repaint();
+  }
+  if (!shown) {
     m_strResult.Set({});
     m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(units).message), kErrorCaption,
                            MessageIcon::Exclamation);

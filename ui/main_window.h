@@ -69,12 +69,20 @@ class TrackedText {
   uint64_t m_revision = 1;
 };
 
-// Results larger than this are refused before generating. The pane holds a
-// result as UTF-8, and the result field as UTF-16 once it is read back (after
-// hand edits): this bound on (2 x UTF-16 units + UTF-8 bytes) keeps the
-// window's peak memory within 1.5 GiB. Larger batches are the command-line
-// program's job.
-inline constexpr uint64_t kMaxResultFootprint = uint64_t{1} << 30;
+// Results larger than this are refused before generating, with a pointer to
+// the command-line program. The pane holds a result as UTF-8; selecting all,
+// copying and pasting over it adds the clipboard's copy and the undo
+// history's copies of the replaced and the pasted text, and the result field
+// holds UTF-16 once the window reads hand edits back. This bound on
+// (4 x UTF-8 bytes + 2 x UTF-16 units) keeps the window within 1.5 GiB
+// through all of that: up to 21,503,581 lines of "No.{n}" (268 MB).
+inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
+
+// Whether the window takes a result of `units` UTF-16 units and `utf8Bytes`
+// UTF-8 bytes; larger ones are refused. Example: FitsWindow(10, 10) is true.
+[[nodiscard]] constexpr bool FitsWindow(uint64_t units, uint64_t utf8Bytes) {
+  return 4 * utf8Bytes + 2 * units <= kMaxResultFootprint;
+}
 
 // Commands of the window menu. Command ids keep their low four bits zero.
 enum SystemCommand : int {

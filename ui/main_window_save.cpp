@@ -1,6 +1,5 @@
 // The Save command: the result pane's text, as it stands, into a text file
 // in the character set of the user's locale.
-#include <QApplication>
 #include <QDir>
 #include <QSaveFile>
 
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "busy_cursor.h"
 #include "dialog_template.h"
 #include "main_window.h"
 #include "output_target.h"
@@ -23,15 +23,6 @@ namespace {
 
 const QString kSavedText = QStringLiteral("文件保存成功！");
 const QString kSavedCaption = QStringLiteral("提醒！");
-
-// Restores the cursor on every way out, so no message box is shown with it.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // The system's reason as the end of our own sentence.
 QString Reason(QString text) {

@@ -3,14 +3,20 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "utf.h"
 
@@ -86,6 +92,119 @@ constexpr KeyBinding kEditKeys[] = {
     {Sci::SCK_RETURN, kShift, Sci::SCI_NEWLINE},
 };
 
+// Selection-extending moves, which the pane runs itself as the plain move
+// with the anchor kept (ExtendSelection), and the clipboard commands: the
+// editor's own versions of these copy the selection.
+struct ExtendingMove {
+  unsigned extend;
+  unsigned move;
+};
+
+constexpr ExtendingMove kExtendingMoves[] = {
+    {Sci::SCI_LINEDOWNEXTEND, Sci::SCI_LINEDOWN},
+    {Sci::SCI_LINEUPEXTEND, Sci::SCI_LINEUP},
+    {Sci::SCI_CHARLEFTEXTEND, Sci::SCI_CHARLEFT},
+    {Sci::SCI_CHARRIGHTEXTEND, Sci::SCI_CHARRIGHT},
+    {Sci::SCI_WORDLEFTEXTEND, Sci::SCI_WORDLEFT},
+    {Sci::SCI_WORDRIGHTEXTEND, Sci::SCI_WORDRIGHT},
+    {Sci::SCI_HOMEDISPLAYEXTEND, Sci::SCI_HOMEDISPLAY},
+    {Sci::SCI_LINEENDDISPLAYEXTEND, Sci::SCI_LINEENDDISPLAY},
+    {Sci::SCI_DOCUMENTSTARTEXTEND, Sci::SCI_DOCUMENTSTART},
+    {Sci::SCI_DOCUMENTENDEXTEND, Sci::SCI_DOCUMENTEND},
+    {Sci::SCI_PAGEUPEXTEND, Sci::SCI_PAGEUP},
+    {Sci::SCI_PAGEDOWNEXTEND, Sci::SCI_PAGEDOWN},
+};
+
+std::optional<unsigned> PlainMove(unsigned command) {
+  for (const ExtendingMove& move : kExtendingMoves) {
+    if (move.extend == command) return move.move;
+  }
+  return std::nullopt;
+}
+
+bool IsOwnCommand(unsigned command) {
+  return command == Sci::SCI_COPY || command == Sci::SCI_CUT || command == Sci::SCI_PASTE ||
+         command == Sci::SCI_SELECTALL || PlainMove(command);
+}
+
+// The editor's key code of the keys in kEditKeys; 0 for any other key.
+int EditorKey(int key) {
+  switch (key) {
+    case Qt::Key_Down: return Sci::SCK_DOWN;
+    case Qt::Key_Up: return Sci::SCK_UP;
+    case Qt::Key_Left: return Sci::SCK_LEFT;
+    case Qt::Key_Right: return Sci::SCK_RIGHT;
+    case Qt::Key_Home: return Sci::SCK_HOME;
+    case Qt::Key_End: return Sci::SCK_END;
+    case Qt::Key_PageUp: return Sci::SCK_PRIOR;
+    case Qt::Key_PageDown: return Sci::SCK_NEXT;
+    case Qt::Key_Delete: return Sci::SCK_DELETE;
+    case Qt::Key_Insert: return Sci::SCK_INSERT;
+    default: return key >= Qt::Key_A && key <= Qt::Key_Z ? key : 0;
+  }
+}
+
+// The command kEditKeys binds to a key press, if any.
+std::optional<unsigned> BoundCommand(const QKeyEvent& event) {
+  const int key = EditorKey(event.key());
+  if (key == 0) return std::nullopt;
+  const Qt::KeyboardModifiers held = event.modifiers();
+  const int modifiers = (held & Qt::ShiftModifier ? kShift : 0) | (held & Qt::ControlModifier ? kCtrl : 0) |
+                        (held & Qt::AltModifier ? kAlt : 0);
+  for (const KeyBinding& binding : kEditKeys) {
+    if (binding.key == key && binding.modifiers == modifiers) return binding.command;
+  }
+  return std::nullopt;
+}
+
+const QString kTextPlain = QStringLiteral("text/plain");
+const QString kTextPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+
+// Text for the clipboard, the primary selection or a drag, kept as UTF-8 and
+// converted only for a reader that asks for a QString. Either a copy made
+// when it was offered, or a pane's selection read when it is asked for.
+class Utf8MimeData final : public QMimeData {
+ public:
+  explicit Utf8MimeData(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+  explicit Utf8MimeData(const TextPane* pane) : m_pane(pane), m_live(true) {}
+
+  [[nodiscard]] QByteArray Bytes() const {
+    if (!m_live) return m_bytes;
+    return m_pane ? m_pane->SelectedUtf8() : QByteArray();
+  }
+  [[nodiscard]] bool IsSelectionOf(const TextPane* pane) const { return m_live && m_pane == pane; }
+
+  QStringList formats() const override { return {kTextPlain, kTextPlainUtf8}; }
+  bool hasFormat(const QString& format) const override { return format == kTextPlain || format == kTextPlainUtf8; }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (!hasFormat(format)) return {};
+    if (type.id() == QMetaType::QString) return QString::fromUtf8(Bytes());
+    return Bytes();
+  }
+
+ private:
+  QByteArray m_bytes;
+  QPointer<const TextPane> m_pane;
+  bool m_live = false;
+};
+
+// Whether every line break in `text` is CR LF, as the panes keep them.
+bool CrLfOnly(const QByteArray& text) {
+  const char* const begin = text.constData();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
+       ++p) {
+    if (p == begin || p[-1] != '\r') return false;
+  }
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p))));
+       ++p) {
+    if (p + 1 == end || p[1] != '\n') return false;
+  }
+  return true;
+}
+
 // The context menu uses the texts of Qt's own line edit, so its wording
 // matches the one-line fields' menu in the loaded translation.
 QString EditText(const char* source) { return QCoreApplication::translate("QLineEdit", source); }
@@ -131,11 +250,22 @@ TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   BindEditKeys();
   ApplyLook();
   MarkSynced();
+  connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, &TextPane::OnSelectionChanged);
+  m_nCaretPeriod = SendScintilla(SCI_GETCARETPERIOD);
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TextPane::UpdateCaretBlink);
+}
+
+void TextPane::UpdateCaretBlink() {
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
+  const long period =
+      SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)) > kSteadyCaretLine ? 0 : m_nCaretPeriod;
+  if (SendScintilla(SCI_GETCARETPERIOD) != period) SendScintilla(SCI_SETCARETPERIOD, static_cast<unsigned long>(period));
 }
 
 void TextPane::BindEditKeys() {
   SendScintilla(SCI_CLEARALLCMDKEYS);
   for (const KeyBinding& binding : kEditKeys) {
+    if (IsOwnCommand(binding.command)) continue;  // keyPressEvent runs these
     SendScintilla(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(binding.key | binding.modifiers << 16),
                   static_cast<long>(binding.command));
   }
@@ -232,6 +362,200 @@ void TextPane::MoveCaretToEnd() {
 
 void TextPane::InsertTab() { SendScintilla(SCI_REPLACESEL, "\t"); }
 
+QByteArray TextPane::SelectedUtf8() const {
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long end = SendScintilla(SCI_GETSELECTIONEND);
+  if (end <= start) return {};
+  const char* bytes = static_cast<const char*>(
+      reinterpret_cast<void*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+  return {bytes, static_cast<qsizetype>(end - start)};
+}
+
+void TextPane::Copy() {
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0) return;
+  QApplication::clipboard()->setMimeData(new Utf8MimeData(SelectedUtf8()), QClipboard::Clipboard);
+}
+
+void TextPane::Cut() {
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0 || SendScintilla(SCI_GETREADONLY) != 0) return;
+  Copy();
+  SendScintilla(SCI_CLEAR);
+}
+
+void TextPane::Paste() {
+  if (SendScintilla(SCI_GETREADONLY) != 0) return;
+  const auto* own = dynamic_cast<const Utf8MimeData*>(QApplication::clipboard()->mimeData(QClipboard::Clipboard));
+  QByteArray bytes = own ? own->Bytes() : QByteArray();
+  if (own && CrLfOnly(bytes)) {
+    InsertUtf8(bytes);
+  } else {
+    SendScintilla(SCI_PASTE);  // converts line breaks
+  }
+}
+
+void TextPane::InsertUtf8(const QByteArray& bytes) {
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long end = SendScintilla(SCI_GETSELECTIONEND);
+  SendScintilla(SCI_BEGINUNDOACTION);
+  SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+  SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
+  SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+  SendScintilla(SCI_ENDUNDOACTION);
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+}
+
+void TextPane::SelectAll() {
+  m_bMovingSelection = true;
+  SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+  SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, SendScintilla(SCI_GETLENGTH));
+  m_bMovingSelection = false;
+  ClaimPrimarySelection();
+}
+
+void TextPane::ExtendSelection(unsigned move) {
+  // The editor's own extending moves copy the new selection; the plain move
+  // from an empty selection at the caret copies nothing, and setting an
+  // anchor directly does not copy either.
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  m_bMovingSelection = true;
+  SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, SendScintilla(SCI_GETCURRENTPOS));
+  SendScintilla(move);
+  SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, anchor);
+  m_bMovingSelection = false;
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0) {
+    OnSelectionChanged(false);
+  } else {
+    ClaimPrimarySelection();
+  }
+}
+
+bool TextPane::RunOwnCommand(unsigned command) {
+  if (const std::optional<unsigned> move = PlainMove(command)) {
+    ExtendSelection(*move);
+    return true;
+  }
+  switch (command) {
+    case SCI_COPY: Copy(); return true;
+    case SCI_CUT: Cut(); return true;
+    case SCI_PASTE: Paste(); return true;
+    case SCI_SELECTALL: SelectAll(); return true;
+    default: return false;
+  }
+}
+
+void TextPane::ClaimPrimarySelection() {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection() || SendScintilla(SCI_GETSELECTIONEMPTY) != 0) return;
+  // A fresh claim also tells the editor it owns the primary selection again,
+  // which decides the colour it draws the selection in.
+  clipboard->setMimeData(new Utf8MimeData(this), QClipboard::Selection);
+}
+
+void TextPane::OnSelectionChanged(bool selected) {
+  if (selected || m_bMovingSelection) return;
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection() || !clipboard->ownsSelection()) return;
+  const auto* offered = dynamic_cast<const Utf8MimeData*>(clipboard->mimeData(QClipboard::Selection));
+  if (offered && offered->IsSelectionOf(this)) clipboard->clear(QClipboard::Selection);
+}
+
+QMimeData* TextPane::toMimeData(const QByteArray&, bool) const { return new Utf8MimeData(this); }
+
+QByteArray TextPane::fromMimeData(const QMimeData* source, bool& rectangular) const {
+  if (const auto* own = dynamic_cast<const Utf8MimeData*>(source)) {
+    rectangular = false;
+    return own->Bytes();
+  }
+  return QsciScintillaBase::fromMimeData(source, rectangular);
+}
+
+void TextPane::mousePressEvent(QMouseEvent* event) {
+  const long x = static_cast<long>(event->position().x());
+  const long y = static_cast<long>(event->position().y());
+  const long at = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), y);
+  QClipboard* clipboard = QApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+    // The editor empties the selection before it pastes the primary
+    // selection, which gives up a primary selection read lazily from it: the
+    // pane's own is taken first.
+    const auto* own = clipboard->ownsSelection()
+                          ? dynamic_cast<const Utf8MimeData*>(clipboard->mimeData(QClipboard::Selection))
+                          : nullptr;
+    if (own && SendScintilla(SCI_GETREADONLY) == 0) {
+      const QByteArray bytes = own->Bytes();
+      SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+      if (!bytes.isEmpty()) InsertUtf8(bytes);
+      event->accept();
+      return;
+    }
+  }
+  if (event->button() != Qt::LeftButton) {
+    QsciScintillaBase::mousePressEvent(event);
+    return;
+  }
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long end = SendScintilla(SCI_GETSELECTIONEND);
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  m_bPressInSelection = !shift && start < end && at >= start && at < end;
+  // A press soon after a double click is the third click of a triple one.
+  m_bSelectingUnits = m_doubleClick.isValid() && m_doubleClick.elapsed() < QApplication::doubleClickInterval();
+  if (!shift || m_bSelectingUnits) {
+    QsciScintillaBase::mousePressEvent(event);
+    return;
+  }
+  // Shift+click keeps the anchor and moves the caret to the click. The
+  // editor copies the new selection for the primary selection; with the
+  // anchor at the click for the call, the copy is empty.
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  m_bMovingSelection = true;
+  SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, at);
+  QsciScintillaBase::mousePressEvent(event);
+  if (SendScintilla(SCI_GETANCHOR) == at) SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, anchor);
+  m_bMovingSelection = false;
+  ClaimPrimarySelection();
+}
+
+template <typename Handler>
+void TextPane::KeepingAnchor(Handler handler) {
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  m_bMovingSelection = true;
+  SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, caret);
+  handler();
+  if (SendScintilla(SCI_GETANCHOR) == caret) SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, anchor);
+  m_bMovingSelection = false;
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0) {
+    OnSelectionChanged(false);
+  } else {
+    ClaimPrimarySelection();
+  }
+}
+
+void TextPane::mouseDoubleClickEvent(QMouseEvent* event) {
+  m_bSelectingUnits = event->button() == Qt::LeftButton;
+  m_bPressInSelection = false;
+  m_doubleClick.start();
+  QsciScintillaBase::mouseDoubleClickEvent(event);
+}
+
+void TextPane::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || m_bPressInSelection || m_bSelectingUnits) {
+    // Hovering, a drag of the selection, or selecting by words or lines.
+    QsciScintillaBase::mouseMoveEvent(event);
+    return;
+  }
+  KeepingAnchor([&] { QsciScintillaBase::mouseMoveEvent(event); });
+}
+
+void TextPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || m_bPressInSelection || m_bSelectingUnits) {
+    QsciScintillaBase::mouseReleaseEvent(event);  // a click into the selection empties it
+    m_bPressInSelection = false;
+    return;
+  }
+  KeepingAnchor([&] { QsciScintillaBase::mouseReleaseEvent(event); });
+}
+
 bool TextPane::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     // Alt+letter is the dialog's access keys (生成(&G), 保存(&S)), not text.
@@ -261,12 +585,16 @@ void TextPane::keyPressEvent(QKeyEvent* event) {
     event->ignore();  // the dialog's Cancel
     return;
   }
+  if (const std::optional<unsigned> command = BoundCommand(*event); command && RunOwnCommand(*command)) {
+    event->accept();
+    return;
+  }
   if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
     // A command key the pane has no binding for must not type its letter
     // (some platforms and QTest send Ctrl+D with the text "d").
     QKeyEvent bare(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                    event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
-                   event->count());
+                   static_cast<quint16>(event->count()));
     QsciScintillaBase::keyPressEvent(&bare);
     event->setAccepted(bare.isAccepted());
     return;
@@ -288,13 +616,13 @@ void TextPane::contextMenuEvent(QContextMenuEvent* event) {
   QAction* redo = menu.addAction(EditText("&Redo"), this, [this] { SendScintilla(SCI_REDO); });
   redo->setEnabled(editable && SendScintilla(SCI_CANREDO) != 0);
   menu.addSeparator();
-  menu.addAction(EditText("Cu&t"), this, [this] { SendScintilla(SCI_CUT); })->setEnabled(editable && hasSelection);
-  menu.addAction(EditText("&Copy"), this, [this] { SendScintilla(SCI_COPY); })->setEnabled(hasSelection);
-  menu.addAction(EditText("&Paste"), this, [this] { SendScintilla(SCI_PASTE); })
+  menu.addAction(EditText("Cu&t"), this, &TextPane::Cut)->setEnabled(editable && hasSelection);
+  menu.addAction(EditText("&Copy"), this, &TextPane::Copy)->setEnabled(hasSelection);
+  menu.addAction(EditText("&Paste"), this, &TextPane::Paste)
       ->setEnabled(editable && SendScintilla(SCI_CANPASTE) != 0);
   menu.addAction(EditText("Delete"), this, [this] { SendScintilla(SCI_CLEAR); })->setEnabled(editable && hasSelection);
   menu.addSeparator();
-  menu.addAction(EditText("Select All"), this, [this] { SendScintilla(SCI_SELECTALL); })->setEnabled(!IsEmpty());
+  menu.addAction(EditText("Select All"), this, &TextPane::SelectAll)->setEnabled(!IsEmpty());
   menu.exec(event->globalPos());
 }
 

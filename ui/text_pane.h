@@ -14,18 +14,41 @@
 //     computes an accessibility offset from the document start for each);
 //     changes are tracked through the save point instead;
 //   - the input method's surrounding text is the current line only;
-//   - word wrap only where asked for (the result pane never wraps).
+//   - word wrap only where asked for (the result pane never wraps);
+//   - a selection change never copies the selected text. The editor copies
+//     the whole selection into the X11 primary selection on every change of
+//     it (Shift+arrow with ten million lines selected: 2 s, 430 MiB); the
+//     pane moves selections itself without that copy and offers the primary
+//     selection lazily: another program reading it gets the selection as it
+//     is then, read from the editor's buffer. The primary selection is given
+//     up when the selection becomes empty, as GTK text views do. Mouse drags
+//     copy only what each move adds;
+//   - the caret does not blink while its line is longer than
+//     kSteadyCaretLine bytes: every blink repaints the caret's line, and the
+//     editor walks the whole line to paint it (a line of 2.6 MB kept 8-11 %
+//     of a core busy in an idle window, 0 % without the blink). The editor
+//     also lays out a whole line again after each change of it, so typing in
+//     a line of megabytes stays slow (seconds per key at 2.6 MB): no setting of
+//     this editor changes that;
+//   - Copy holds one UTF-8 copy of the selection (the editor's own makes
+//     several and a UTF-16 one: 2.3 s for ten million lines), converted only
+//     for a reader that asks for UTF-16; Paste of the pane's own copy
+//     inserts it without the editor's two intermediate copies.
 #pragma once
 
+#include <QElapsedTimer>
 #include <Qsci/qsciscintillabase.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class QByteArray;
 class QContextMenuEvent;
 class QEvent;
 class QKeyEvent;
+class QMimeData;
+class QMouseEvent;
 
 namespace plenwick::ui {
 
@@ -34,6 +57,9 @@ class TextPane : public QsciScintillaBase {
 
  public:
   enum class Wrap { None, Word };
+
+  // Lines longer than this (in bytes) show a caret that does not blink.
+  static constexpr long kSteadyCaretLine = 100000;
 
   explicit TextPane(Wrap wrap, QWidget* parent = nullptr);
 
@@ -62,11 +88,32 @@ class TextPane : public QsciScintillaBase {
   // Moves the caret after the last character and scrolls it into view.
   void MoveCaretToEnd();
 
+  // The selected text as the editor holds it (UTF-8), copied.
+  [[nodiscard]] QByteArray SelectedUtf8() const;
+
+  // The clipboard commands, as their keys and the context menu run them.
+  // Copy and Cut put a copy of the selection on the clipboard; Paste
+  // replaces the selection as one undo step.
+  void Copy();
+  void Cut();
+  void Paste();
+  void SelectAll();
+
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  // The editor asks for these when it claims the primary selection or
+  // starts a drag (the clipboard is filled by Copy() alone): the data is
+  // the pane's selection, read when someone asks for it.
+  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+  QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
  public:
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -77,7 +124,36 @@ class TextPane : public QsciScintillaBase {
   void InsertTab();
   [[nodiscard]] std::u16string Range(long start, long end) const;
 
+  // Runs a command of the key table that the pane runs itself; false for
+  // the editor's own.
+  bool RunOwnCommand(unsigned command);
+  // A selection-extending move: the caret moves, the anchor stays.
+  void ExtendSelection(unsigned move);
+  // Replaces the selection by `bytes` (UTF-8 with CR LF line breaks).
+  void InsertUtf8(const QByteArray& bytes);
+  void ClaimPrimarySelection();
+  // Runs the editor's handling of a mouse event that ends by setting the
+  // selection from its anchor (a drag, a release), with the anchor at the
+  // caret for the call, so that the editor's copy of the selection holds
+  // only what the event adds.
+  template <typename Handler>
+  void KeepingAnchor(Handler handler);
+  void OnSelectionChanged(bool selected);
+  // Stops or restarts the caret's blink for the length of its line.
+  void UpdateCaretBlink();
+
   bool m_bSetSinceSync = false;
+  long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
+  // The pane is moving a selection itself: the editor's interim empty
+  // selection must not give up the primary selection.
+  bool m_bMovingSelection = false;
+  // The last left press fell inside the selection: the editor may start a
+  // drag of it, which needs the selection untouched.
+  bool m_bPressInSelection = false;
+  // A double or triple click selects by words or lines: the editor keeps
+  // anchors of its own for that, which the pane leaves alone.
+  bool m_bSelectingUnits = false;
+  QElapsedTimer m_doubleClick;
 };
 
 // Makes the accessibility layer describe panes as plain editable fields,

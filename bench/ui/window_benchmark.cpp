@@ -14,39 +14,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "main_window.h"
 #include "text_pane.h"
+#include "window_bench_support.h"
 #include "window_services.h"
 
 using namespace plenwick::ui;
+using plenwick::ui::bench::SilentServices;
+using plenwick::ui::bench::StatusMiB;
 
 namespace {
 
-class SilentServices final : public WindowServices {
- public:
-  void ShowMessage(QWidget*, const QString& text, const QString&, MessageIcon) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(text));
-  }
-  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
-  std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
-    return std::nullopt;
-  }
-};
-
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-double Millis(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+double Millis(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
 struct Stats {
   double median;
@@ -92,7 +74,7 @@ int main(int argc, char** argv) {
   QTest::keyClicks(start, "1");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_END"), items);
   QCoreApplication::processEvents();
-  const long before = PeakKiB();
+  const double before = StatusMiB("VmHWM:");
 
   QElapsedTimer timer;
   timer.start();
@@ -135,7 +117,7 @@ int main(int argc, char** argv) {
   QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
   const Stats paneKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(result, Qt::Key_X); });
 
-  const long peakShown = PeakKiB();
+  const double peakShown = StatusMiB("VmHWM:");
   // After the hand edits above, the next exchange reads the pane back
   // (lazily); making the result field's UTF-16 copy is the window's worst
   // case for memory, which the size bound is set by.
@@ -148,7 +130,7 @@ int main(int argc, char** argv) {
 
   std::printf("items %s: %ld lines shown\n", qPrintable(items), lines);
   std::printf("  Generate, click to result shown: %.0f ms\n", generateMs);
-  std::printf("  peak memory: %.0f MiB (%.0f MiB before Generate)\n", peakShown / 1024.0, before / 1024.0);
+  std::printf("  peak memory: %.0f MiB (%.0f MiB before Generate)\n", peakShown, before);
   std::printf("  keystroke in the start field: median %.1f ms, worst %.1f ms\n", key.median, key.worst);
   std::printf("  ReadForm + WriteForm: median %.1f ms, worst %.1f ms\n", exchange.median, exchange.worst);
   std::printf("  kind switch, both range fields filled: median %.1f ms, worst %.1f ms\n", kindSwitch.median,
@@ -161,7 +143,7 @@ int main(int argc, char** argv) {
   std::printf("  keystroke at the end of the result: median %.1f ms, worst %.1f ms\n", paneKey.median, paneKey.worst);
   std::printf("  ReadForm after hand edits in the result: %.1f ms\n", readBackMs);
   std::printf("  UTF-16 copy of the result field (%zu units): %.0f ms, peak memory then %.0f MiB\n", fieldUnits, copyMs,
-              PeakKiB() / 1024.0);
+              StatusMiB("VmHWM:"));
   std::fflush(stdout);
   services.AskYesNo(nullptr, {}, {});
   return 0;

@@ -278,13 +278,21 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()), previous);
   }
 
+  void tooLargeResultIsRefused_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("far beyond the bound") << "2000000000";
+    // "No.1" ... "No.21503582": 268,435,461 bytes; 6 x 268,435,456 is the bound.
+    QTest::newRow("one line more than the bound") << "21503582";
+  }
   void tooLargeResultIsRefused() {
+    QFETCH(QString, end);
     Fill("Old{n}", "{n}", "1", "1");
     Generate();
-    // 2,000,000,000 items of at least 10 characters: far beyond the bound.
-    Fill("", "", "00000000", "");
+    Fill("", "", "", "");
+    Template()->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    Type(Template(), "No.{n}");
     Edit("IDC_START")->setText("1");
-    Edit("IDC_END")->setText("2000000000");
+    Edit("IDC_END")->setText(end);
     Generate();
     QCOMPARE(services->prompts.size(), size_t{1});
     QVERIFY2(services->prompts[0].text.contains("plenwick-batch"), qPrintable(services->prompts[0].text));
@@ -305,6 +313,40 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QByteArray tail(13, '\0');
     result->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, length - 13, length, tail.data());
     QCOMPARE(tail, QByteArray("9999\r\nNo.10000000").right(13));
+  }
+
+  // A custom separator makes the whole batch one line: it is shown whole,
+  // and typing at either end of it lands there.
+  void longLineResult() {
+    constexpr int kItems = 20000;  // one line of 148,892 bytes
+    Fill("#{n}", "{n}", "1", QString::number(kItems));
+    QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+    Type(Edit("IDC_SEPARATOR"), ", ");
+    Generate();
+    QVERIFY(!QApplication::overrideCursor());  // the busy cursor is gone
+    QString expected = QStringLiteral("#1");
+    for (int n = 2; n <= kItems; ++n) expected += QStringLiteral(", #") + QString::number(n);
+    TextPane* result = Result();
+    QCOMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 1L);
+    QCOMPARE(PaneText(result), expected);
+
+    result->setFocus();
+    QTest::keyClick(result, Qt::Key_End);
+    QTest::keyClicks(result, ">>");
+    QTest::keyClick(result, Qt::Key_Backspace);
+    // The end of the line is scrolled into view.
+    const long caret = result->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long x = result->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
+    QVERIFY2(x >= 0 && x < result->viewport()->width(), qPrintable(QString::number(x)));
+    QTest::keyClick(result, Qt::Key_Home);
+    QTest::keyClicks(result, "<");
+    QCOMPARE(PaneText(result), "<" + expected + ">");
+    QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(result), expected + ">");
+    // The caret on the long line does not blink (each blink would repaint
+    // the whole line); on a short line it does.
+    QTRY_COMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
+    QVERIFY(Template()->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD) > 0);
   }
 
   // Width 60 with padding: the range prompt, then the result is still
