@@ -9,9 +9,12 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== release build and all tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPLENWICK_BUILD_GUI=ON -DPLENWICK_BUILD_BENCH=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+cmake --preset release
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs"
+
+echo "== every benchmark once, briefly (a smoke run: nothing is timed or compared)"
+bash scripts/bench-smoke.sh build
 
 echo "== the Debian package, checked by lintian"
 rm -f build/plenwick_*.deb
@@ -19,18 +22,14 @@ rm -f build/plenwick_*.deb
 lintian --fail-on error,warning build/plenwick_*.deb
 
 echo "== everything again under ASan + UBSan"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_SANITIZE=ON \
-  -DPLENWICK_BUILD_GUI=ON -DPLENWICK_BUILD_BENCH=OFF
-cmake --build build-asan -j"$jobs"
-# Leaks inside the system's font and display libraries are not ours.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/ui/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+cmake --preset asan
+cmake --build --preset asan -j"$jobs"
+# The preset suppresses leaks inside the system's font and display libraries.
+ctest --preset asan -j"$jobs"
 
 echo "== fuzzing the generators (${FUZZ_SECONDS:-60} s each)"
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLENWICK_FUZZ=ON -DPLENWICK_SANITIZE=ON \
-  -DPLENWICK_BUILD_GUI=OFF -DPLENWICK_BUILD_BENCH=OFF
-cmake --build build-fuzz -j"$jobs" --target fuzz_generate fuzz_multi
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 # New inputs go to a working corpus in the build folder; seeds in the tree
 # are only read. Crash files go to the build folder, never into the tree.
 fuzz() {  # target, seed folder (or ""), then libFuzzer's further options

@@ -62,7 +62,7 @@ bool ResetPeak() {
   return clear.good();
 }
 
-double MiB(long kib) { return kib / 1024.0; }
+double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 
 }  // namespace
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   auto* save = dlg.findChild<QPushButton*>("IDC_SAVE");
 
   std::printf("items %s: %ld lines, %.1f MiB of text in the pane; charset %s; file %s\n", qPrintable(items), lines,
-              textBytes / 1048576.0, plenwick::LocaleCharset().c_str(), qPrintable(path));
+              static_cast<double>(textBytes) / 1048576.0, plenwick::LocaleCharset().c_str(), qPrintable(path));
   for (const char* run : {"new file", "over the same file", "after typing at the top of the result"}) {
     if (std::string(run).find("typing") != std::string::npos) {
       // The editor's gap moves to the caret; the save then closes it again.
@@ -104,14 +104,14 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(save, Qt::LeftButton);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const long peak = StatusKiB("VmHWM");
     std::printf("  save, %s: %.0f ms, %lld bytes written, message \"%s\"\n", run, ms,
                 static_cast<long long>(QFileInfo(path).size()), qPrintable(services.lastMessage));
     if (reset) {
       std::printf("    memory: %.0f MiB resident before, peak %.0f MiB during the save: %.1f MiB more"
                   " (%.1f%% of the text)\n",
-                  MiB(rss), MiB(peak), MiB(peak - rss), 100.0 * (peak - rss) * 1024.0 / textBytes);
+                  MiB(rss), MiB(peak), MiB(peak - rss), 100.0 * static_cast<double>(peak - rss) * 1024.0 / static_cast<double>(textBytes));
     } else {
       std::printf("    memory: %.0f MiB resident before, process peak %.0f MiB (peak could not be reset)\n", MiB(rss),
                   MiB(peak));
