@@ -48,6 +48,20 @@ class ButtonTextStyle : public QProxyStyle {
   }
 };
 
+// A radio button that a click focuses but Tab never visits: Qt gives a
+// focused button of an exclusive group Tab focus, which would put the radio
+// into the Tab chain after a click.
+class ClickFocusRadio : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QRadioButton::focusInEvent(event);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+};
+
 // Widgets do not own their style, and a dialog's children are deleted in
 // the order they were made, so the style lives with the application.
 QStyle* ButtonTextStyleInstance() {
@@ -119,7 +133,7 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
         break;
       }
       case ControlKind::RadioButton:
-        widget = new QRadioButton(text, this);
+        widget = new ClickFocusRadio(text, this);
         widget->setStyle(buttonStyle);
         // Radio buttons are no tab stops here; a click still focuses them.
         takesFocus = false;

@@ -114,6 +114,40 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     }
   }
 
+  // A click focuses a radio button, but Tab never comes back to it: from the
+  // radio, Tab runs round the template's tab stops that are shown and
+  // enabled then, in template order, and back to the first of them.
+  void tabOrderAfterRadioClicks_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::newRow("letters") << QStringList{"IDC_KIND_LETTERS"};
+    QTest::newRow("letters, then digits") << QStringList{"IDC_KIND_LETTERS", "IDC_KIND_DIGITS"};
+    QTest::newRow("digits, already checked") << QStringList{"IDC_KIND_DIGITS"};
+    QTest::newRow("custom separator") << QStringList{"IDC_SEP_CUSTOM"};
+    QTest::newRow("custom, then line break") << QStringList{"IDC_SEP_CUSTOM", "IDC_SEP_NEWLINE"};
+  }
+  void tabOrderAfterRadioClicks() {
+    QFETCH(QStringList, clicks);
+    for (const QString& name : clicks) QTest::mouseClick(Control(qPrintable(name)), Qt::LeftButton);
+    QWidget* radio = Control(qPrintable(clicks.last()));
+    QCOMPARE(QApplication::focusWidget(), radio);
+    QList<QWidget*> tabStops;
+    for (const ControlTemplate& control : MainDialogTemplate().controls) {
+      QWidget* widget = Control(control.objectName);
+      if ((control.style & kTabStop) && widget->isVisible() && widget->isEnabled()) tabStops << widget;
+    }
+    // One more than the stops: the last Tab must close the round.
+    QList<QWidget*> visited;
+    for (qsizetype i = 0; i <= tabStops.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget();
+    }
+    const qsizetype first = tabStops.indexOf(visited.first());
+    QVERIFY2(first >= 0, qPrintable(visited.first()->objectName()));
+    for (qsizetype i = 0; i < visited.size(); ++i) {
+      QCOMPARE(visited[i]->objectName(), tabStops[(first + i) % tabStops.size()]->objectName());
+    }
+  }
+
   // No text of a label, button or box is cut by the edge of its place: the
   // ink of the text ends inside the control.
   void noClippedText() {
