@@ -27,13 +27,21 @@ const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要�
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
-GenerationOutcome TooLarge(uint64_t units) {
+// The refusal of a text of `units` UTF-16 units too large for the window;
+// `fitting`, when known and not 0, is the largest count of items of the
+// template the window holds.
+GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
   GenerationOutcome outcome;
   outcome.status = GenerationOutcome::Status::RefusedWithMessage;
   const QLocale locale(QLocale::Chinese, QLocale::China);
-  outcome.message = QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
-                        .arg(locale.toString(static_cast<qulonglong>(units)))
-                        .toStdU16String();
+  const QString size = locale.toString(static_cast<qulonglong>(units));
+  const QString message =
+      fitting == 0
+          ? QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。").arg(size)
+          : QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
+                           "或改用命令行程序 plenwick-batch 生成。")
+                .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
+  outcome.message = message.toStdU16String();
   return outcome;
 }
 
@@ -367,7 +375,7 @@ void CPlenwickDlg::OnGenerate() {
   GenerationOutcome outcome = CheckRequest(request);
   const uint64_t units = outcome.done() ? ResultLength(request) : 0;
   const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
-  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units);
+  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units, LargestFittingCount(request, FitsWindow));
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
       m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,

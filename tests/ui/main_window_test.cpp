@@ -331,6 +331,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(services->prompts.size(), size_t{1});
     QVERIFY2(services->prompts[0].text.contains("plenwick-batch"), qPrintable(services->prompts[0].text));
     QVERIFY2(services->prompts[0].text.contains(QStringLiteral("个字符")), qPrintable(services->prompts[0].text));
+    // The largest count that fits, so the user knows how far to shrink.
+    QVERIFY2(services->prompts[0].text.contains(QStringLiteral("最多生成 21,503,581 项")),
+             qPrintable(services->prompts[0].text));
     QCOMPARE(services->prompts[0].caption, QStringLiteral("错误 ！"));
     QCOMPARE(PaneText(Result()), QStringLiteral("Old1"));
   }
