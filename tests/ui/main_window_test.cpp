@@ -2,6 +2,7 @@
 // input. Prompts go to a scripted services object.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
@@ -384,6 +385,29 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     // the whole line); on a short line it does.
     QTRY_COMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
     QVERIFY(Template()->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD) > 0);
+  }
+
+  // Pasted texts past Qt's default limit of 32,767 characters are kept whole
+  // in the variable and separator fields and reach the generator.
+  void longPastesAreKeptWhole() {
+    const QString variable = QString(40000, u'v') + QStringLiteral("{n}");
+    const QString separator = QString(50000, u'-');
+    auto paste = [](QWidget* widget, const QString& text) {
+      QApplication::clipboard()->setText(text);
+      widget->setFocus();
+      QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(Template(), "<" + variable + ">");
+    QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+    for (const auto& [name, text] : {std::pair{"IDC_VARIABLE", variable}, std::pair{"IDC_SEPARATOR", separator}}) {
+      paste(Edit(name), text);
+      QCOMPARE(Edit(name)->text().size(), text.size());
+    }
+    Type(Edit("IDC_START"), "1");
+    Type(Edit("IDC_END"), "2");
+    Generate();
+    QVERIFY(services->prompts.empty());
+    QCOMPARE(PaneText(Result()), QStringLiteral("<1>") + separator + QStringLiteral("<2>"));
   }
 
   // Width 60 with padding: the range prompt, then the result is still
