@@ -438,6 +438,29 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), QString::number(width == "x" ? 1 : 60));
   }
 
+  // Characters beyond the Basic Multilingual Plane arrive as key events with
+  // a surrogate pair (compose sequences, on-screen keyboards); both panes
+  // take them, as the one-line fields do, and Backspace removes a pair whole.
+  void keysBeyondTheBmpLandInPanes() {
+    const QString typed = QStringLiteral("a\U00020000b\U0001F600c");
+    for (TextPane* pane : {Template(), Result()}) {
+      pane->setFocus();
+      for (const char32_t c : typed.toUcs4()) {
+        QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+      }
+      QCOMPARE(PaneText(pane), typed);
+      QTest::keyClick(pane, Qt::Key_Left);
+      QTest::keyClick(pane, Qt::Key_Backspace);
+      QCOMPARE(PaneText(pane), QStringLiteral("a\U00020000bc"));
+    }
+    QLineEdit* variable = Edit("IDC_VARIABLE");
+    variable->setFocus();
+    for (const char32_t c : typed.toUcs4()) {
+      QTest::sendKeyEvent(QTest::Click, variable, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    }
+    QCOMPARE(variable->text(), typed);
+  }
+
   void chineseTemplateThroughInputMethod() {
     Template()->setFocus();
     Commit(Template(), QStringLiteral("编号"));
