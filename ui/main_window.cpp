@@ -459,6 +459,10 @@ void CPlenwickDlg::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
+  if (IsMenuKey(*event) && !FocusHasOwnMenu()) {
+    ShowSystemMenu();
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 
