@@ -45,14 +45,22 @@ GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
   return outcome;
 }
 
-// Check boxes and radio buttons with the gap between box and text that
-// Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
-// has only 42 dialog units, which the wider gap fills to the edge.
-class ButtonTextStyle : public QProxyStyle {
+// The dialog's own touches on the style:
+//   - check boxes and radio buttons with the gap between box and text that
+//     Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
+//     has only 42 dialog units, which the wider gap fills to the edge;
+//   - a drop-down list drops below its field instead of opening over it as
+//     a menu centred on the current item.
+class DialogControlStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return 3;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
 
@@ -72,10 +80,10 @@ class ClickFocusRadio : public QRadioButton {
 
 // Widgets do not own their style, and a dialog's children are deleted in
 // the order they were made, so the style lives with the application.
-QStyle* ButtonTextStyleInstance() {
-  static QPointer<ButtonTextStyle> style;
+QStyle* DialogControlStyleInstance() {
+  static QPointer<DialogControlStyle> style;
   if (!style) {
-    style = new ButtonTextStyle;
+    style = new DialogControlStyle;
     style->setParent(qApp);
   }
   return style;
@@ -104,7 +112,7 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
   const DialogBaseUnits units = BaseUnitsOf(font());
   setFixedSize(MapDialogSize(dialog.size, units));
 
-  QStyle* buttonStyle = ButtonTextStyleInstance();
+  QStyle* controlStyle = DialogControlStyleInstance();
   int groupStart = 0;  // first radio id of the running group, 0 when none
   QFrame* frame = nullptr;
   for (const ControlTemplate& control : dialog.controls) {
@@ -142,7 +150,7 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
       }
       case ControlKind::RadioButton:
         widget = new ClickFocusRadio(text, this);
-        widget->setStyle(buttonStyle);
+        widget->setStyle(controlStyle);
         // Radio buttons are no tab stops here; a click still focuses them.
         takesFocus = false;
         widget->setFocusPolicy(Qt::ClickFocus);
@@ -151,11 +159,12 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
         break;
       case ControlKind::CheckBox:
         widget = new QCheckBox(text, this);
-        widget->setStyle(buttonStyle);
+        widget->setStyle(controlStyle);
         break;
       case ControlKind::DropDownList: {
         auto* combo = new QComboBox(this);
         combo->addItems(text.split(u'\n'));
+        combo->setStyle(controlStyle);
         widget = combo;
         break;
       }

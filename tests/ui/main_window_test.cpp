@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -385,6 +386,24 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     // the whole line); on a short line it does.
     QTRY_COMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
     QVERIFY(Template()->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD) > 0);
+  }
+
+  // The letter-case list drops down below its field, as the template's
+  // dropped height implies, instead of covering it.
+  void letterCaseListDropsBelowItsField() {
+    QTest::mouseClick(Control("IDC_KIND_LETTERS"), Qt::LeftButton);
+    auto* list = Control<QComboBox>("IDC_LETTER_CASE");
+    for (const int index : {0, 1}) {
+      list->setCurrentIndex(index);
+      list->showPopup();
+      QWidget* popup = list->view()->window();
+      QTRY_VERIFY(popup->isVisible());
+      const int fieldBottom = list->mapToGlobal(QPoint(0, list->height())).y();
+      QVERIFY2(popup->geometry().top() >= fieldBottom - 1,
+               qPrintable(QStringLiteral("%1 < %2").arg(popup->geometry().top()).arg(fieldBottom)));
+      list->hidePopup();
+      QTRY_VERIFY(!popup->isVisible());
+    }
   }
 
   // Pasted texts past Qt's default limit of 32,767 characters are kept whole
