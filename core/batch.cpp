@@ -51,8 +51,8 @@ using detail::Source;
 constexpr std::u16string_view kNoTemplate = u"没有数据源。";
 constexpr std::u16string_view kNoStart = u"请输入初始值。";
 constexpr std::u16string_view kNoEnd = u"请输入终值。";
-constexpr std::u16string_view kStartOutOfRange = u"初值超出范围。";
-constexpr std::u16string_view kEndOutOfRange = u"终值超出范围。";
+constexpr std::u16string_view kStartOutOfRange = u"初值超出范围";
+constexpr std::u16string_view kEndOutOfRange = u"终值超出范围";
 constexpr std::u16string_view kTooLarge = u"结果太大，内存不足以容纳。";
 
 GenerationOutcome Refused(std::u16string_view message) {
@@ -76,6 +76,15 @@ std::nullopt_t Refuse(GenerationOutcome* refusal, std::u16string_view message) {
   return std::nullopt;
 }
 
+// "初值超出范围（最大为 2147483647）。": the refusal of a bound, with the
+// limit it passed. A number below the range names the smallest value.
+std::u16string OutOfRange(std::u16string_view which, const GenerationRequest& r, std::u16string_view bound) {
+  const bool below = r.kind == ValueKind::Digits && ValueFromText(bound, r.kind) == kMinValue;
+  std::u16string limit = TextFromValue(below ? kMinValue : kMaxValue, r.kind);
+  if (r.kind == ValueKind::Letters && r.letterCase == LetterCase::Small) limit = ToAsciiLower(limit);
+  return std::u16string(which) + (below ? u"（最小为 " : u"（最大为 ") + limit + u"）。";
+}
+
 std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* refusal) {
   if (r.templateText.empty() && r.templateUtf8.empty()) return Refuse(refusal, kNoTemplate);
   if (r.startText.empty()) return Refuse(refusal, kNoStart);
@@ -88,9 +97,11 @@ std::optional<Resolved> Resolve(const GenerationRequest& r, GenerationOutcome* r
   // make a different range from the one typed.
   const bool digits = r.kind == ValueKind::Digits;
   const std::optional<int32_t> a = ValueFromText(r.startText, r.kind);
-  if (!a || (digits && DigitsClamped(r.startText))) return Refuse(refusal, kStartOutOfRange);
+  if (!a || (digits && DigitsClamped(r.startText))) {
+    return Refuse(refusal, OutOfRange(kStartOutOfRange, r, r.startText));
+  }
   const std::optional<int32_t> b = ValueFromText(r.endText, r.kind);
-  if (!b || (digits && DigitsClamped(r.endText))) return Refuse(refusal, kEndOutOfRange);
+  if (!b || (digits && DigitsClamped(r.endText))) return Refuse(refusal, OutOfRange(kEndOutOfRange, r, r.endText));
 
   Resolved res;
   res.first = *a;
@@ -225,10 +236,10 @@ class Plan {
   size_t gap_ = 0;
 };
 
+// The result's length for the plan's template over range `r`.
 template <typename CharT>
-uint64_t PlanLength(const Plan<CharT>& plan) {
+uint64_t PlanLength(const Plan<CharT>& plan, const Resolved& r) {
   const u128 fixed = plan.fixed_size();
-  const Resolved& r = plan.range;
   const int64_t lo = std::min(r.first, r.last);
   const int64_t hi = std::max(r.first, r.last);
   const u128 occurrences = plan.piece_count() - 1;
@@ -241,6 +252,11 @@ uint64_t PlanLength(const Plan<CharT>& plan) {
   }
   total += static_cast<u128>(plan.separator.size()) * (r.count - 1);
   return Saturate(total);
+}
+
+template <typename CharT>
+uint64_t PlanLength(const Plan<CharT>& plan) {
+  return PlanLength(plan, plan.range);
 }
 
 // The current value as text, kept right-aligned in a fixed buffer and stepped
@@ -667,6 +683,33 @@ uint64_t ResultLengthUtf8(const GenerationRequest& request) {
   GenerationOutcome outcome;
   const std::optional<Resolved> range = Resolve(request, &outcome);
   return range ? PlanLength(Plan<char>(request, *range)) : 0;
+}
+
+uint64_t LargestFittingCount(const GenerationRequest& request, const LengthsFit& fits) {
+  GenerationOutcome outcome;
+  const std::optional<Resolved> range = Resolve(request, &outcome);
+  if (!range) return 0;
+  const Plan<char16_t> units(request, *range);
+  const Plan<char> bytes(request, *range);
+  // The first `count` items of the range.
+  auto fitsCount = [&](uint64_t count) {
+    Resolved head = *range;
+    head.count = count;
+    head.last = static_cast<int32_t>(head.first + head.step * static_cast<int64_t>(count - 1));
+    return fits(PlanLength(units, head), PlanLength(bytes, head));
+  };
+  // Lengths grow with the count: the largest count that fits, by bisection.
+  uint64_t lo = 0;
+  uint64_t hi = range->count;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo + 1) / 2;
+    if (fitsCount(mid)) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
 }
 
 GenerationOutcome GenerateBatch(const GenerationRequest& request) {

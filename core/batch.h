@@ -6,8 +6,11 @@
 //     "请输入初始值。"; empty end "请输入终值。"; padding on with an empty
 //     width text: refused silently. Only emptiness is tested.
 //   - A letter bound that is not a code of value 1..2147483647, or a number
-//     outside -2147483648..2147483647, is refused with "初值超出范围。"
-//     (start) or "终值超出范围。" (end).
+//     outside -2147483648..2147483647, is refused with "初值超出范围" (start)
+//     or "终值超出范围" (end) followed by the limit and "。": the largest value
+//     of the kind, "（最大为 2147483647）" or "（最大为 FXSHRXW）" (small letters
+//     for LetterCase::Small), or for a number below the range the smallest,
+//     "（最小为 -2147483648）".
 //   - The values run from start to end, up or down, both ends included; a run
 //     ending at 2147483647 or -2147483648 stops there.
 //   - Letters are written in capitals, or small letters for LetterCase::Small.
@@ -100,6 +103,15 @@ size_t ReplaceAll(std::u16string& text, std::u16string_view name, std::u16string
 
 // Number of items the request yields; 0 for a refused request.
 [[nodiscard]] uint64_t ItemCount(const GenerationRequest& request);
+
+// The largest count of items, from the start toward the end, whose result
+// passes `fits` (lengths in UTF-16 units and UTF-8 bytes); `fits` must hold
+// for every shorter result wherever it holds for a longer one. At most the
+// request's own count; 0 for a refused request or when one item does not
+// fit. Takes a logarithmic number of length computations.
+// Example: "No.{n}", 1..100, fits = units <= 22 -> 4 ("No.1\r\nNo.2\r\nNo.3\r\nNo.4").
+using LengthsFit = std::function<bool(uint64_t units, uint64_t utf8Bytes)>;
+[[nodiscard]] uint64_t LargestFittingCount(const GenerationRequest& request, const LengthsFit& fits);
 
 // Stream forms. The sink receives the result in order, in chunks of at most
 // 64 KiB that each end at a character boundary (no pair or UTF-8 sequence is

@@ -25,7 +25,7 @@ int32_t DigitsValue(std::u16string_view text, bool* clamped) {
     magnitude = std::min(magnitude * 10 + (text[i] - u'0'), kCap);
   }
   const int64_t value = negative ? -magnitude : magnitude;
-  const int64_t held = std::clamp<int64_t>(value, -int64_t{kMaxValue} - 1, kMaxValue);
+  const int64_t held = std::clamp<int64_t>(value, kMinValue, kMaxValue);
   if (clamped) *clamped = held != value;
   return static_cast<int32_t>(held);
 }

@@ -31,6 +31,7 @@ enum class ValueKind : int { Letters = 0, Digits = 1 };
 enum class LetterCase : int { Capitals = 0, Small = 1 };
 
 inline constexpr int32_t kMaxValue = 2147483647;
+inline constexpr int32_t kMinValue = -kMaxValue - 1;
 
 // Digits: always a value (clamped as described above).
 // Letters: the value of a code made only of ASCII letters, or nullopt when the

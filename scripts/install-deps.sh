@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libqscintilla2-qt6-dev libgl-dev
   fonts-wqy-microhei
+  # native Wayland (the .deb recommends it); weston runs the Wayland smoke test
+  qt6-wayland weston
   # locale sources and charmaps, for the save test's GB2312 locale
   locales
   # desktop tests and install checks

@@ -4,9 +4,13 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include <limits>
+
 namespace plenwick::ui {
 
-DialogEdit::DialogEdit(QWidget* parent) : QLineEdit(parent) {}
+// Qt cuts a field's text at 32,767 characters by default, silently, also
+// when pasting; the generator takes texts of any length.
+DialogEdit::DialogEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
 
 bool DialogEdit::Refuses(const QString& typed) const {
   if (!m_bDigitsOnly) return false;

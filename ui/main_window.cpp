@@ -27,33 +27,63 @@ const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要�
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
-GenerationOutcome TooLarge(uint64_t units) {
+// The refusal of a text of `units` UTF-16 units too large for the window;
+// `fitting`, when known and not 0, is the largest count of items of the
+// template the window holds.
+GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
   GenerationOutcome outcome;
   outcome.status = GenerationOutcome::Status::RefusedWithMessage;
   const QLocale locale(QLocale::Chinese, QLocale::China);
-  outcome.message = QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
-                        .arg(locale.toString(static_cast<qulonglong>(units)))
-                        .toStdU16String();
+  const QString size = locale.toString(static_cast<qulonglong>(units));
+  const QString message =
+      fitting == 0
+          ? QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。").arg(size)
+          : QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
+                           "或改用命令行程序 plenwick-batch 生成。")
+                .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
+  outcome.message = message.toStdU16String();
   return outcome;
 }
 
-// Check boxes and radio buttons with the gap between box and text that
-// Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
-// has only 42 dialog units, which the wider gap fills to the edge.
-class ButtonTextStyle : public QProxyStyle {
+// The dialog's own touches on the style:
+//   - check boxes and radio buttons with the gap between box and text that
+//     Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
+//     has only 42 dialog units, which the wider gap fills to the edge;
+//   - a drop-down list drops below its field instead of opening over it as
+//     a menu centred on the current item.
+class DialogControlStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return 3;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// A radio button that a click focuses but Tab never visits: Qt gives a
+// focused button of an exclusive group Tab focus, which would put the radio
+// into the Tab chain after a click.
+class ClickFocusRadio : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QRadioButton::focusInEvent(event);
+    setFocusPolicy(Qt::ClickFocus);
+  }
 };
 
 // Widgets do not own their style, and a dialog's children are deleted in
 // the order they were made, so the style lives with the application.
-QStyle* ButtonTextStyleInstance() {
-  static QPointer<ButtonTextStyle> style;
+QStyle* DialogControlStyleInstance() {
+  static QPointer<DialogControlStyle> style;
   if (!style) {
-    style = new ButtonTextStyle;
+    style = new DialogControlStyle;
     style->setParent(qApp);
   }
   return style;
@@ -82,7 +112,7 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
   const DialogBaseUnits units = BaseUnitsOf(font());
   setFixedSize(MapDialogSize(dialog.size, units));
 
-  QStyle* buttonStyle = ButtonTextStyleInstance();
+  QStyle* controlStyle = DialogControlStyleInstance();
   int groupStart = 0;  // first radio id of the running group, 0 when none
   QFrame* frame = nullptr;
   for (const ControlTemplate& control : dialog.controls) {
@@ -119,8 +149,8 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
         break;
       }
       case ControlKind::RadioButton:
-        widget = new QRadioButton(text, this);
-        widget->setStyle(buttonStyle);
+        widget = new ClickFocusRadio(text, this);
+        widget->setStyle(controlStyle);
         // Radio buttons are no tab stops here; a click still focuses them.
         takesFocus = false;
         widget->setFocusPolicy(Qt::ClickFocus);
@@ -129,11 +159,12 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
         break;
       case ControlKind::CheckBox:
         widget = new QCheckBox(text, this);
-        widget->setStyle(buttonStyle);
+        widget->setStyle(controlStyle);
         break;
       case ControlKind::DropDownList: {
         auto* combo = new QComboBox(this);
         combo->addItems(text.split(u'\n'));
+        combo->setStyle(controlStyle);
         widget = combo;
         break;
       }
@@ -353,7 +384,7 @@ void CPlenwickDlg::OnGenerate() {
   GenerationOutcome outcome = CheckRequest(request);
   const uint64_t units = outcome.done() ? ResultLength(request) : 0;
   const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
-  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units);
+  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units, LargestFittingCount(request, FitsWindow));
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
       m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
@@ -435,6 +466,10 @@ void CPlenwickDlg::keyPressEvent(QKeyEvent* event) {
     } else {
       accept();
     }
+    return;
+  }
+  if (IsMenuKey(*event) && !FocusHasOwnMenu()) {
+    ShowSystemMenu();
     return;
   }
   QDialog::keyPressEvent(event);

@@ -144,10 +144,14 @@ class CPlenwickDlg : public QDialog {
   [[nodiscard]] TextPane* Pane(int id) const;
   [[nodiscard]] GenerationRequest MakeRequest() const;
 
-  // The window menu: built at initialisation, opened by Alt+Space or a
-  // right click on the background.
+  // The window menu: built at initialisation, opened by Alt+Space, a right
+  // click on the background, or Shift+F10 and the Menu key on a control
+  // without a menu of its own (main_window_chrome.cpp).
   void AddAboutItem();
   void ShowSystemMenu(const QPoint& globalPos);
+  void ShowSystemMenu();  // at the window's top-left corner
+  [[nodiscard]] static bool IsMenuKey(const QKeyEvent& event);
+  [[nodiscard]] bool FocusHasOwnMenu() const;
 
   // Handlers.
   void OnGenerate();

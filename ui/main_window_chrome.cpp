@@ -1,8 +1,11 @@
 // The main window's own window menu and the About box. A Linux window
 // manager draws its own title-bar menu, which a program cannot extend, so the
-// window offers this menu on Alt+Space and on a right click on its
-// background.
+// window offers this menu on Alt+Space, on a right click on its background,
+// and on Shift+F10 or the Menu key while the focused control has no menu of
+// its own: many window managers take Alt+Space for their menu.
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 
@@ -10,6 +13,7 @@
 #include "dialog_template.h"
 #include "main_window.h"
 #include "string_table.h"
+#include "text_pane.h"
 
 namespace plenwick::ui {
 
@@ -31,10 +35,23 @@ void CPlenwickDlg::AddAboutItem() {
   }
 
   auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
+  connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
 }
 
 void CPlenwickDlg::ShowSystemMenu(const QPoint& globalPos) { m_menuSystem->popup(globalPos); }
+
+void CPlenwickDlg::ShowSystemMenu() { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); }
+
+bool CPlenwickDlg::IsMenuKey(const QKeyEvent& event) {
+  return (event.key() == Qt::Key_Menu && event.modifiers() == Qt::NoModifier) ||
+         (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
+}
+
+// The fields and panes have edit menus of their own: the keys stay theirs.
+bool CPlenwickDlg::FocusHasOwnMenu() const {
+  const QWidget* focus = focusWidget();
+  return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const TextPane*>(focus);
+}
 
 void CPlenwickDlg::OnSysCommand(int nID) {
   switch (nID & 0xFFF0) {
@@ -55,6 +72,12 @@ void CPlenwickDlg::OnSysCommand(int nID) {
 }
 
 void CPlenwickDlg::contextMenuEvent(QContextMenuEvent* event) {
+  // From the keyboard, the event reaches the window only when the focused
+  // control has no menu of its own.
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowSystemMenu();
+    return;
+  }
   // Controls with menus of their own take their clicks; here arrive clicks on
   // the background, the labels and the frame.
   const QWidget* child = childAt(event->pos());

@@ -23,6 +23,27 @@ bool AllOfKind(std::u16string_view text, bool letters) {
   return true;
 }
 
+// A field's caret and selection; the anchor is where a selection started.
+struct EditCaret {
+  int anchor;
+  int position;
+};
+
+EditCaret CaretOf(const DialogEdit* edit) {
+  const int position = edit->cursorPosition();
+  if (!edit->hasSelectedText()) return {position, position};
+  const int start = edit->selectionStart();
+  return {start == position ? edit->selectionEnd() : start, position};
+}
+
+void RestoreCaret(DialogEdit* edit, EditCaret caret) {
+  if (caret.anchor == caret.position) {
+    edit->setCursorPosition(caret.position);
+  } else {
+    edit->setSelection(caret.anchor, caret.position - caret.anchor);
+  }
+}
+
 }  // namespace
 
 void CPlenwickDlg::OnStartChanged() { FilterRangeField(m_strStart, m_strLastValidStart, m_editStart); }
@@ -38,17 +59,28 @@ void CPlenwickDlg::FilterRangeField(std::u16string& value, std::u16string& lastV
   // text back before it is written.
   if (!m_bRecasing) ReadForm();  // a bad width has been prompted for; filtering goes on
   const QString shown = edit->text();
+  const EditCaret caret = CaretOf(edit);
+  bool restored = false;
   if (!value.empty()) {
     const bool letters = m_nValueKind == 0;
-    if (!AllOfKind(value, letters)) value = lastValid;
+    if (!AllOfKind(value, letters)) {
+      value = lastValid;
+      restored = true;
+    }
     if (letters) value = m_comboLetterCase->currentIndex() == 0 ? ToAsciiUpper(value) : ToAsciiLower(value);
   }
   lastValid = value;
   WriteForm();
-  // Only a restored or re-cased text moves the caret: an accepted edit keeps
-  // the caret where the user typed, and the field keeps its undo history
-  // because its text was never set.
-  if (edit->text() != shown) edit->end(false);
+  // An accepted edit keeps the caret where the user typed, and the field
+  // keeps its undo history because its text was never set. Re-casing keeps
+  // the length, so the caret and selection go back where they were; only a
+  // restored text puts the caret at the end.
+  if (edit->text() == shown) return;
+  if (restored) {
+    edit->end(false);
+  } else {
+    RestoreCaret(edit, caret);
+  }
 }
 
 // Switching the kind empties both range fields and swaps the padding

@@ -599,6 +599,17 @@ void TextPane::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(bare.isAccepted());
     return;
   }
+  // The editor types a key's text only when it is one UTF-16 unit, so a
+  // character beyond the Basic Multilingual Plane would vanish.
+  const QString text = event->text();
+  if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+    if (SendScintilla(SCI_GETREADONLY) == 0) {
+      SendScintilla(SCI_REPLACESEL, 0UL, text.toUtf8().constData());
+      SendScintilla(SCI_SCROLLCARET);
+    }
+    event->accept();
+    return;
+  }
   QsciScintillaBase::keyPressEvent(event);
 }
 

@@ -6,7 +6,10 @@
 //   - only the usual edit keys (moves, selections, delete, undo/redo,
 //     clipboard, select all, Enter); Tab and Shift+Tab move the focus,
 //     Ctrl+Tab inserts a tab, Escape goes to the dialog;
-//   - a context menu of the usual edit commands in the interface language.
+//   - a context menu of the usual edit commands in the interface language;
+//   - a key whose text is a surrogate pair (a character beyond the Basic
+//     Multilingual Plane from a compose sequence or an on-screen keyboard)
+//     types it: the editor types a key's text only when it is one unit.
 //
 // It also avoids the editor's costs on large texts (millions of lines):
 //   - no accessibility interface that counts characters from the start of

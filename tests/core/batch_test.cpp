@@ -191,18 +191,22 @@ TEST(BatchTest, RefusalsComeInOrder) {
        }(),
        GenerationOutcome::Status::RefusedSilently, u""},
       {"letter start out of range", Letters(u"FXSHRXX", u"A"), GenerationOutcome::Status::RefusedWithMessage,
-       u"初值超出范围。"},
+       u"初值超出范围（最大为 FXSHRXW）。"},
       {"letter end out of range", Letters(u"A", u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围。"},
+       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 FXSHRXW）。"},
+      {"small letter end out of range", Letters(u"a", u"fxshrxx", LetterCase::Small),
+       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 fxshrxw）。"},
       {"letter start not a code", Letters(u"A1", u"B"), GenerationOutcome::Status::RefusedWithMessage,
-       u"初值超出范围。"},
+       u"初值超出范围（最大为 FXSHRXW）。"},
       // Clamping would silently turn 3000000000..3000000005 into one item.
       {"number start beyond 32 bits", Digits(u"x", u"", u"3000000000", u"3000000005"),
-       GenerationOutcome::Status::RefusedWithMessage, u"初值超出范围。"},
+       GenerationOutcome::Status::RefusedWithMessage, u"初值超出范围（最大为 2147483647）。"},
       {"number end beyond 32 bits", Digits(u"x", u"", u"1", u"99999999999"),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围。"},
+       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 2147483647）。"},
       {"negative end beyond 32 bits", Digits(u"x", u"", u"1", u"-2147483649"),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围。"},
+       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最小为 -2147483648）。"},
+      {"negative start beyond 32 bits", Digits(u"x", u"", u"-99999999999", u"1"),
+       GenerationOutcome::Status::RefusedWithMessage, u"初值超出范围（最小为 -2147483648）。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +244,48 @@ TEST(BatchTest, LengthOfHugeRangesIsKnownWithoutBuilding) {
 
   GenerationRequest full = Digits(u"{n}", u"{n}", u"-2147483648", u"2147483647");
   EXPECT_EQ(ItemCount(full), 4294967296u);
+}
+
+// The count is the largest that fits: the range cut to it fits, one more
+// item does not.
+TEST(BatchTest, LargestFittingCountIsTheLargestThatFits) {
+  auto unitsAtMost = [](uint64_t limit) { return [limit](uint64_t units, uint64_t) { return units <= limit; }; };
+  auto bytesAtMost = [](uint64_t limit) { return [limit](uint64_t, uint64_t bytes) { return bytes <= limit; }; };
+  const struct {
+    const char* name;
+    GenerationRequest request;
+    LengthsFit fits;
+    uint64_t count;
+  } cases[] = {
+      {"four items of No.{n}", Digits(u"No.{n}", u"{n}", u"1", u"100"), unitsAtMost(22), 4},
+      {"the whole range fits", Digits(u"No.{n}", u"{n}", u"1", u"100"), unitsAtMost(10000), 100},
+      {"not even one item", Digits(u"No.{n}", u"{n}", u"1", u"100"), unitsAtMost(3), 0},
+      {"counting down from wider values", Digits(u"No.{n}", u"{n}", u"100", u"1"), unitsAtMost(30), 4},
+      {"UTF-8 bytes across a digit boundary", Digits(u"第{n}项", u"{n}", u"1", u"1000"), bytesAtMost(100), 11},
+      {"letter codes", Letters(u"A", u"ZZ"), unitsAtMost(10), 4},
+      {"refused", Digits(u"No.{n}", u"{n}", u"1", u""), unitsAtMost(10000), 0},
+      // The window's bound: 4 x bytes + 2 x units within 1.5 GiB.
+      {"the window's bound, No.{n}", Digits(u"No.{n}", u"{n}", u"1", u"2147483647"),
+       [](uint64_t units, uint64_t bytes) { return 4 * bytes + 2 * units <= (uint64_t{3} << 29); }, 21503581},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t count = LargestFittingCount(c.request, c.fits);
+    EXPECT_EQ(count, c.count);
+    const std::optional<int32_t> first = ValueFromText(c.request.startText, c.request.kind);
+    const std::optional<int32_t> last = ValueFromText(c.request.endText, c.request.kind);
+    if (count == 0 || !first || !last) continue;
+    const int64_t step = *first <= *last ? 1 : -1;
+    auto cut = [&](uint64_t items) {
+      GenerationRequest r = c.request;
+      r.endText = TextFromValue(static_cast<int32_t>(*first + step * static_cast<int64_t>(items - 1)), r.kind);
+      return r;
+    };
+    EXPECT_TRUE(c.fits(ResultLength(cut(count)), ResultLengthUtf8(cut(count))));
+    if (count < ItemCount(c.request)) {
+      EXPECT_FALSE(c.fits(ResultLength(cut(count + 1)), ResultLengthUtf8(cut(count + 1))));
+    }
+  }
 }
 
 TEST(BatchTest, StreamStopsWhenTheSinkSaysSo) {

@@ -1,9 +1,11 @@
 // The window menu and the About box, on the real window under the offscreen
 // platform.
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -77,13 +79,35 @@ class ChromeTest : public QObject, protected WindowFixture<> {
     QTest::newRow("right click on a label") << "static_variable" << true;
     QTest::newRow("right click on a button") << "IDC_GENERATE" << false;
     QTest::newRow("right click on the variable field") << "IDC_VARIABLE" << false;
+    // Keys window managers leave alone, on controls without a menu of their own.
+    QTest::newRow("Shift+F10 on a button") << "shift-f10 IDC_GENERATE" << true;
+    QTest::newRow("Menu key on the check box") << "menu IDC_PAD_DIGITS" << true;
+    QTest::newRow("Menu key on a clicked radio") << "menu IDC_KIND_DIGITS" << true;
+    QTest::newRow("keyboard menu event on a button") << "keyboard-event IDC_SAVE" << true;
+    // The fields' own menus keep their keys.
+    QTest::newRow("Shift+F10 on the variable field") << "shift-f10 IDC_VARIABLE" << false;
+    QTest::newRow("Menu key on the template pane") << "menu IDC_TEMPLATE" << false;
   }
   void menuOpensOnTheBackgroundOnly() {
     QFETCH(QString, how);
     QFETCH(bool, opens);
+    const QStringList words = how.split(u' ');
     if (how == QLatin1String("alt-space")) {
       Find<QLineEdit>(dlg.get(), "IDC_VARIABLE")->setFocus();
       QTest::keyClick(dlg->focusWidget(), Qt::Key_Space, Qt::AltModifier);
+    } else if (words.size() == 2) {
+      QWidget* control = Find(dlg.get(), qPrintable(words[1]));
+      if (qobject_cast<QRadioButton*>(control)) QTest::mouseClick(control, Qt::LeftButton);
+      control->setFocus();
+      if (words[0] == QLatin1String("keyboard-event")) {
+        const QPoint local = control->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, local, control->mapToGlobal(local));
+        QApplication::sendEvent(control, &event);
+      } else if (words[0] == QLatin1String("menu")) {
+        QTest::keyClick(control, Qt::Key_Menu);
+      } else {
+        QTest::keyClick(control, Qt::Key_F10, Qt::ShiftModifier);
+      }
     } else {
       // Below the separator label, left of the result pane: nothing but the dialog.
       QWidget* target = how == QLatin1String("background") ? dlg.get() : Find(dlg.get(), qPrintable(how));

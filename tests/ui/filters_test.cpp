@@ -352,8 +352,8 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   }
 
   // An edit the filter accepts as it is keeps the caret where it was typed
-  // and stays undoable; a restored or re-cased text puts the caret at the
-  // end.
+  // and stays undoable; a re-cased text keeps the caret too, a restored one
+  // puts it at the end.
   void caretAndUndo_data() {
     QTest::addColumn<int>("letterCase");  // -1 digits
     QTest::addColumn<QString>("before");
@@ -375,11 +375,18 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     deleteMiddle.addKeyClick(Qt::Key_Delete);
     QTestEventList digitFirst;
     digitFirst.addKeyClicks("1");
+    QTestEventList smallFirst;
+    smallFirst.addKeyClicks("xy");
+    QTestEventList capitalsInside;
+    capitalsInside.addKeyClick(Qt::Key_Right);
+    capitalsInside.addKeyClicks("XY");
     QTest::newRow("digits: digit in the middle") << -1 << "13" << insertMiddle << "123" << 2 << "13";
     QTest::newRow("digits: delete in the middle") << -1 << "123" << deleteMiddle << "13" << 1 << "123";
     QTest::newRow("capitals: capital in the middle") << 0 << "AC" << insertCapital << "ABC" << 2 << "AC";
     QTest::newRow("small letters: delete in the middle") << 1 << "abc" << deleteMiddle << "ac" << 1 << "abc";
-    QTest::newRow("capitals: re-cased") << 0 << "AC" << insertSmall << "ABC" << 3 << QString();
+    QTest::newRow("capitals: re-cased") << 0 << "AC" << insertSmall << "ABC" << 2 << QString();
+    QTest::newRow("capitals: two small letters first") << 0 << "ABC" << smallFirst << "XYABC" << 2 << QString();
+    QTest::newRow("small letters: capitals inside") << 1 << "abc" << capitalsInside << "axybc" << 3 << QString();
     QTest::newRow("capitals: restored") << 0 << "AC" << digitFirst << "AC" << 2 << QString();
   }
   void caretAndUndo() {
@@ -401,6 +408,28 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
         QCOMPARE(field->text(), undone);
       }
     }
+  }
+
+  // An input method may commit and select in one event; re-casing keeps the
+  // selection and its direction.
+  void recasingKeepsSelection_data() {
+    QTest::addColumn<int>("selectFrom");
+    QTest::addColumn<int>("selectLength");  // negative: the caret at the selection's start
+    QTest::newRow("forward") << 0 << 2;
+    QTest::newRow("backward") << 3 << -2;
+  }
+  void recasingKeepsSelection() {
+    QFETCH(int, selectFrom);
+    QFETCH(int, selectLength);
+    ToLetters(0);
+    Type(Start(), "ABC");
+    QInputMethodEvent event(QString(), {{QInputMethodEvent::Selection, selectFrom, selectLength, QVariant()}});
+    event.setCommitString(QStringLiteral("d"));
+    QApplication::sendEvent(Start(), &event);
+    QCOMPARE(Start()->text(), QStringLiteral("ABCD"));
+    QCOMPARE(Start()->selectionStart(), qMin(selectFrom, selectFrom + selectLength));
+    QCOMPARE(Start()->selectionLength(), qAbs(selectLength));
+    QCOMPARE(Start()->cursorPosition(), selectFrom + selectLength);
   }
 };
 

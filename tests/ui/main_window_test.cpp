@@ -2,12 +2,14 @@
 // input. Prompts go to a scripted services object.
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -111,6 +113,40 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     for (qsizetype i = 1; i < tabStops.size() + 1; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), tabStops[i % tabStops.size()]);
+    }
+  }
+
+  // A click focuses a radio button, but Tab never comes back to it: from the
+  // radio, Tab runs round the template's tab stops that are shown and
+  // enabled then, in template order, and back to the first of them.
+  void tabOrderAfterRadioClicks_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::newRow("letters") << QStringList{"IDC_KIND_LETTERS"};
+    QTest::newRow("letters, then digits") << QStringList{"IDC_KIND_LETTERS", "IDC_KIND_DIGITS"};
+    QTest::newRow("digits, already checked") << QStringList{"IDC_KIND_DIGITS"};
+    QTest::newRow("custom separator") << QStringList{"IDC_SEP_CUSTOM"};
+    QTest::newRow("custom, then line break") << QStringList{"IDC_SEP_CUSTOM", "IDC_SEP_NEWLINE"};
+  }
+  void tabOrderAfterRadioClicks() {
+    QFETCH(QStringList, clicks);
+    for (const QString& name : clicks) QTest::mouseClick(Control(qPrintable(name)), Qt::LeftButton);
+    QWidget* radio = Control(qPrintable(clicks.last()));
+    QCOMPARE(QApplication::focusWidget(), radio);
+    QList<QWidget*> tabStops;
+    for (const ControlTemplate& control : MainDialogTemplate().controls) {
+      QWidget* widget = Control(control.objectName);
+      if ((control.style & kTabStop) && widget->isVisible() && widget->isEnabled()) tabStops << widget;
+    }
+    // One more than the stops: the last Tab must close the round.
+    QList<QWidget*> visited;
+    for (qsizetype i = 0; i <= tabStops.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget();
+    }
+    const qsizetype first = tabStops.indexOf(visited.first());
+    QVERIFY2(first >= 0, qPrintable(visited.first()->objectName()));
+    for (qsizetype i = 0; i < visited.size(); ++i) {
+      QCOMPARE(visited[i]->objectName(), tabStops[(first + i) % tabStops.size()]->objectName());
     }
   }
 
@@ -297,6 +333,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(services->prompts.size(), size_t{1});
     QVERIFY2(services->prompts[0].text.contains("plenwick-batch"), qPrintable(services->prompts[0].text));
     QVERIFY2(services->prompts[0].text.contains(QStringLiteral("个字符")), qPrintable(services->prompts[0].text));
+    // The largest count that fits, so the user knows how far to shrink.
+    QVERIFY2(services->prompts[0].text.contains(QStringLiteral("最多生成 21,503,581 项")),
+             qPrintable(services->prompts[0].text));
     QCOMPARE(services->prompts[0].caption, QStringLiteral("错误 ！"));
     QCOMPARE(PaneText(Result()), QStringLiteral("Old1"));
   }
@@ -349,6 +388,47 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QVERIFY(Template()->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD) > 0);
   }
 
+  // The letter-case list drops down below its field, as the template's
+  // dropped height implies, instead of covering it.
+  void letterCaseListDropsBelowItsField() {
+    QTest::mouseClick(Control("IDC_KIND_LETTERS"), Qt::LeftButton);
+    auto* list = Control<QComboBox>("IDC_LETTER_CASE");
+    for (const int index : {0, 1}) {
+      list->setCurrentIndex(index);
+      list->showPopup();
+      QWidget* popup = list->view()->window();
+      QTRY_VERIFY(popup->isVisible());
+      const int fieldBottom = list->mapToGlobal(QPoint(0, list->height())).y();
+      QVERIFY2(popup->geometry().top() >= fieldBottom - 1,
+               qPrintable(QStringLiteral("%1 < %2").arg(popup->geometry().top()).arg(fieldBottom)));
+      list->hidePopup();
+      QTRY_VERIFY(!popup->isVisible());
+    }
+  }
+
+  // Pasted texts past Qt's default limit of 32,767 characters are kept whole
+  // in the variable and separator fields and reach the generator.
+  void longPastesAreKeptWhole() {
+    const QString variable = QString(40000, u'v') + QStringLiteral("{n}");
+    const QString separator = QString(50000, u'-');
+    auto paste = [](QWidget* widget, const QString& text) {
+      QApplication::clipboard()->setText(text);
+      widget->setFocus();
+      QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(Template(), "<" + variable + ">");
+    QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+    for (const auto& [name, text] : {std::pair{"IDC_VARIABLE", variable}, std::pair{"IDC_SEPARATOR", separator}}) {
+      paste(Edit(name), text);
+      QCOMPARE(Edit(name)->text().size(), text.size());
+    }
+    Type(Edit("IDC_START"), "1");
+    Type(Edit("IDC_END"), "2");
+    Generate();
+    QVERIFY(services->prompts.empty());
+    QCOMPARE(PaneText(Result()), QStringLiteral("<1>") + separator + QStringLiteral("<2>"));
+  }
+
   // Width 60 with padding: the range prompt, then the result is still
   // generated (the width is held to 50).
   void widthPrompts_data() {
@@ -375,6 +455,29 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()), QString(padTo - 1, u'0') + "7");
     // Rewritten from the field: 60 was stored, nothing was read from "x".
     QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), QString::number(width == "x" ? 1 : 60));
+  }
+
+  // Characters beyond the Basic Multilingual Plane arrive as key events with
+  // a surrogate pair (compose sequences, on-screen keyboards); both panes
+  // take them, as the one-line fields do, and Backspace removes a pair whole.
+  void keysBeyondTheBmpLandInPanes() {
+    const QString typed = QStringLiteral("a\U00020000b\U0001F600c");
+    for (TextPane* pane : {Template(), Result()}) {
+      pane->setFocus();
+      for (const char32_t c : typed.toUcs4()) {
+        QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+      }
+      QCOMPARE(PaneText(pane), typed);
+      QTest::keyClick(pane, Qt::Key_Left);
+      QTest::keyClick(pane, Qt::Key_Backspace);
+      QCOMPARE(PaneText(pane), QStringLiteral("a\U00020000bc"));
+    }
+    QLineEdit* variable = Edit("IDC_VARIABLE");
+    variable->setFocus();
+    for (const char32_t c : typed.toUcs4()) {
+      QTest::sendKeyEvent(QTest::Click, variable, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    }
+    QCOMPARE(variable->text(), typed);
   }
 
   void chineseTemplateThroughInputMethod() {
