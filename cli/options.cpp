@@ -139,12 +139,12 @@ ValueList ListLines(std::string bytes, const std::string& what) {
 }
 
 // NAME=FIRST..LAST[..STEP]
-Variable ParseRange(const std::string& spec, bool crlf) {
-  const std::string what = "--range '" + Echo(spec) + "'";
-  const size_t eq = spec.rfind('=');
+Variable ParseRange(const std::string& definition, bool crlf) {
+  const std::string what = "--range '" + Echo(definition) + "'";
+  const size_t eq = definition.rfind('=');
   if (eq == std::string::npos || eq == 0) throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
   std::vector<std::string_view> parts;
-  std::string_view rest = std::string_view(spec).substr(eq + 1);
+  std::string_view rest = std::string_view(definition).substr(eq + 1);
   for (size_t dots; (dots = rest.find("..")) != std::string_view::npos;) {
     parts.push_back(rest.substr(0, dots));
     rest.remove_prefix(dots + 2);
@@ -153,7 +153,7 @@ Variable ParseRange(const std::string& spec, bool crlf) {
   if (parts.size() != 2 && parts.size() != 3) {
     throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
   }
-  const std::u16string name = Name(spec.substr(0, eq), crlf, what + ": the name");
+  const std::u16string name = Name(definition.substr(0, eq), crlf, what + ": the name");
   const uint32_t step = parts.size() == 3 ? Step(parts[2], what + ": the step") : 1;
   const std::string_view first = parts[0];
   const std::string_view last = parts[1];
@@ -380,13 +380,13 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
     if (option == d.range) {
       m.variables.push_back(ParseRange(o.ranges[next_range++], crlf));
     } else if (option == d.list) {
-      const std::string& spec = o.lists[next_list++];
-      const size_t eq = spec.find('=');
-      const std::string what = "--list '" + Echo(spec) + "'";
-      if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) throw UsageError{what + ": write NAME=FILE"};
-      const std::string path = spec.substr(eq + 1);
+      const std::string& definition = o.lists[next_list++];
+      const size_t eq = definition.find('=');
+      const std::string what = "--list '" + Echo(definition) + "'";
+      if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size()) throw UsageError{what + ": write NAME=FILE"};
+      const std::string path = definition.substr(eq + 1);
       std::string bytes = inputs.Read(path, "list file");
-      m.variables.push_back(Variable::List(Name(spec.substr(0, eq), crlf, what + ": the name"),
+      m.variables.push_back(Variable::List(Name(definition.substr(0, eq), crlf, what + ": the name"),
                                            ListLines(std::move(bytes), "list file '" + Echo(path) + "'")));
     }
   }
