@@ -24,6 +24,7 @@
 #include "batch.h"
 #include "batch_compare.h"
 #include "reference_batch.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -47,13 +48,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plenwick-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ASSERT_FALSE(dir_.empty()) << "no scratch folder";
   }
 
   // Starts the program with its output in files of the test's folder and
@@ -109,7 +104,8 @@ class CliTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  plenwick::testing::ScratchDir scratch_{"plenwick-cli"};
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(CliTest, WritesBatches) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch_process.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ using plenwick::testing::BatchRun;
 class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plenwick-options-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty()) << "no scratch folder";
     // Files the cases name, relative to the test's folder.
     Write("names", "apple\n\nfig\n");
     Write("crlf", "one\r\ntwo\r\nthree");
@@ -31,10 +30,6 @@ class OptionsTest : public ::testing::Test {
     Write("variable", "{v\nv}");
     Write("separator", "\xEF\xBB\xBF | \n");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -44,7 +39,8 @@ class OptionsTest : public ::testing::Test {
     return plenwick::testing::RunBatch(dir_, args, input);
   }
 
-  fs::path dir_;
+  plenwick::testing::ScratchDir scratch_{"plenwick-options"};
+  fs::path dir_ = scratch_.path();
 };
 
 using Args = std::vector<std::string>;

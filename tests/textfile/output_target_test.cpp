@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "scratch_dir.h"
+
 namespace plenwick {
 namespace {
 
@@ -53,21 +55,16 @@ class AsUnprivilegedUser {
 class OutputTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/plenwick-output-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty()) << "no scratch folder";
     fs::permissions(dir_, fs::perms::all);  // others may look and write when root acts as nobody
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   fs::path Path(const std::string& name) const { return dir_ / name; }
   size_t Entries() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  fs::path dir_;
+  plenwick::testing::ScratchDir scratch_{"plenwick-output"};
+  fs::path dir_ = scratch_.path();
 };
 
 TEST_F(OutputTargetTest, DecidesByWhatIsThere) {
