@@ -40,6 +40,18 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> WithDisplayBreaks(std::string_view text, BreakFinder finder) {
+  std::optional<std::string> broken;
+  size_t done = 0;
+  finder.Feed(text, [&](size_t at) {
+    if (!broken) broken.emplace().reserve(text.size() + text.size() / (kDisplayLine / 2));
+    broken->append(text.substr(done, at - done)).push_back('\n');
+    done = at;
+  });
+  if (broken) broken->append(text.substr(done));
+  return broken;
+}
+
 size_t BreakFinder::LineEnd(std::string_view piece, size_t pos) {
   const size_t end = Find(piece, '\n', pos, piece.size());
   // Only the byte before a LF (or before the piece's end, where the next

@@ -16,14 +16,17 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace plenwick::ui {
 
-// The longest editor line a display break leaves, in bytes. A typed key lays
-// out its line again: 4 KiB take a few milliseconds.
-inline constexpr size_t kDisplayLine = 4096;
+// The longest editor line display breaks leave, in bytes. A keystroke lays
+// out its own line again, and showing a place lays out every line in view
+// whole: with 1 KiB lines a keystroke in an 8.9 MB line takes 1-2 ms and a
+// jump to its middle 22 ms (4 KiB: 4.6 and 80 ms).
+inline constexpr size_t kDisplayLine = 1024;
 
 // Whether a LF at some place, after `before` (0 at the start), is a display
 // break.
@@ -49,6 +52,12 @@ void RemoveDisplayBreaks(Text& text, char before = 0) {
 
 // `text` with every CR, LF and CR LF made CR LF.
 [[nodiscard]] std::string WithCrLf(std::string_view text);
+
+class BreakFinder;
+
+// `text` with display breaks where `finder` puts them; nullopt when it puts
+// none.
+[[nodiscard]] std::optional<std::string> WithDisplayBreaks(std::string_view text, BreakFinder finder);
 
 // Finds where display breaks go in a text that arrives in pieces. Feed()
 // each piece in order; it calls `cut(offset)` for each break to insert before

@@ -248,6 +248,10 @@ TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
   SendScintilla(SCI_SETMARGINRIGHT, 0UL, 2L);
   SendScintilla(SCI_SETCARETLINEVISIBLE, 0UL);
+  // The layouts of the lines in view are kept: a keystroke then lays out its
+  // own line only, not every line on the page (4.6 ms instead of 120 ms with
+  // lines of 4 KiB).
+  SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
   SendScintilla(SCI_SETVSCROLLBAR, 1UL);
   if (wrap == Wrap::Word) {
     SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_WORD));
@@ -483,17 +487,13 @@ void TextPane::InsertUtf8(QByteArray bytes) {
   const long start = SendScintilla(SCI_GETSELECTIONSTART);
   const long end = SendScintilla(SCI_GETSELECTIONEND);
   if (m_bBreaking) {
-    const long lineStart = SendScintilla(
-        SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start))));
-    BreakFinder finder(static_cast<size_t>(start - lineStart), ByteAt(start - 1));
-    QByteArray broken;
-    qsizetype done = 0;
-    finder.Feed({bytes.constData(), static_cast<size_t>(bytes.size())}, [&](size_t at) {
-      broken.append(bytes.constData() + done, static_cast<qsizetype>(at) - done).append('\n');
-      done = static_cast<qsizetype>(at);
-    });
-    if (done > 0) {
-      bytes = broken.append(bytes.constData() + done, bytes.size() - done);
+    // The line the text goes into already holds the bytes before `start`.
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const long column = start - SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    if (const std::optional<std::string> broken =
+            WithDisplayBreaks({bytes.constData(), static_cast<size_t>(bytes.size())},
+                              BreakFinder(static_cast<size_t>(column), ByteAt(start - 1)))) {
+      bytes = QByteArray(broken->data(), static_cast<qsizetype>(broken->size()));
       m_bHasBreaks = true;
     }
   }
@@ -574,15 +574,8 @@ QByteArray TextPane::fromMimeData(const QMimeData* source, bool& rectangular) co
   // Only a drop asks for this: the editor inserts the text as it is, so it
   // gets CR LF line breaks and display breaks here (dropEvent notes them).
   std::string text = WithCrLf({bytes.constData(), static_cast<size_t>(bytes.size())});
-  std::string broken;
-  size_t done = 0;
-  BreakFinder finder;
-  finder.Feed(text, [&](size_t at) {
-    broken.append(text, done, at - done).append(1, '\n');
-    done = at;
-  });
-  broken.append(text, done);
-  return {broken.data(), static_cast<qsizetype>(broken.size())};
+  if (std::optional<std::string> broken = WithDisplayBreaks(text, BreakFinder())) text = *std::move(broken);
+  return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
 void TextPane::dropEvent(QDropEvent* event) {

@@ -129,7 +129,8 @@ class TextPane : public QsciScintillaBase {
 
   // The editor asks for these when it claims the primary selection or
   // starts a drag (the clipboard is filled by Copy() alone): the data is
-  // the pane's selection, read when someone asks for it.
+  // the pane's selection, read when someone asks for it; and for the text of
+  // a drop.
   QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
   QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
