@@ -1,5 +1,6 @@
 #include "display_breaks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plenwick::ui {
@@ -61,20 +62,24 @@ size_t BreakFinder::LineEnd(std::string_view piece, size_t pos) {
 }
 
 size_t BreakFinder::CutPoint(std::string_view piece, size_t pos, size_t end) const {
-  // The line must break before piece[limit]; `end` lies beyond it.
-  const size_t limit = pos + (m_column < kDisplayLine ? kDisplayLine - m_column : 0);
-  const size_t preferred = limit > pos + kPreferWithin ? limit - kPreferWithin : pos;
-  for (size_t at = limit; at > preferred; --at) {
-    if (piece[at - 1] == ' ' || piece[at - 1] == '\t') return at;
-  }
-  // A break at `pos` itself would leave an empty line unless the line
-  // started in an earlier piece.
+  // Offsets in the piece where the line reaches the lengths of kBreakLeeway.
+  const auto reach = [&](size_t length) { return pos + (m_column < length ? length - m_column : 0); };
+  const size_t from = reach(kDisplayLine - kBreakLeeway);
+  const size_t limit = reach(kLongestDisplayLine);
+  // A break is not put before a CR (its line would end twice), nor at `pos`
+  // itself unless the line started in an earlier piece.
+  const auto fits = [&](size_t at) { return at < end && piece[at] != '\r'; };
   const size_t first = m_column > 0 ? pos : pos + 1;
+  for (size_t at = std::max(from, first); at <= limit && fits(at); ++at) {
+    const char before = at > 0 ? piece[at - 1] : m_before;
+    if (before == ' ' || before == '\t') return at;
+  }
+  if (limit >= end) return std::string_view::npos;  // a space may still come
   for (size_t at = limit + 1; at-- > first;) {
-    if (!IsContinuation(piece[at])) return at;
+    if (!IsContinuation(piece[at]) && fits(at)) return at;
   }
   // The piece starts inside a character: the first boundary after it.
-  for (size_t at = limit + 1; at < end; ++at) {
+  for (size_t at = limit + 1; fits(at); ++at) {
     if (!IsContinuation(piece[at])) return at;
   }
   return std::string_view::npos;

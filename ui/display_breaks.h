@@ -22,11 +22,16 @@
 
 namespace plenwick::ui {
 
-// The longest editor line display breaks leave, in bytes. A keystroke lays
-// out its own line again, and showing a place lays out every line in view
-// whole: with 1 KiB lines a keystroke in an 8.9 MB line takes 1-2 ms and a
-// jump to its middle 22 ms (4 KiB: 4.6 and 80 ms).
+// The length of editor line display breaks aim at, in bytes. A keystroke
+// lays out its own line again, and showing a place lays out every line in
+// view whole: with 1 KiB lines a keystroke in an 8.9 MB line takes 1-2 ms and
+// a jump to its middle 22 ms (4 KiB: 4.6 and 80 ms).
 inline constexpr size_t kDisplayLine = 1024;
+// A break goes after the first space or tab once a line holds kDisplayLine -
+// kBreakLeeway bytes, else at the last character boundary before
+// kLongestDisplayLine bytes.
+inline constexpr size_t kBreakLeeway = 256;
+inline constexpr size_t kLongestDisplayLine = kDisplayLine + kBreakLeeway;
 
 // Whether a LF at some place, after `before` (0 at the start), is a display
 // break.
@@ -61,16 +66,12 @@ class BreakFinder;
 
 // Finds where display breaks go in a text that arrives in pieces. Feed()
 // each piece in order; it calls `cut(offset)` for each break to insert before
-// the piece's byte at `offset`, in increasing order. A break goes after a
-// space or tab in the last kPreferWithin bytes before a line would exceed
-// kDisplayLine bytes, else at the last character boundary before that; never
-// between CR and LF. Once a bare CR or LF has been fed no more breaks are
-// found and CrLfOnly() turns false (a CR that ends the text counts only after
-// Finish()).
+// the piece's byte at `offset`, in increasing order. Breaks go where
+// kBreakLeeway says, never next to a CR. Once a bare CR or LF has been fed no
+// more breaks are found and CrLfOnly() turns false (a CR that ends the text
+// counts only after Finish()).
 class BreakFinder {
  public:
-  static constexpr size_t kPreferWithin = 256;
-
   // `column`: the bytes already on the line before the first piece;
   // `before`: the byte in front of the first piece (0 for none).
   explicit BreakFinder(size_t column = 0, char before = 0) : m_column(column), m_before(before) {}
@@ -81,7 +82,7 @@ class BreakFinder {
     if (m_before == '\r' && piece.front() != '\n') m_crLfOnly = false;
     for (size_t pos = 0; pos < piece.size() && m_crLfOnly;) {
       const size_t end = LineEnd(piece, pos);
-      while (m_crLfOnly && end > pos && m_column + (end - pos) > kDisplayLine) {
+      while (m_crLfOnly && end > pos && m_column + (end - pos) > kDisplayLine - kBreakLeeway) {
         const size_t at = CutPoint(piece, pos, end);
         if (at == std::string_view::npos) break;
         cut(at);

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QInputMethodEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -17,8 +17,8 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
+#include <string>
 
 #include "utf.h"
 
@@ -353,18 +353,21 @@ void TextPane::AppendUtf8(std::string_view bytes) {
 
 bool TextPane::EndReplace() {
   const bool held = SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
+  if (!held) {
+    SendScintilla(SCI_CLEARALL);  // never show a cut text
+    m_replaceBreakPositions.clear();
+  }
   m_replaceBreaks.Finish();
-  m_bBreaking = m_replaceBreaks.CrLfOnly();
+  m_bBreaking = !held || m_replaceBreaks.CrLfOnly();
   if (!m_bBreaking) {
     // A bare CR or LF came after the first breaks: the text is shown without.
-    for (auto at = m_replaceBreakPositions.rbegin(); held && at != m_replaceBreakPositions.rend(); ++at) {
+    for (auto at = m_replaceBreakPositions.rbegin(); at != m_replaceBreakPositions.rend(); ++at) {
       SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(*at), 1L);
     }
     m_replaceBreakPositions.clear();
   }
-  m_bHasBreaks = held && !m_replaceBreakPositions.empty();
+  m_bHasBreaks = !m_replaceBreakPositions.empty();
   m_replaceBreakPositions = {};
-  if (!held) SendScintilla(SCI_CLEARALL);  // never show a cut text
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_GOTOPOS, 0UL);
@@ -603,11 +606,9 @@ void TextPane::mousePressEvent(QMouseEvent* event) {
   const long at = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), y);
   QClipboard* clipboard = QApplication::clipboard();
   if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-    // The editor empties the selection before it pastes the primary
-    // selection, which gives up a primary selection read lazily from it: the
-    // pane's own is taken first.
-    // Any other primary selection is pasted here too, so that its long lines
-    // get display breaks.
+    // The pane pastes the primary selection itself: the editor empties the
+    // selection first, which gives up a primary selection read lazily from
+    // it, and would insert long lines without display breaks.
     if (SendScintilla(SCI_GETREADONLY) == 0) {
       const QByteArray bytes = SourceUtf8(clipboard->mimeData(QClipboard::Selection));
       SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));

@@ -4,6 +4,9 @@
 //   pane_benchmark select 10000000    "No.{n}" 1..N; select, copy, paste
 //   pane_benchmark longline 1000000   "#{n}" 1..N joined by ", ": one line
 //   pane_benchmark template 1000000   a template pane holding one line of N bytes
+// The long-line jobs show the line, then put the caret at its start, middle
+// and end (the first display of each place) and type a key and a Backspace
+// there.
 // The selection job needs an X display (the primary selection exists only
 // there): run it under xvfb-run; the others run offscreen unless
 // QT_QPA_PLATFORM says otherwise. run_pane_benchmark.sh runs all three.

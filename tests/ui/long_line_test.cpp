@@ -22,7 +22,7 @@ namespace {
 using Sci = QsciScintillaBase;
 
 constexpr int kItems = 20000;  // "#1, #2, ..., #20000": one line of 148,892 bytes
-constexpr long kLongestAfterEdits = 2 * static_cast<long>(kDisplayLine);
+constexpr long kLongestAfterEdits = 2 * static_cast<long>(kLongestDisplayLine);
 
 QString Joined(const QString& templ, int items, const QString& separator) {
   QString text;
@@ -139,7 +139,7 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     const QString expected = Joined(templ, items, separator);
     TextPane* pane = Result();
     QCOMPARE(PaneText(pane), expected);
-    QCOMPARE(LongestEditorLine(pane) <= static_cast<long>(kDisplayLine), broken);
+    QCOMPARE(LongestEditorLine(pane) <= static_cast<long>(kLongestDisplayLine), broken);
     // The caret on an unbroken line of over 100,000 bytes does not blink:
     // each blink would repaint the whole line.
     QTRY_COMPARE(pane->SendScintilla(Sci::SCI_GETCARETPERIOD) > 0, broken);
@@ -237,7 +237,7 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     Template()->setFocus();
     QTest::keyClick(Template(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(PaneText(Template()), line);
-    QVERIFY(LongestEditorLine(Template()) <= static_cast<long>(kDisplayLine));
+    QVERIFY(LongestEditorLine(Template()) <= static_cast<long>(kLongestDisplayLine));
     Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
     Type(Control("IDC_START"), QStringLiteral("1"));
     Type(Control("IDC_END"), QStringLiteral("3"));
