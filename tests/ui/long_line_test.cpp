@@ -55,6 +55,9 @@ QByteArray Saved(QString text) {
       .toUtf8();
 }
 
+// How a text with line breaks arrives in a pane.
+enum class Arrival { Paste, MiddleClick, InputMethod };
+
 // Where an edit's keys are pressed: the ends of the text, or just before or
 // just after the first display break.
 enum class Place { Start, End, BeforeBreak, AfterBreak };
@@ -66,6 +69,7 @@ struct Stroke {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Arrival)
 Q_DECLARE_METATYPE(Place)
 Q_DECLARE_METATYPE(QList<Stroke>)
 
@@ -213,6 +217,41 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(pane), original);
     QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(PaneText(pane), edited);
+  }
+
+  // Bare CRs and LFs arrive as CR LF: in the pane a bare LF would be taken
+  // for a display break and left out of the text.
+  void lineBreaksArriveAsCrLf_data() {
+    QTest::addColumn<Arrival>("arrival");
+    QTest::newRow("paste") << Arrival::Paste;
+    QTest::newRow("middle click") << Arrival::MiddleClick;
+    QTest::newRow("input method") << Arrival::InputMethod;
+  }
+  void lineBreaksArriveAsCrLf() {
+    QFETCH(Arrival, arrival);
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    TextPane* pane = Result();
+    pane->setFocus();
+    const long at = PutCaret(Place::AfterBreak);
+    const QString text = QStringLiteral("one\ntwo\rthree");
+    switch (arrival) {
+      case Arrival::Paste:
+        Clipboard()->setText(text);
+        QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+        break;
+      case Arrival::MiddleClick: {
+        if (!Clipboard()->supportsSelection()) QSKIP("no primary selection on this platform");
+        Clipboard()->setText(text, QClipboard::Selection);
+        const long position = pane->SendScintilla(Sci::SCI_GETCURRENTPOS);
+        const QPoint point(static_cast<int>(pane->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
+                           static_cast<int>(pane->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+        QTest::mouseClick(pane->viewport(), Qt::MiddleButton, Qt::NoModifier, point);
+        break;
+      }
+      case Arrival::InputMethod: Commit(pane, text); break;
+    }
+    QCOMPARE(PaneText(pane), QString(original).insert(at, QStringLiteral("one\r\ntwo\r\nthree")));
   }
 
   // Enter beside a display break replaces it: no empty line shows.
