@@ -26,15 +26,17 @@
 //     is then, read from the editor's buffer. The primary selection is given
 //     up when the selection becomes empty, as GTK text views do. Mouse drags
 //     copy only what each move adds;
-//   - lines longer than kDisplayLine bytes are shown split by display
+//   - lines longer than about kDisplayLine bytes are shown split by display
 //     breaks, LF bytes that are not part of the text (display_breaks.h):
 //     the editor lays out a whole line through Qt's text layout, in pieces it
 //     does not cache, whenever the line is shown or changed (a keystroke in a
 //     line of 8.9 MB: 7 s), and no setting of this editor changes that. Every
 //     read of the text leaves the breaks out; a text with a bare CR or LF is
-//     shown without them. Backspace and Delete next to a break delete the
+//     shown without them, and pastes, drops and input-method commits arrive
+//     with CR LF line breaks. Backspace and Delete next to a break delete the
 //     character beyond it, Enter there replaces it; an arrow key may take an
-//     extra step across it, as across a wrapped line's end;
+//     extra step across it, as across a wrapped line's end. The layouts of
+//     the lines in view are kept, so a keystroke lays out its own line only;
 //   - without display breaks (a bare CR or LF in the text), the caret does not
 //     blink while its line is longer than kSteadyCaretLine bytes: every blink
 //     repaints the caret's line, and the editor walks the whole line to paint
