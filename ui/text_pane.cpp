@@ -394,7 +394,13 @@ bool TextPane::SetText(std::u16string_view text) {
   return EndReplace();
 }
 
-bool TextPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
+bool TextPane::IsEmpty() const {
+  // Display breaks left alone by deleting the text around them show nothing.
+  const long length = SendScintilla(SCI_GETLENGTH);
+  long at = 0;
+  while (at < length && IsBreakAt(at)) ++at;
+  return at == length;
+}
 
 bool TextPane::ChangedSinceSync() const { return m_bSetSinceSync || SendScintilla(SCI_GETMODIFY) != 0; }
 

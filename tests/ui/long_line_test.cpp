@@ -254,6 +254,19 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(pane), QString(original).insert(at, QStringLiteral("one\r\ntwo\r\nthree")));
   }
 
+  // Deleting every character around a display break leaves an empty
+  // result: nothing to save or to ask about.
+  void deletingAroundABreakEmptiesThePane() {
+    Generate(QStringLiteral("#{n}"), 200, QStringLiteral(", "));  // 1,090 bytes: one display break
+    TextPane* pane = Result();
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    for (qsizetype i = PaneText(pane).size(); i > 0; --i) QTest::keyClick(pane, Qt::Key_Backspace);
+    QCOMPARE(PaneText(pane), QString());
+    QCOMPARE(EditorLines(pane), 2L);  // the break itself stays
+    QVERIFY(!dlg->HasUnsavedResult());
+  }
+
   // Enter beside a display break replaces it: no empty line shows.
   void enterBesideABreakAddsNoEditorLine() {
     Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
