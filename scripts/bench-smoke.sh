@@ -20,6 +20,7 @@ if [[ -x $bin/window_benchmark ]]; then
   QT_QPA_PLATFORM=offscreen "$bin/window_benchmark" 2000 >"$scratch/window.txt"
   QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$bin/save_benchmark" 2000 "$scratch" >"$scratch/save.txt"
   QT_QPA_PLATFORM=offscreen "$bin/pane_benchmark" longline 2000 >"$scratch/longline.txt"
+  QT_QPA_PLATFORM=offscreen "$bin/pane_benchmark" template 2000 >"$scratch/template.txt"
   xvfb-run -a -s "-screen 0 1024x768x24" "$bin/pane_benchmark" select 2000 >"$scratch/select.txt"
 fi
 echo "benchmarks ran: $(cd "$scratch" && echo *.txt)"

@@ -136,8 +136,10 @@ void CPlenwickDlg::OnSave() {
   std::optional<QString> failure;
   {
     const BusyCursor busy;
-    // Straight from the editor's own buffer: a large result is not copied.
-    failure = WriteTextFile(*path, Pane(IDC_RESULT)->Utf8(), LocaleCharset());
+    // Straight from the editor's own buffer: a large result is not copied
+    // unless display breaks have to be left out.
+    std::string scratch;
+    failure = WriteTextFile(*path, Pane(IDC_RESULT)->Utf8(scratch), LocaleCharset());
   }
   if (failure) {
     m_services.ShowMessage(this, *failure, kErrorCaption, MessageIcon::Exclamation);

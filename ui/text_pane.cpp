@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -15,8 +17,8 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
+#include <string>
 
 #include "utf.h"
 
@@ -122,9 +124,30 @@ std::optional<unsigned> PlainMove(unsigned command) {
   return std::nullopt;
 }
 
+// Commands that delete next to the caret, and their direction.
+struct Deletion {
+  unsigned command;
+  bool backward;
+};
+
+constexpr Deletion kDeletions[] = {
+    {Sci::SCI_DELETEBACK, true},
+    {Sci::SCI_DELWORDLEFT, true},
+    {Sci::SCI_CLEAR, false},
+    {Sci::SCI_DELWORDRIGHT, false},
+};
+
+std::optional<Deletion> FindDeletion(unsigned command) {
+  for (const Deletion& deletion : kDeletions) {
+    if (deletion.command == command) return deletion;
+  }
+  return std::nullopt;
+}
+
 bool IsOwnCommand(unsigned command) {
   return command == Sci::SCI_COPY || command == Sci::SCI_CUT || command == Sci::SCI_PASTE ||
-         command == Sci::SCI_SELECTALL || PlainMove(command);
+         command == Sci::SCI_SELECTALL || command == Sci::SCI_NEWLINE || PlainMove(command) ||
+         FindDeletion(command);
 }
 
 // The editor's key code of the keys in kEditKeys; 0 for any other key.
@@ -139,6 +162,9 @@ int EditorKey(int key) {
     case Qt::Key_PageUp: return Sci::SCK_PRIOR;
     case Qt::Key_PageDown: return Sci::SCK_NEXT;
     case Qt::Key_Delete: return Sci::SCK_DELETE;
+    case Qt::Key_Backspace: return Sci::SCK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return Sci::SCK_RETURN;
     case Qt::Key_Insert: return Sci::SCK_INSERT;
     default: return key >= Qt::Key_A && key <= Qt::Key_Z ? key : 0;
   }
@@ -190,21 +216,6 @@ class Utf8MimeData final : public QMimeData {
   bool m_live = false;
 };
 
-// Whether every line break in `text` is CR LF, as the panes keep them.
-bool CrLfOnly(const QByteArray& text) {
-  const char* const begin = text.constData();
-  const char* const end = begin + text.size();
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p))));
-       ++p) {
-    if (p == begin || p[-1] != '\r') return false;
-  }
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p))));
-       ++p) {
-    if (p + 1 == end || p[1] != '\n') return false;
-  }
-  return true;
-}
-
 // The context menu uses the texts of Qt's own line edit, so its wording
 // matches the one-line fields' menu in the loaded translation.
 QString EditText(const char* source) { return QCoreApplication::translate("QLineEdit", source); }
@@ -237,6 +248,10 @@ TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   SendScintilla(SCI_SETMARGINLEFT, 0UL, 2L);
   SendScintilla(SCI_SETMARGINRIGHT, 0UL, 2L);
   SendScintilla(SCI_SETCARETLINEVISIBLE, 0UL);
+  // The layouts of the lines in view are kept: a keystroke then lays out its
+  // own line only, not every line on the page (4.6 ms instead of 120 ms with
+  // lines of 4 KiB).
+  SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
   SendScintilla(SCI_SETVSCROLLBAR, 1UL);
   if (wrap == Wrap::Word) {
     SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_WORD));
@@ -290,36 +305,69 @@ std::u16string TextPane::Text() const {
   const long length = SendScintilla(SCI_GETLENGTH);
   if (length <= 0) return {};
   const char* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  if (std::optional<std::u16string> text = Utf16FromUtf8({bytes, static_cast<size_t>(length)})) {
-    return *std::move(text);
-  }
-  return QString::fromUtf8(bytes, length).toStdU16String();
+  std::optional<std::u16string> text = Utf16FromUtf8({bytes, static_cast<size_t>(length)});
+  if (!text) text = QString::fromUtf8(bytes, length).toStdU16String();
+  if (m_bHasBreaks) RemoveDisplayBreaks(*text);
+  return *std::move(text);
 }
 
-std::string_view TextPane::Utf8() const {
+std::string_view TextPane::Utf8(std::string& scratch) const {
   const long length = SendScintilla(SCI_GETLENGTH);
   if (length <= 0) return {};
   // The editor closes its gap so the text lies in one piece.
   const char* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  return {bytes, static_cast<size_t>(length)};
+  const std::string_view text(bytes, static_cast<size_t>(length));
+  if (!m_bHasBreaks) return text;
+  scratch.assign(text);
+  RemoveDisplayBreaks(scratch);
+  return scratch;
 }
 
 void TextPane::BeginReplace(uint64_t utf8Bytes) {
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
-  // One allocation of the final size (with room for typing) instead of
-  // growing and copying step by step.
+  // One allocation of the final size (with room for typing and display
+  // breaks) instead of growing and copying step by step.
   SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8Bytes + utf8Bytes / 64 + 4096));
+  m_replaceBreaks = BreakFinder();
+  m_replaceBreakPositions.clear();
+  m_nAppended = 0;
+}
+
+void TextPane::AppendRaw(std::string_view bytes) {
+  SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+  m_nAppended += static_cast<long>(bytes.size());
 }
 
 void TextPane::AppendUtf8(std::string_view bytes) {
-  SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+  size_t done = 0;
+  m_replaceBreaks.Feed(bytes, [&](size_t at) {
+    AppendRaw(bytes.substr(done, at - done));
+    m_replaceBreakPositions.push_back(m_nAppended);
+    AppendRaw("\n");
+    done = at;
+  });
+  AppendRaw(bytes.substr(done));
 }
 
 bool TextPane::EndReplace() {
   const bool held = SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
-  if (!held) SendScintilla(SCI_CLEARALL);  // never show a cut text
+  if (!held) {
+    SendScintilla(SCI_CLEARALL);  // never show a cut text
+    m_replaceBreakPositions.clear();
+  }
+  m_replaceBreaks.Finish();
+  m_bBreaking = !held || m_replaceBreaks.CrLfOnly();
+  if (!m_bBreaking) {
+    // A bare CR or LF came after the first breaks: the text is shown without.
+    for (auto at = m_replaceBreakPositions.rbegin(); at != m_replaceBreakPositions.rend(); ++at) {
+      SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(*at), 1L);
+    }
+    m_replaceBreakPositions.clear();
+  }
+  m_bHasBreaks = !m_replaceBreakPositions.empty();
+  m_replaceBreakPositions = {};
   SendScintilla(SCI_EMPTYUNDOBUFFER);
   SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
   SendScintilla(SCI_GOTOPOS, 0UL);
@@ -346,7 +394,13 @@ bool TextPane::SetText(std::u16string_view text) {
   return EndReplace();
 }
 
-bool TextPane::IsEmpty() const { return SendScintilla(SCI_GETLENGTH) == 0; }
+bool TextPane::IsEmpty() const {
+  // Display breaks left alone by deleting the text around them show nothing.
+  const long length = SendScintilla(SCI_GETLENGTH);
+  long at = 0;
+  while (at < length && IsBreakAt(at)) ++at;
+  return at == length;
+}
 
 bool TextPane::ChangedSinceSync() const { return m_bSetSinceSync || SendScintilla(SCI_GETMODIFY) != 0; }
 
@@ -368,7 +422,46 @@ QByteArray TextPane::SelectedUtf8() const {
   if (end <= start) return {};
   const char* bytes = static_cast<const char*>(
       reinterpret_cast<void*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
-  return {bytes, static_cast<qsizetype>(end - start)};
+  QByteArray text(bytes, static_cast<qsizetype>(end - start));
+  if (m_bHasBreaks) RemoveDisplayBreaks(text, ByteAt(start - 1));
+  return text;
+}
+
+char TextPane::ByteAt(long position) const {
+  return position < 0 ? char{0} : static_cast<char>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(position)));
+}
+
+bool TextPane::IsBreakAt(long position) const {
+  return m_bBreaking && position >= 0 && position < SendScintilla(SCI_GETLENGTH) &&
+         IsDisplayBreak(ByteAt(position), ByteAt(position - 1));
+}
+
+void TextPane::Delete(unsigned command, bool backward) {
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) != 0) {
+    // The caret moves across the breaks, so the command reaches the text.
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    long from = caret;
+    while (backward ? IsBreakAt(from - 1) : IsBreakAt(from)) from += backward ? -1 : 1;
+    if (from != caret) SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(from));
+  }
+  SendScintilla(command);
+}
+
+void TextPane::NewLine() {
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const bool breakAfter = IsBreakAt(caret);
+  if (SendScintilla(SCI_GETSELECTIONEMPTY) == 0 || (!breakAfter && !IsBreakAt(caret - 1))) {
+    SendScintilla(SCI_NEWLINE);
+    return;
+  }
+  // A line break beside a display break would show an empty line.
+  const long start = breakAfter ? caret : caret - 1;
+  SendScintilla(SCI_BEGINUNDOACTION);
+  SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
+  SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(start + 1));
+  SendScintilla(SCI_REPLACETARGET, 2UL, "\r\n");
+  SendScintilla(SCI_ENDUNDOACTION);
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + 2));
 }
 
 void TextPane::Copy() {
@@ -384,18 +477,35 @@ void TextPane::Cut() {
 
 void TextPane::Paste() {
   if (SendScintilla(SCI_GETREADONLY) != 0) return;
-  const auto* own = dynamic_cast<const Utf8MimeData*>(QApplication::clipboard()->mimeData(QClipboard::Clipboard));
-  QByteArray bytes = own ? own->Bytes() : QByteArray();
-  if (own && CrLfOnly(bytes)) {
-    InsertUtf8(bytes);
-  } else {
-    SendScintilla(SCI_PASTE);  // converts line breaks
-  }
+  const QByteArray bytes = SourceUtf8(QApplication::clipboard()->mimeData(QClipboard::Clipboard));
+  if (!bytes.isEmpty()) InsertUtf8(bytes);
 }
 
-void TextPane::InsertUtf8(const QByteArray& bytes) {
+QByteArray TextPane::SourceUtf8(const QMimeData* source) const {
+  if (const auto* own = dynamic_cast<const Utf8MimeData*>(source)) return own->Bytes();
+  if (!source || !source->hasText()) return {};
+  bool rectangular = false;
+  return QsciScintillaBase::fromMimeData(source, rectangular);
+}
+
+void TextPane::InsertUtf8(QByteArray bytes) {
+  if (!IsCrLfOnly({bytes.constData(), static_cast<size_t>(bytes.size())})) {
+    const std::string converted = WithCrLf({bytes.constData(), static_cast<size_t>(bytes.size())});
+    bytes = QByteArray(converted.data(), static_cast<qsizetype>(converted.size()));
+  }
   const long start = SendScintilla(SCI_GETSELECTIONSTART);
   const long end = SendScintilla(SCI_GETSELECTIONEND);
+  if (m_bBreaking) {
+    // The line the text goes into already holds the bytes before `start`.
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
+    const long column = start - SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    if (const std::optional<std::string> broken =
+            WithDisplayBreaks({bytes.constData(), static_cast<size_t>(bytes.size())},
+                              BreakFinder(static_cast<size_t>(column), ByteAt(start - 1)))) {
+      bytes = QByteArray(broken->data(), static_cast<qsizetype>(broken->size()));
+      m_bHasBreaks = true;
+    }
+  }
   SendScintilla(SCI_BEGINUNDOACTION);
   SendScintilla(SCI_SETTARGETSTART, static_cast<unsigned long>(start));
   SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
@@ -434,7 +544,12 @@ bool TextPane::RunOwnCommand(unsigned command) {
     ExtendSelection(*move);
     return true;
   }
+  if (const std::optional<Deletion> deletion = FindDeletion(command)) {
+    Delete(deletion->command, deletion->backward);
+    return true;
+  }
   switch (command) {
+    case SCI_NEWLINE: NewLine(); return true;
     case SCI_COPY: Copy(); return true;
     case SCI_CUT: Cut(); return true;
     case SCI_PASTE: Paste(); return true;
@@ -462,11 +577,33 @@ void TextPane::OnSelectionChanged(bool selected) {
 QMimeData* TextPane::toMimeData(const QByteArray&, bool) const { return new Utf8MimeData(this); }
 
 QByteArray TextPane::fromMimeData(const QMimeData* source, bool& rectangular) const {
-  if (const auto* own = dynamic_cast<const Utf8MimeData*>(source)) {
-    rectangular = false;
-    return own->Bytes();
+  rectangular = false;
+  QByteArray bytes = SourceUtf8(source);
+  if (!m_bBreaking) return bytes;
+  // Only a drop asks for this: the editor inserts the text as it is, so it
+  // gets CR LF line breaks and display breaks here (dropEvent notes them).
+  std::string text = WithCrLf({bytes.constData(), static_cast<size_t>(bytes.size())});
+  if (std::optional<std::string> broken = WithDisplayBreaks(text, BreakFinder())) text = *std::move(broken);
+  return {text.data(), static_cast<qsizetype>(text.size())};
+}
+
+void TextPane::dropEvent(QDropEvent* event) {
+  m_bHasBreaks = m_bHasBreaks || m_bBreaking;
+  QsciScintillaBase::dropEvent(event);
+}
+
+void TextPane::inputMethodEvent(QInputMethodEvent* event) {
+  const QString commit = event->commitString();
+  if (!m_bBreaking || (!commit.contains(u'\r') && !commit.contains(u'\n'))) {
+    QsciScintillaBase::inputMethodEvent(event);
+    return;
   }
-  return QsciScintillaBase::fromMimeData(source, rectangular);
+  // A committed line break becomes CR LF, as a typed one does.
+  const QByteArray crLf = QByteArray::fromStdString(WithCrLf(commit.toStdString()));
+  QInputMethodEvent converted(event->preeditString(), event->attributes());
+  converted.setCommitString(QString::fromUtf8(crLf), event->replacementStart(), event->replacementLength());
+  QsciScintillaBase::inputMethodEvent(&converted);
+  event->setAccepted(converted.isAccepted());
 }
 
 void TextPane::mousePressEvent(QMouseEvent* event) {
@@ -475,14 +612,11 @@ void TextPane::mousePressEvent(QMouseEvent* event) {
   const long at = SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), y);
   QClipboard* clipboard = QApplication::clipboard();
   if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
-    // The editor empties the selection before it pastes the primary
-    // selection, which gives up a primary selection read lazily from it: the
-    // pane's own is taken first.
-    const auto* own = clipboard->ownsSelection()
-                          ? dynamic_cast<const Utf8MimeData*>(clipboard->mimeData(QClipboard::Selection))
-                          : nullptr;
-    if (own && SendScintilla(SCI_GETREADONLY) == 0) {
-      const QByteArray bytes = own->Bytes();
+    // The pane pastes the primary selection itself: the editor empties the
+    // selection first, which gives up a primary selection read lazily from
+    // it, and would insert long lines without display breaks.
+    if (SendScintilla(SCI_GETREADONLY) == 0) {
+      const QByteArray bytes = SourceUtf8(clipboard->mimeData(QClipboard::Selection));
       SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
       if (!bytes.isEmpty()) InsertUtf8(bytes);
       event->accept();
@@ -641,7 +775,9 @@ std::u16string TextPane::Range(long start, long end) const {
   if (end <= start) return {};
   const char* bytes = static_cast<const char*>(
       reinterpret_cast<void*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
-  return QString::fromUtf8(bytes, end - start).toStdU16String();
+  std::u16string text = QString::fromUtf8(bytes, end - start).toStdU16String();
+  if (m_bHasBreaks) RemoveDisplayBreaks(text, ByteAt(start - 1));
+  return text;
 }
 
 QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery query) const {

@@ -26,13 +26,22 @@
 //     is then, read from the editor's buffer. The primary selection is given
 //     up when the selection becomes empty, as GTK text views do. Mouse drags
 //     copy only what each move adds;
-//   - the caret does not blink while its line is longer than
-//     kSteadyCaretLine bytes: every blink repaints the caret's line, and the
-//     editor walks the whole line to paint it (a line of 2.6 MB kept 8-11 %
-//     of a core busy in an idle window, 0 % without the blink). The editor
-//     also lays out a whole line again after each change of it, so typing in
-//     a line of megabytes stays slow (seconds per key at 2.6 MB): no setting of
-//     this editor changes that;
+//   - lines longer than about kDisplayLine bytes are shown split by display
+//     breaks, LF bytes that are not part of the text (display_breaks.h):
+//     the editor lays out a whole line through Qt's text layout, in pieces it
+//     does not cache, whenever the line is shown or changed (a keystroke in a
+//     line of 8.9 MB: 7 s), and no setting of this editor changes that. Every
+//     read of the text leaves the breaks out; a text with a bare CR or LF is
+//     shown without them, and pastes, drops and input-method commits arrive
+//     with CR LF line breaks. Backspace and Delete next to a break delete the
+//     character beyond it, Enter there replaces it; an arrow key may take an
+//     extra step across it, as across a wrapped line's end. The layouts of
+//     the lines in view are kept, so a keystroke lays out its own line only;
+//   - without display breaks (a bare CR or LF in the text), the caret does not
+//     blink while its line is longer than kSteadyCaretLine bytes: every blink
+//     repaints the caret's line, and the editor walks the whole line to paint
+//     it (a line of 2.6 MB kept 8-11 % of a core busy in an idle window, 0 %
+//     without the blink);
 //   - Copy holds one UTF-8 copy of the selection (the editor's own makes
 //     several and a UTF-16 one: 2.3 s for ten million lines), converted only
 //     for a reader that asks for UTF-16; Paste of the pane's own copy
@@ -45,9 +54,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "display_breaks.h"
 
 class QByteArray;
 class QContextMenuEvent;
+class QDropEvent;
+class QInputMethodEvent;
 class QEvent;
 class QKeyEvent;
 class QMimeData;
@@ -68,9 +82,10 @@ class TextPane : public QsciScintillaBase {
 
   // The whole text, line breaks as CR LF.
   [[nodiscard]] std::u16string Text() const;
-  // The whole text as the editor holds it (UTF-8, line breaks as typed or
-  // set), without a copy. Valid until the text next changes.
-  [[nodiscard]] std::string_view Utf8() const;
+  // The whole text as UTF-8 (line breaks as typed or set): a view of the
+  // editor's buffer, or, when display breaks had to be left out, of
+  // `scratch`. Valid until the text next changes.
+  [[nodiscard]] std::string_view Utf8(std::string& scratch) const;
   // Replaces the whole text. Not undoable (like setting a field's text); the
   // caret goes to the start. Counts as a change until MarkSynced(). False,
   // with the pane left empty, when the editor could not hold the text.
@@ -111,10 +126,13 @@ class TextPane : public QsciScintillaBase {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 
   // The editor asks for these when it claims the primary selection or
   // starts a drag (the clipboard is filled by Copy() alone): the data is
-  // the pane's selection, read when someone asks for it.
+  // the pane's selection, read when someone asks for it; and for the text of
+  // a drop.
   QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
   QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
@@ -132,8 +150,21 @@ class TextPane : public QsciScintillaBase {
   bool RunOwnCommand(unsigned command);
   // A selection-extending move: the caret moves, the anchor stays.
   void ExtendSelection(unsigned move);
-  // Replaces the selection by `bytes` (UTF-8 with CR LF line breaks).
-  void InsertUtf8(const QByteArray& bytes);
+  // Replaces the selection by `bytes` (UTF-8), as one undo step, with its
+  // line breaks made CR LF and display breaks where its lines need them.
+  void InsertUtf8(QByteArray bytes);
+  // The text of a clipboard, primary selection or drop, as UTF-8.
+  [[nodiscard]] QByteArray SourceUtf8(const QMimeData* source) const;
+  // Appends to the editor's text during a replacement.
+  void AppendRaw(std::string_view bytes);
+  [[nodiscard]] char ByteAt(long position) const;
+  // Whether a display break is at `position`.
+  [[nodiscard]] bool IsBreakAt(long position) const;
+  // Backspace or Delete (by character or word), acting on the text beyond a
+  // display break next to the caret.
+  void Delete(unsigned command, bool backward);
+  // Enter: a line break, which replaces a display break next to the caret.
+  void NewLine();
   void ClaimPrimarySelection();
   // Runs the editor's handling of a mouse event that ends by setting the
   // selection from its anchor (a drag, a release), with the anchor at the
@@ -146,6 +177,16 @@ class TextPane : public QsciScintillaBase {
   void UpdateCaretBlink();
 
   bool m_bSetSinceSync = false;
+  // The text is CR-LF-only apart from display breaks, so lines may be broken.
+  bool m_bBreaking = true;
+  // Display breaks may be in the text: reading it must leave them out.
+  bool m_bHasBreaks = false;
+  // During a replacement: where its breaks go, the editor's positions of the
+  // breaks inserted so far (removed again if the text turns out to hold a
+  // bare CR or LF) and the length appended.
+  BreakFinder m_replaceBreaks;
+  std::vector<long> m_replaceBreakPositions;
+  long m_nAppended = 0;
   long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
   // The pane is moving a selection itself: the editor's interim empty
   // selection must not give up the primary selection.

@@ -4,6 +4,9 @@
 //   pane_benchmark select 10000000    "No.{n}" 1..N; select, copy, paste
 //   pane_benchmark longline 1000000   "#{n}" 1..N joined by ", ": one line
 //   pane_benchmark template 1000000   a template pane holding one line of N bytes
+// The long-line jobs show the line, then put the caret at its start, middle
+// and end (the first display of each place) and type a key and a Backspace
+// there.
 // The selection job needs an X display (the primary selection exists only
 // there): run it under xvfb-run; the others run offscreen unless
 // QT_QPA_PLATFORM says otherwise. run_pane_benchmark.sh runs all three.
@@ -31,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main_window.h"
@@ -188,19 +192,39 @@ int Select(Window& w, const QString& items) {
   return 0;
 }
 
+// Puts the caret at `where` of the pane's text (0 the start, 1 the end),
+// scrolled into view; the time of that first display of the place.
+double GoTo(Window& w, TextPane* pane, double where) {
+  const auto length = static_cast<double>(pane->SendScintilla(Sci::SCI_GETLENGTH));
+  const auto position = static_cast<unsigned long>(length * where);
+  return Time(&w.dlg, [&] {
+    pane->SendScintilla(Sci::SCI_GOTOPOS, position);
+    pane->SendScintilla(Sci::SCI_SCROLLCARET);
+  });
+}
+
+// A typed character and a Backspace at the start, middle and end of the
+// pane's text.
+void TypeAlong(Window& w, TextPane* pane, int samples) {
+  const std::pair<const char*, double> places[] = {{"start", 0.0}, {"middle", 0.5}, {"end", 1.0}};
+  for (const auto& [name, where] : places) {
+    std::printf("  caret to the %s, shown: %.1f ms\n", name, GoTo(w, pane, where));
+    Report((std::string("keystroke at the ") + name).c_str(), &w.dlg, samples, [&] { Key(pane, Qt::Key_X); });
+    Report((std::string("Backspace at the ") + name).c_str(), &w.dlg, samples,
+           [&] { Key(pane, Qt::Key_Backspace); });
+  }
+}
+
 int LongLine(Window& w, const QString& items) {
   std::printf("longline: \"#{n}\" 1..%s joined by \", \"\n", qPrintable(items));
   ReportOnce("Generate", w.Generate("#{n}", items, QStringLiteral(", ")));
   std::printf("  of which until the handler returned (under the busy cursor): %.0f ms\n", w.clickMs);
   TextPane* pane = w.result;
-  std::printf("  %ld line(s), %ld bytes\n", static_cast<long>(pane->SendScintilla(Sci::SCI_GETLINECOUNT)),
+  std::printf("  %ld editor line(s), %ld bytes\n", static_cast<long>(pane->SendScintilla(Sci::SCI_GETLINECOUNT)),
               static_cast<long>(pane->SendScintilla(Sci::SCI_GETLENGTH)));
   pane->setFocus();
   std::printf("  idle window, caret at the start of the line: %.0f %% CPU\n", IdleCpu(3000));
-  Report("keystroke at the start of the line", &w.dlg, 3, [&] { Key(pane, Qt::Key_X); });
-  Key(pane, Qt::Key_End);
-  Report("keystroke at the end of the line", &w.dlg, 3, [&] { Key(pane, Qt::Key_X); });
-  Report("Backspace at the end of the line", &w.dlg, 3, [&] { Key(pane, Qt::Key_Backspace); });
+  TypeAlong(w, pane, 3);
   std::printf("  idle window, caret at the end of the line: %.0f %% CPU\n", IdleCpu(3000));
   ReportOnce("done", 0);
   return 0;
@@ -215,9 +239,7 @@ int Template(Window& w, const QString& bytes) {
   TextPane* pane = w.templ;
   ReportOnce("shown", Time(&w.dlg, [&] { (void)pane->SetText(line); }));
   pane->setFocus();
-  Report("keystroke at the start", &w.dlg, 5, [&] { Key(pane, Qt::Key_X); });
-  Key(pane, Qt::Key_End, Qt::ControlModifier);
-  Report("keystroke at the end", &w.dlg, 5, [&] { Key(pane, Qt::Key_X); });
+  TypeAlong(w, pane, 3);
   std::printf("  idle window, caret in the line: %.0f %% CPU\n", IdleCpu(3000));
   ReportOnce("done", 0);
   return 0;

@@ -354,8 +354,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(tail, QByteArray("9999\r\nNo.10000000").right(13));
   }
 
-  // A custom separator makes the whole batch one line: it is shown whole,
-  // and typing at either end of it lands there.
+  // A custom separator makes the whole batch one line: it is shown whole (in
+  // short editor lines), and typing at either end of it lands there.
   void longLineResult() {
     constexpr int kItems = 20000;  // one line of 148,892 bytes
     Fill("#{n}", "{n}", "1", QString::number(kItems));
@@ -366,26 +366,22 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QString expected = QStringLiteral("#1");
     for (int n = 2; n <= kItems; ++n) expected += QStringLiteral(", #") + QString::number(n);
     TextPane* result = Result();
-    QCOMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 1L);
+    QVERIFY(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 1);
     QCOMPARE(PaneText(result), expected);
 
     result->setFocus();
-    QTest::keyClick(result, Qt::Key_End);
+    QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(result, ">>");
     QTest::keyClick(result, Qt::Key_Backspace);
     // The end of the line is scrolled into view.
     const long caret = result->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const long x = result->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
     QVERIFY2(x >= 0 && x < result->viewport()->width(), qPrintable(QString::number(x)));
-    QTest::keyClick(result, Qt::Key_Home);
+    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(result, "<");
     QCOMPARE(PaneText(result), "<" + expected + ">");
     QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(PaneText(result), expected + ">");
-    // The caret on the long line does not blink (each blink would repaint
-    // the whole line); on a short line it does.
-    QTRY_COMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD), 0L);
-    QVERIFY(Template()->SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD) > 0);
   }
 
   // The letter-case list drops down below its field, as the template's

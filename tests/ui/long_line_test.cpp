@@ -1,0 +1,302 @@
+// Lines longer than a pane's display line, through the real window: shown in
+// short editor lines, read back, saved and copied exactly as generated, and
+// edited where the user edits, undo and redo included. Runs on an X display
+// (xvfb-run) for the primary selection; elsewhere those checks are skipped.
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "display_breaks.h"
+#include "text_pane.h"
+#include "window_test_support.h"
+
+using namespace plenwick::ui;
+using namespace plenwick::ui::testing;
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+constexpr int kItems = 20000;  // "#1, #2, ..., #20000": one line of 148,892 bytes
+constexpr long kLongestAfterEdits = 2 * static_cast<long>(kLongestDisplayLine);
+
+QString Joined(const QString& templ, int items, const QString& separator) {
+  QString text;
+  for (int n = 1; n <= items; ++n) {
+    if (n > 1) text += separator;
+    text += QString(templ).replace(QStringLiteral("{n}"), QString::number(n));
+  }
+  return text;
+}
+
+QString PaneText(const TextPane* pane) { return QString::fromStdU16String(pane->Text()); }
+
+long EditorLines(TextPane* pane) { return pane->SendScintilla(Sci::SCI_GETLINECOUNT); }
+
+// The longest editor line of a pane, in bytes without its line end.
+long LongestEditorLine(TextPane* pane) {
+  long longest = 0;
+  for (unsigned long line = 0; line < static_cast<unsigned long>(EditorLines(pane)); ++line) {
+    longest = std::max(longest, pane->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line) -
+                                    pane->SendScintilla(Sci::SCI_POSITIONFROMLINE, line));
+  }
+  return longest;
+}
+
+// The saved file's form of a text: every line break CR LF.
+QByteArray Saved(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(u'\r', u'\n')
+      .replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
+      .toUtf8();
+}
+
+// How a text with line breaks arrives in a pane.
+enum class Arrival { Paste, MiddleClick, InputMethod };
+
+// Where an edit's keys are pressed: the ends of the text, or just before or
+// just after the first display break.
+enum class Place { Start, End, BeforeBreak, AfterBreak };
+
+struct Stroke {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Arrival)
+Q_DECLARE_METATYPE(Place)
+Q_DECLARE_METATYPE(QList<Stroke>)
+
+class LongLineTest : public QObject, protected WindowFixture<> {
+  Q_OBJECT
+
+ private:
+  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
+  TextPane* Template() { return Control<TextPane>("IDC_TEMPLATE"); }
+  QClipboard* Clipboard() { return QApplication::clipboard(); }
+
+  void Generate(const QString& templ, int items, const QString& separator) {
+    QVERIFY(Template()->SetText(templ.toStdU16String()));
+    Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
+    Type(Control("IDC_START"), QStringLiteral("1"));
+    Type(Control("IDC_END"), QString::number(items));
+    QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+    Control<QLineEdit>("IDC_SEPARATOR")->setText(separator);
+    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+    QCOMPARE(PromptTexts(*services), QStringList());
+  }
+
+  // Puts the caret at `place` in the result; its offset in the text.
+  long PutCaret(Place place) {
+    TextPane* pane = Result();
+    switch (place) {
+      case Place::Start: QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier); return 0;
+      case Place::End:
+        QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+        return static_cast<long>(PaneText(pane).size());
+      case Place::BeforeBreak: {
+        const long position = pane->SendScintilla(Sci::SCI_GETLINEENDPOSITION, 0UL);
+        pane->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
+        return position;
+      }
+      case Place::AfterBreak: {
+        const long position = pane->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
+        pane->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
+        return position - 1;
+      }
+    }
+    return -1;
+  }
+
+ private slots:
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
+
+  // A result is shown whole, in short editor lines when its line breaks are
+  // all CR LF, unbroken otherwise; the pane, the saved file, the clipboard
+  // and the primary selection all hold exactly the generated text.
+  void resultReadsBackExactly_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("one line joined by a comma") << "#{n}" << kItems << ", " << true;
+    QTest::newRow("characters beyond ASCII") << "第{n}项" << kItems << "，" << true;
+    QTest::newRow("lines of CR LF") << QString(6000, u'a') + "{n}\r\n" + QString(6000, u'b') << 3 << ";" << true;
+    // Display breaks are made while the text streams in and taken out again
+    // at the first bare LF.
+    QTest::newRow("a bare LF between long items") << QString(120000, u'a') + "{n}" << 3 << "\n" << false;
+    QTest::newRow("a bare CR between long items") << QString(120000, u'a') + "{n}" << 3 << "\r" << false;
+  }
+  void resultReadsBackExactly() {
+    QFETCH(QString, templ);
+    QFETCH(int, items);
+    QFETCH(QString, separator);
+    QFETCH(bool, broken);
+    Generate(templ, items, separator);
+    const QString expected = Joined(templ, items, separator);
+    TextPane* pane = Result();
+    QCOMPARE(PaneText(pane), expected);
+    QCOMPARE(LongestEditorLine(pane) <= static_cast<long>(kLongestDisplayLine), broken);
+    // The caret on an unbroken line of over 100,000 bytes does not blink:
+    // each blink would repaint the whole line.
+    QTRY_COMPARE(pane->SendScintilla(Sci::SCI_GETCARETPERIOD) > 0, broken);
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("result.txt"));
+    services->AnswerSaveWith(path);
+    QTest::mouseClick(Control<QPushButton>("IDC_SAVE"), Qt::LeftButton);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), Saved(expected));
+
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Clipboard()->text(), expected);
+    if (Clipboard()->supportsSelection()) QCOMPARE(Clipboard()->text(QClipboard::Selection), expected);
+    // A part from inside the line, across display breaks.
+    pane->SendScintilla(Sci::SCI_SETSELECTION, 10UL, pane->SendScintilla(Sci::SCI_GETLENGTH) - 10);
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    const QString inner = QString::fromUtf8(expected.toUtf8().mid(10, expected.toUtf8().size() - 20));
+    QCOMPARE(Clipboard()->text(), inner);
+  }
+
+  // Edits at both ends of a long line and on either side of a display break
+  // change the text there, and undo and redo take them back and forth.
+  void edits_data() {
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<QList<Stroke>>("strokes");
+    QTest::addColumn<int>("removedBefore");  // characters before the caret
+    QTest::addColumn<int>("removedAfter");
+    QTest::addColumn<QString>("inserted");
+    const QList<Stroke> paste{{Qt::Key_V, Qt::ControlModifier}};
+    const std::pair<const char*, Place> places[] = {{"at the start", Place::Start},
+                                                    {"at the end", Place::End},
+                                                    {"before a break", Place::BeforeBreak},
+                                                    {"after a break", Place::AfterBreak}};
+    for (const auto& [where, place] : places) {
+      const auto row = [&where](const char* what) { return QStringLiteral("%1 %2").arg(what, where).toUtf8(); };
+      QTest::newRow(row("type").constData()) << place << QList<Stroke>{{Qt::Key_X}} << 0 << 0 << "x";
+      QTest::newRow(row("Enter").constData()) << place << QList<Stroke>{{Qt::Key_Return}} << 0 << 0 << "\r\n";
+      QTest::newRow(row("paste").constData()) << place << paste << 0 << 0 << "pasted";
+      if (place != Place::Start) {
+        QTest::newRow(row("Backspace").constData()) << place << QList<Stroke>{{Qt::Key_Backspace}} << 1 << 0 << "";
+      }
+      if (place != Place::End) {
+        QTest::newRow(row("Delete").constData()) << place << QList<Stroke>{{Qt::Key_Delete}} << 0 << 1 << "";
+      }
+    }
+    QTest::newRow("paste a long line after a break") << Place::AfterBreak << paste << 0 << 0
+                                                     << Joined("long{n}", 3000, " ");
+  }
+  void edits() {
+    QFETCH(Place, place);
+    QFETCH(QList<Stroke>, strokes);
+    QFETCH(int, removedBefore);
+    QFETCH(int, removedAfter);
+    QFETCH(QString, inserted);
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    TextPane* pane = Result();
+    pane->setFocus();
+    Clipboard()->setText(inserted);
+    const long at = PutCaret(place);
+    for (const Stroke& stroke : strokes) QTest::keyClick(pane, stroke.key, stroke.modifiers);
+
+    const QString edited = QString(original).replace(at - removedBefore, removedBefore + removedAfter, inserted);
+    QCOMPARE(PaneText(pane), edited);
+    QVERIFY(LongestEditorLine(pane) <= kLongestAfterEdits);
+    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(pane), original);
+    QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(PaneText(pane), edited);
+  }
+
+  // Bare CRs and LFs arrive as CR LF: in the pane a bare LF would be taken
+  // for a display break and left out of the text.
+  void lineBreaksArriveAsCrLf_data() {
+    QTest::addColumn<Arrival>("arrival");
+    QTest::newRow("paste") << Arrival::Paste;
+    QTest::newRow("middle click") << Arrival::MiddleClick;
+    QTest::newRow("input method") << Arrival::InputMethod;
+  }
+  void lineBreaksArriveAsCrLf() {
+    QFETCH(Arrival, arrival);
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    TextPane* pane = Result();
+    pane->setFocus();
+    const long at = PutCaret(Place::AfterBreak);
+    const QString text = QStringLiteral("one\ntwo\rthree");
+    switch (arrival) {
+      case Arrival::Paste:
+        Clipboard()->setText(text);
+        QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+        break;
+      case Arrival::MiddleClick: {
+        if (!Clipboard()->supportsSelection()) QSKIP("no primary selection on this platform");
+        Clipboard()->setText(text, QClipboard::Selection);
+        const long position = pane->SendScintilla(Sci::SCI_GETCURRENTPOS);
+        const QPoint point(static_cast<int>(pane->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
+                           static_cast<int>(pane->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+        QTest::mouseClick(pane->viewport(), Qt::MiddleButton, Qt::NoModifier, point);
+        break;
+      }
+      case Arrival::InputMethod: Commit(pane, text); break;
+    }
+    QCOMPARE(PaneText(pane), QString(original).insert(at, QStringLiteral("one\r\ntwo\r\nthree")));
+  }
+
+  // Deleting every character around a display break leaves an empty
+  // result: nothing to save or to ask about.
+  void deletingAroundABreakEmptiesThePane() {
+    Generate(QStringLiteral("#{n}"), 200, QStringLiteral(", "));  // 1,090 bytes: one display break
+    TextPane* pane = Result();
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+    for (qsizetype i = PaneText(pane).size(); i > 0; --i) QTest::keyClick(pane, Qt::Key_Backspace);
+    QCOMPARE(PaneText(pane), QString());
+    QCOMPARE(EditorLines(pane), 2L);  // the break itself stays
+    QVERIFY(!dlg->HasUnsavedResult());
+  }
+
+  // Enter beside a display break replaces it: no empty line shows.
+  void enterBesideABreakAddsNoEditorLine() {
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    Result()->setFocus();
+    const long lines = EditorLines(Result());
+    for (const Place place : {Place::BeforeBreak, Place::AfterBreak}) {
+      PutCaret(place);
+      QTest::keyClick(Result(), Qt::Key_Return);
+      QCOMPARE(EditorLines(Result()), lines);
+      QTest::keyClick(Result(), Qt::Key_Z, Qt::ControlModifier);
+    }
+  }
+
+  // A template of one line of 1 MB, pasted into the template pane (which
+  // wraps), generates what the same text generates.
+  void longTemplateLine() {
+    const QString line = Joined(QStringLiteral("No.{n}"), 110000, QStringLiteral(", ")) + QStringLiteral(" {n}");
+    QVERIFY(line.size() > 1000000);
+    Clipboard()->setText(line);
+    Template()->setFocus();
+    QTest::keyClick(Template(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(PaneText(Template()), line);
+    QVERIFY(LongestEditorLine(Template()) <= static_cast<long>(kLongestDisplayLine));
+    Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
+    Type(Control("IDC_START"), QStringLiteral("1"));
+    Type(Control("IDC_END"), QStringLiteral("3"));
+    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+    QCOMPARE(PaneText(Result()), Joined(line, 3, QStringLiteral("\r\n")));
+  }
+};
+
+QTEST_MAIN(LongLineTest)
+#include "long_line_test.moc"

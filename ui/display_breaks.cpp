@@ -1,0 +1,88 @@
+#include "display_breaks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plenwick::ui {
+namespace {
+
+bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The offset of the first `byte` in text[from, to), or `to`.
+size_t Find(std::string_view text, char byte, size_t from, size_t to) {
+  const void* at = std::memchr(text.data() + from, byte, to - from);
+  return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : to;
+}
+
+}  // namespace
+
+bool IsCrLfOnly(std::string_view text) {
+  for (size_t at = Find(text, '\n', 0, text.size()); at < text.size(); at = Find(text, '\n', at + 1, text.size())) {
+    if (at == 0 || text[at - 1] != '\r') return false;
+  }
+  for (size_t at = Find(text, '\r', 0, text.size()); at < text.size(); at = Find(text, '\r', at + 1, text.size())) {
+    if (at + 1 == text.size() || text[at + 1] != '\n') return false;
+  }
+  return true;
+}
+
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char byte = text[i];
+    if (byte == '\r' || byte == '\n') {
+      out += "\r\n";
+      if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> WithDisplayBreaks(std::string_view text, BreakFinder finder) {
+  std::optional<std::string> broken;
+  size_t done = 0;
+  finder.Feed(text, [&](size_t at) {
+    if (!broken) broken.emplace().reserve(text.size() + text.size() / (kDisplayLine / 2));
+    broken->append(text.substr(done, at - done)).push_back('\n');
+    done = at;
+  });
+  if (broken) broken->append(text.substr(done));
+  return broken;
+}
+
+size_t BreakFinder::LineEnd(std::string_view piece, size_t pos) {
+  const size_t end = Find(piece, '\n', pos, piece.size());
+  // Only the byte before a LF (or before the piece's end, where the next
+  // piece must bring the LF) may be a CR.
+  if (end > pos && Find(piece, '\r', pos, end - 1) != end - 1) m_crLfOnly = false;
+  return end;
+}
+
+size_t BreakFinder::CutPoint(std::string_view piece, size_t pos, size_t end) const {
+  // Offsets in the piece where the line reaches the lengths of kBreakLeeway.
+  const auto reach = [&](size_t length) { return pos + (m_column < length ? length - m_column : 0); };
+  const size_t from = reach(kDisplayLine - kBreakLeeway);
+  const size_t limit = reach(kLongestDisplayLine);
+  // A break is not put before a CR (its line would end twice), nor at `pos`
+  // itself unless the line started in an earlier piece.
+  const auto fits = [&](size_t at) { return at < end && piece[at] != '\r'; };
+  const size_t first = m_column > 0 ? pos : pos + 1;
+  for (size_t at = std::max(from, first); at <= limit && fits(at); ++at) {
+    const char before = at > 0 ? piece[at - 1] : m_before;
+    if (before == ' ' || before == '\t') return at;
+  }
+  if (limit >= end) return std::string_view::npos;  // a space may still come
+  for (size_t at = limit + 1; at-- > first;) {
+    if (!IsContinuation(piece[at]) && fits(at)) return at;
+  }
+  // The piece starts inside a character: the first boundary after it.
+  for (size_t at = limit + 1; fits(at); ++at) {
+    if (!IsContinuation(piece[at])) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace plenwick::ui
