@@ -474,12 +474,12 @@ class Runs {
         std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
     if (d < head) {
       char* const items = block->items.data();
+      // One strided pass per unit that moved: single-byte stores, no call
+      // per item.
       for (const size_t end : item.ends(variable_)) {
-        const size_t from = end - r.size() + d;
-        if (d + 1 == head) {  // the usual case: the carry moved one unit
-          for (size_t at = from; at < block->items.size(); at += item_size) items[at] = now[d];
-        } else {
-          for (size_t at = from; at < block->items.size(); at += item_size) std::memcpy(items + at, now + d, head - d);
+        for (size_t u = d; u < head; ++u) {
+          const char c = now[u];
+          for (size_t at = end - r.size() + u; at < block->items.size(); at += item_size) items[at] = c;
         }
       }
       block->head.assign(now, head);
@@ -526,95 +526,11 @@ class Runs {
   size_t held_ = 0;  // bytes of the blocks held
 };
 
-// Whole cycles of the innermost range of a product: when an outer variable
-// moves, the innermost starts over, and the cycle of items that follows
-// differs from the last one only in the outer variables' slots. A cycle is
-// rendered once and written again with those slots patched where their text
-// changed; it is rendered afresh when an outer text changes length.
-class Cycles {
- public:
-  Cycles(std::vector<Cursor>& cursors, ItemRenderer& item)
-      : cursors_(cursors), item_(item), inner_(cursors.size() - 1), texts_(cursors.size() - 1), ends_(cursors.size() - 1) {}
-
-  // At the start of a cycle: writes the whole cycle and leaves the item at its
-  // last value; false when there is no cycle to write this way.
-  bool Emit(ChunkWriter& out) {
-    Cursor& inner = cursors_[inner_];
-    if (inner.index() != 0 || inner.count() < 2 || inner.range() == nullptr) return false;
-    if (!(valid_ && Patch()) && !Build()) return false;
-    out.Put(block_.data(), block_.size(), Source::Exact);
-    const size_t before = inner.text().size();
-    inner = *last_;
-    if (inner.text().size() == before) {
-      item_.Patch(inner_, static_cast<int>(before));
-    } else {
-      item_.Render();
-    }
-    return true;
-  }
-
- private:
-  static constexpr size_t kMaxBlock = size_t{32} * 1024;
-  static constexpr size_t kLongestValue = 64;  // of a range's value, sign and padding included
-
-  bool Build() {
-    Cursor& inner = cursors_[inner_];
-    if (inner.count() * (item_.with_separator().size() + kLongestValue * item_.ends(inner_).size()) > kMaxBlock) {
-      return false;
-    }
-    block_.clear();
-    for (auto& ends : ends_) ends.clear();
-    for (uint64_t k = 0; k < inner.count(); ++k) {
-      if (k != 0) {
-        const int changed = inner.Step();
-        if (changed == kResized) {
-          item_.Render();
-        } else if (changed != 0) {
-          item_.Patch(inner_, changed);
-        }
-      }
-      const size_t base = block_.size();
-      block_ += item_.with_separator();
-      for (size_t v = 0; v < inner_; ++v) {
-        for (const size_t end : item_.ends(v)) ends_[v].push_back(base + end);
-      }
-    }
-    for (size_t v = 0; v < inner_; ++v) texts_[v].assign(cursors_[v].text());
-    last_ = inner;
-    valid_ = true;
-    return true;
-  }
-
-  // Brings the held cycle up to the outer variables' texts; false when one
-  // changed length.
-  bool Patch() {
-    for (size_t v = 0; v < inner_; ++v) {
-      const std::string_view now = cursors_[v].text();
-      std::string& held = texts_[v];
-      if (now.size() != held.size()) return false;
-      const size_t d = static_cast<size_t>(std::mismatch(held.begin(), held.end(), now.begin()).first - held.begin());
-      if (d == held.size()) continue;
-      const size_t k = held.size() - d;
-      for (const size_t end : ends_[v]) std::memcpy(block_.data() + end - k, now.data() + d, k);
-      held.assign(now);
-    }
-    return true;
-  }
-
-  std::vector<Cursor>& cursors_;
-  ItemRenderer& item_;
-  size_t inner_;                            // the innermost variable
-  std::vector<std::string> texts_;          // per outer variable: its text in block_
-  std::vector<std::vector<size_t>> ends_;   // per outer variable: where its slots end in block_
-  std::string block_;
-  std::optional<Cursor> last_;
-  bool valid_ = false;
-};
-
 enum class Moved { Nothing, Innermost, More };
 
-// Moves to the next combination; Nothing after the last.
-Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item) {
+// Moves to the next combination; Nothing after the last. In a product,
+// only the variables from `first` on move: Nothing once they all ran out.
+Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item, size_t first = 0) {
   bool resized = false;
   auto apply = [&](size_t v, int changed) {
     if (changed == kResized) {
@@ -633,7 +549,7 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
   }
   size_t v = cursors.size();
   for (;;) {
-    if (v == 0) return Moved::Nothing;
+    if (v == first) return Moved::Nothing;
     --v;
     if (cursors[v].HasNext()) break;
   }
@@ -643,6 +559,116 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
   if (resized) item.Render();
   return v + 1 == cursors.size() && !resized ? Moved::Innermost : Moved::More;
 }
+
+// Whole cycles of the inner ranges of a product: the ranges after the last
+// outer variable (the innermost, and the ranges around it while their
+// product stays short) start over whenever an outer variable moves, and the
+// cycle of items that follows differs from the last one only in the outer
+// variables' slots. A cycle is rendered once and written again with those
+// slots patched where their text changed; it is rendered afresh when an
+// outer text changes length.
+class Cycles {
+ public:
+  Cycles(std::vector<Cursor>& cursors, ItemRenderer& item)
+      : cursors_(cursors), item_(item), first_(FirstInner(cursors, item)), texts_(first_), ends_(first_) {}
+
+  // At the start of a cycle: writes the whole cycle and leaves the item at its
+  // last value; false when there is no cycle to write this way.
+  bool Emit(ChunkWriter& out) {
+    if (first_ == cursors_.size()) return false;
+    for (size_t v = first_; v < cursors_.size(); ++v) {
+      if (cursors_[v].index() != 0) return false;
+    }
+    if (!(valid_ && Patch()) && !Build()) return false;
+    out.Put(block_.data(), block_.size(), Source::Exact);
+    bool same_sizes = true;
+    for (size_t k = 0; k < last_.size(); ++k) {
+      Cursor& c = cursors_[first_ + k];
+      same_sizes = same_sizes && c.text().size() == last_[k].text().size();
+      c = last_[k];
+    }
+    if (!same_sizes) {
+      item_.Render();
+      return true;
+    }
+    for (size_t v = first_; v < cursors_.size(); ++v) item_.Patch(v, static_cast<int>(cursors_[v].text().size()));
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxBlock = size_t{32} * 1024;
+  static constexpr size_t kLongestValue = 64;  // of a range's value, sign and padding included
+
+  // A bound on the bytes of one cycle of the variables from `first` on.
+  static uint64_t CycleBound(const std::vector<Cursor>& cursors, const ItemRenderer& item, size_t first) {
+    uint64_t items = 1;
+    uint64_t item_bound = item.with_separator().size();
+    for (size_t v = first; v < cursors.size(); ++v) {
+      items *= cursors[v].count();
+      item_bound += kLongestValue * item.ends(v).size();
+    }
+    return items * item_bound;
+  }
+
+  // The first variable of the cycle: the innermost range, and the ranges
+  // outside it while the cycle stays within kMaxBlock. cursors.size() when
+  // the innermost is no range or too long.
+  static size_t FirstInner(std::vector<Cursor>& cursors, const ItemRenderer& item) {
+    size_t first = cursors.size();
+    while (first > 1 && cursors[first - 1].range() != nullptr &&
+           CycleBound(cursors, item, first - 1) <= kMaxBlock) {
+      --first;
+    }
+    return first;
+  }
+
+  bool Build() {
+    uint64_t items = 1;
+    for (size_t v = first_; v < cursors_.size(); ++v) items *= cursors_[v].count();
+    if (items < 2 || CycleBound(cursors_, item_, first_) > kMaxBlock) return false;
+    block_.clear();
+    for (auto& ends : ends_) ends.clear();
+    do {
+      const size_t base = block_.size();
+      block_ += item_.with_separator();
+      for (size_t v = 0; v < first_; ++v) {
+        for (const size_t end : item_.ends(v)) ends_[v].push_back(base + end);
+      }
+    } while (Advance(Combination::Product, cursors_, item_, first_) != Moved::Nothing);
+    for (size_t v = 0; v < first_; ++v) texts_[v].assign(cursors_[v].text());
+    last_.assign(cursors_.begin() + static_cast<ptrdiff_t>(first_), cursors_.end());
+    valid_ = true;
+    return true;
+  }
+
+  // Brings the held cycle up to the outer variables' texts; false when one
+  // changed length.
+  bool Patch() {
+    for (size_t v = 0; v < first_; ++v) {
+      const std::string_view now = cursors_[v].text();
+      std::string& held = texts_[v];
+      if (now.size() != held.size()) return false;
+      const size_t d = static_cast<size_t>(std::mismatch(held.begin(), held.end(), now.begin()).first - held.begin());
+      if (d == held.size()) continue;
+      // One pass per unit that moved: single-byte stores, no call per slot.
+      for (size_t u = d; u < now.size(); ++u) {
+        const size_t back = now.size() - u;
+        for (const size_t end : ends_[v]) block_[end - back] = now[u];
+      }
+      held.assign(now);
+    }
+    return true;
+  }
+
+  std::vector<Cursor>& cursors_;
+  ItemRenderer& item_;
+  size_t first_;                            // the cycle's first variable
+  std::vector<std::string> texts_;          // per outer variable: its text in block_
+  std::vector<std::vector<size_t>> ends_;   // per outer variable: where its slots end in block_
+  std::string block_;
+  std::vector<Cursor> last_;                // the cycle's variables at its last item
+  bool valid_ = false;
+};
 
 }  // namespace
 
