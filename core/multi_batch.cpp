@@ -57,40 +57,56 @@ Variable Variable::Letters(std::u16string name, int32_t first, int32_t last, uin
 }
 
 void ValueList::Add(std::u16string_view value) {
+  assert(lines_.data() == nullptr);
   bytes_ += Utf8FromUtf16(value);
   ends_.push_back(bytes_.size());
+  ++count_;
 }
 
 bool ValueList::AddUtf8(std::string_view value) {
+  assert(lines_.data() == nullptr);
   if (!IsUtf8(value)) return false;
   bytes_ += value;
   ends_.push_back(bytes_.size());
+  ++count_;
   return true;
 }
 
-ValueList::FromLinesOutcome ValueList::FromLines(std::string text) {
+ValueList::FromLinesOutcome ValueList::FromLines(std::string_view text) {
   FromLinesOutcome outcome;
-  ValueList& list = outcome.list;
-  list.ends_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // Lines move left over the line breaks removed, within the same storage.
-  size_t kept = 0;
-  for (size_t from = 0; from < text.size();) {
-    const size_t end = std::min(text.find('\n', from), text.size());
-    size_t length = end - from;
-    if (end < text.size() && length != 0 && text[end - 1] == '\r') --length;
-    const std::string_view line(text.data() + from, length);
-    if (!IsUtf8(line)) {
-      outcome.badLine = list.ends_.size() + 1;
-      return outcome;
+  if (!IsUtf8(text)) {
+    // A line break is never part of a character, so a line is at fault.
+    Reader reader(outcome.list);
+    outcome.list.lines_ = text;
+    for (outcome.badLine = 1; IsUtf8(reader.Next()); ++outcome.badLine) {
     }
-    std::memmove(text.data() + kept, line.data(), length);
-    kept += length;
-    list.ends_.push_back(kept);
-    from = end + 1;
+    outcome.list = ValueList();
+    return outcome;
   }
-  text.resize(kept);
-  list.bytes_ = std::move(text);
+  outcome.list.lines_ = text;
+  outcome.list.count_ = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+                        (text.empty() || text.back() == '\n' ? 0 : 1);
   return outcome;
+}
+
+std::string_view ValueList::Reader::Next() {
+  const size_t from = at_;
+  if (list_->lines_.data() == nullptr) {
+    assert(index_ < list_->ends_.size());
+    at_ = list_->ends_[index_++];
+    return std::string_view(list_->bytes_).substr(from, at_ - from);
+  }
+  const std::string_view text = list_->lines_;
+  assert(from < text.size());
+  const void* hit = std::memchr(text.data() + from, '\n', text.size() - from);
+  if (hit == nullptr) {
+    at_ = text.size();
+    return text.substr(from);
+  }
+  const size_t end = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+  at_ = end + 1;
+  const size_t length = end - from - (end > from && text[end - 1] == '\r' ? 1 : 0);
+  return text.substr(from, length);
 }
 
 Variable Variable::List(std::u16string name, ValueList values) {
@@ -284,8 +300,9 @@ class Cursor {
         count_(ValueCount(v)),
         start_(is_list_ ? Variable::Numbers(u"", 0, 0) : v),
         counter_(start_),
-        list_(&v.values) {
-    if (is_list_ && count_ != 0) list_size_ = text().size();
+        list_(&v.values),
+        reader_(v.values) {
+    if (is_list_ && count_ != 0) value_ = reader_.Next();
   }
 
   bool HasNext() const { return index_ + 1 < count_; }
@@ -298,14 +315,14 @@ class Cursor {
 
   std::string_view text() const {
     if (!is_list_) return std::string_view(counter_.data(), counter_.size());
-    return list_->Utf8(index_);
+    return value_;
   }
 
   // Both return how many trailing units changed, or kResized.
   int Step() {
     ++index_;
     if (!is_list_) return counter_.Step();
-    return Moved();
+    return Moved(reader_.Next());
   }
   int Reset() {
     index_ = 0;
@@ -314,15 +331,15 @@ class Cursor {
       counter_ = start_;
       return counter_.size() == before ? static_cast<int>(before) : kResized;
     }
-    return Moved();
+    reader_ = ValueList::Reader(*list_);
+    return Moved(reader_.Next());
   }
 
  private:
-  int Moved() {
-    const size_t size = text().size();
-    const bool same = size == list_size_;
-    list_size_ = size;
-    return same ? static_cast<int>(std::min<size_t>(size, std::numeric_limits<int>::max())) : kResized;
+  int Moved(std::string_view value) {
+    const bool same = value.size() == value_.size();
+    value_ = value;
+    return same ? static_cast<int>(std::min<size_t>(value.size(), std::numeric_limits<int>::max())) : kResized;
   }
 
   bool is_list_;
@@ -330,8 +347,9 @@ class Cursor {
   RangeCounter start_;
   RangeCounter counter_;
   const ValueList* list_;
+  ValueList::Reader reader_;
+  std::string_view value_;  // a list's current value
   uint64_t index_ = 0;
-  size_t list_size_ = 0;
 };
 
 // The texts the loop needs, in UTF-8 (lists already are).

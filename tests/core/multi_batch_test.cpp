@@ -156,7 +156,8 @@ TEST(MultiBatchTest, ListsFromLines) {
     EXPECT_EQ(lines.badLine, c.bad_line) << c.text;
     if (c.bad_line != 0) continue;
     std::vector<std::string> values;
-    for (size_t i = 0; i < lines.list.size(); ++i) values.emplace_back(lines.list.Utf8(i));
+    ValueList::Reader reader(lines.list);
+    for (size_t i = 0; i < lines.list.size(); ++i) values.emplace_back(reader.Next());
     EXPECT_EQ(values, c.values) << c.text;
   }
 }
