@@ -430,6 +430,13 @@ class ItemRenderer {
   size_t size_ = 0;
 };
 
+// Stores `c` at `at` and every `stride`-th unit after it within the block's
+// `size` units: a moved digit patched across equal-sized items with one byte
+// store each (a copy call per item costs several times more).
+void StoreEvery(char* block, size_t size, size_t at, size_t stride, char c) {
+  for (; at < size; at += stride) block[at] = c;
+}
+
 // Runs of items over which only the last decimal digits of the innermost
 // range move: every value from one of them up to the next multiple of
 // `unit_` (or down to the last one) shares the digits above. A run's block of
@@ -491,13 +498,9 @@ class Runs {
     const size_t d = static_cast<size_t>(
         std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
     if (d < head) {
-      char* const items = block->items.data();
-      // One strided pass per unit that moved: single-byte stores, no call
-      // per item.
       for (const size_t end : item.ends(variable_)) {
         for (size_t u = d; u < head; ++u) {
-          const char c = now[u];
-          for (size_t at = end - r.size() + u; at < block->items.size(); at += item_size) items[at] = c;
+          StoreEvery(block->items.data(), block->items.size(), end - r.size() + u, item_size, now[u]);
         }
       }
       block->head.assign(now, head);
@@ -668,10 +671,12 @@ class Cycles {
       if (now.size() != held.size()) return false;
       const size_t d = static_cast<size_t>(std::mismatch(held.begin(), held.end(), now.begin()).first - held.begin());
       if (d == held.size()) continue;
-      // One pass per unit that moved: single-byte stores, no call per slot.
+      char* const block = block_.data();
+      const std::vector<size_t>& ends = ends_[v];
       for (size_t u = d; u < now.size(); ++u) {
         const size_t back = now.size() - u;
-        for (const size_t end : ends_[v]) block_[end - back] = now[u];
+        const char c = now[u];
+        for (const size_t end : ends) block[end - back] = c;
       }
       held.assign(now);
     }
