@@ -434,6 +434,12 @@ class ItemRenderer {
 // `size` units: a moved digit patched across equal-sized items with one byte
 // store each (a copy call per item costs several times more).
 void StoreEvery(char* block, size_t size, size_t at, size_t stride, char c) {
+  for (; at + 3 * stride < size; at += 4 * stride) {
+    block[at] = c;
+    block[at + stride] = c;
+    block[at + 2 * stride] = c;
+    block[at + 3 * stride] = c;
+  }
   for (; at < size; at += stride) block[at] = c;
 }
 
