@@ -135,9 +135,13 @@ TEST_F(OptionsTest, ListFileAcrossPages) {
   std::string file;
   std::string expected;
   for (int i = 0; i < 3000; ++i) {
-    const std::string value = "v" + std::to_string(i * 7919 % 10007);
-    file += value + (i % 3 == 0 ? "\r\n" : "\n");
-    expected += (i == 0 ? "" : ",") + std::to_string(i + 1) + "=" + value;
+    const std::string value = std::to_string(i * 7919 % 10007) + "v";
+    file += value;
+    file += i % 3 == 0 ? "\r\n" : "\n";
+    if (i != 0) expected += ',';
+    expected += std::to_string(i + 1);
+    expected += '=';
+    expected += value;
   }
   file += "last";
   expected += ",3001=last";
