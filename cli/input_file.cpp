@@ -89,14 +89,35 @@ std::unique_ptr<FileBytes> FileBytes::Open(const std::string& path) {
     return file;
   }
   if (S_ISREG(opened.st.st_mode) && opened.st.st_size > 0) {
-    const auto size = static_cast<size_t>(opened.st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened.fd, 0);
+    // One byte more than the file to see its end; the pages are provided in
+    // one call instead of one fault each.
+    const size_t capacity = static_cast<size_t>(opened.st.st_size) + 1;
+    void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (map != MAP_FAILED) {
       file->map_ = map;
-      file->mapped_ = size;
-      file->bytes_ = std::string_view(static_cast<const char*>(map), size);
-      if (file->bytes_.starts_with(kByteOrderMark)) file->bytes_.remove_prefix(kByteOrderMark.size());
-      return file;
+      file->mapped_ = capacity;
+      char* const data = static_cast<char*>(map);
+      size_t used = 0;
+      for (;;) {
+        const ssize_t n = ::read(opened.fd, data + used, capacity - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          file->error_ = std::strerror(errno);
+          return file;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+        if (used == capacity) break;  // grown since: read it as it comes
+      }
+      if (used < capacity) {
+        file->bytes_ = std::string_view(data, used);
+        if (file->bytes_.starts_with(kByteOrderMark)) file->bytes_.remove_prefix(kByteOrderMark.size());
+        return file;
+      }
+      if (::lseek(opened.fd, 0, SEEK_SET) != 0) {
+        file->error_ = std::strerror(errno);
+        return file;
+      }
     }
   }
   InputFile read;

@@ -18,12 +18,11 @@ struct InputFile {
 // or one too large for memory gives the reason and no bytes.
 [[nodiscard]] InputFile ReadInputFile(const std::string& path);
 
-// A file's bytes, read in place where that is possible: a regular file is
-// mapped, so its pages come straight from the page cache instead of being
-// copied into fresh memory; anything else ("-" for standard input) is read
-// as ReadInputFile reads it. A UTF-8 byte-order mark at the start is left
-// out. The bytes stay valid while the object lives. Reading a mapped file
-// past an end it was cut back to while in use raises SIGBUS.
+// A file's bytes, read once into memory that stays where it is: a regular
+// file goes into pages provided in one call (the first touch of a fresh page
+// is slow), anything else ("-" for standard input) is read as ReadInputFile
+// reads it. A UTF-8 byte-order mark at the start is left out. The bytes stay
+// valid while the object lives.
 class FileBytes {
  public:
   // The bytes, or why the file could not be read (error() not empty).
@@ -40,7 +39,7 @@ class FileBytes {
 
   void* map_ = nullptr;
   size_t mapped_ = 0;
-  std::string read_;  // the bytes when not mapped
+  std::string read_;  // the bytes when not in map_
   std::string_view bytes_;
   std::string error_;
 };

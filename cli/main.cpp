@@ -64,15 +64,6 @@ extern "C" void RemoveTemporaryAndRaise(int signal_number) {
   ::raise(signal_number);
 }
 
-// A list file is read in place; reading past an end it was cut back to
-// while the run went on raises SIGBUS. The run ends as any failed write does.
-extern "C" void ReportCutFile(int) {
-  static constexpr char kMessage[] = "plenwick-batch: a list file was cut short while it was read\n";
-  (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  plenwick::RemovePendingTemporaryFile();
-  ::_exit(kExitUsage);
-}
-
 // Writes the batch to `path` as OutputFile decides: atomically for a regular
 // file, through links, in place for hard links, directly to devices and FIFOs.
 int WriteOutputFile(const std::string& path, const Job& job) {
@@ -108,7 +99,6 @@ int Run(int argc, char** argv) {
       return kExitRefused;
     }
   }
-  if (!job.listFiles.empty()) ::signal(SIGBUS, ReportCutFile);
   if (job.output) return WriteOutputFile(*job.output, job);
   if (const std::optional<int> error = StreamTo(STDOUT_FILENO, job)) {
     std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(*error));

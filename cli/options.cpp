@@ -122,7 +122,7 @@ class Inputs {
     return std::move(file.bytes);
   }
 
-  // The file's bytes in place (mapped where it can be).
+  // The file's bytes, held where they were read.
   std::unique_ptr<FileBytes> Open(const std::string& path, const std::string& what) {
     TakeStandardInput(path, what);
     std::unique_ptr<FileBytes> file = FileBytes::Open(path);
