@@ -285,12 +285,15 @@ j7_gawk()    { gawk -v last="$j7_last" "$j7_awk_prog"; }
 j7_py()      { "$PY" "$tmp/comp.py" j7 plain 1 "$N7" 7; }
 
 # J8: "Plate {p} well {r}{c}": plates 1..N8, rows A..H, columns 01..12
-j8_bash() {
+# In a subshell: the expansion grows the shell by about 300 MB, and every
+# later fork of a shell that size (each timed run starts with one) took some
+# 15 ms longer on the build machine.
+j8_bash() (
   local items
   eval "items=(\"Plate \"{1..$N8}\" well \"{A..H}{01..12})"
   printf '%s\n' "${items[@]:0:${#items[@]}-1}"
   printf '%s' "${items[-1]}"
-}
+)
 j8_awk_prog='BEGIN {
   split("A B C D E F G H", R, " ")
   for (p = 1; p <= n; p++) for (r = 1; r <= 8; r++) for (c = 1; c <= 12; c++) {

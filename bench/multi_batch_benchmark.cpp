@@ -60,4 +60,15 @@ void BM_ListZip(benchmark::State& state) {
 }
 BENCHMARK(BM_ListZip)->Unit(benchmark::kMillisecond);
 
+// The same from the lines of a 100,000-line text read where it lies, as
+// plenwick-batch reads a list file: "{n} {x}", lines of 7 to 12 bytes.
+void BM_ListLinesZip(benchmark::State& state) {
+  std::string text;
+  for (int i = 1; i <= 100000; ++i) text += "word-" + std::to_string(i * 7919 % 100003) + "\n";
+  plenwick::ValueList::FromLinesOutcome lines = plenwick::ValueList::FromLines(text);
+  Run(state, Request(u"{n} {x}", {Variable::List(u"{x}", std::move(lines.list)), Variable::Numbers(u"{n}", 1, 100000)},
+                     plenwick::Combination::Zip));
+}
+BENCHMARK(BM_ListLinesZip)->Unit(benchmark::kMillisecond);
+
 }  // namespace

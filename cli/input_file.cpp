@@ -1,6 +1,7 @@
 #include "input_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,37 +12,48 @@
 
 namespace plenwick::cli {
 
-InputFile ReadInputFile(const std::string& path) {
-  InputFile file;
-  const bool standard_input = path == "-";
-  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    file.error = std::strerror(errno);
-    return file;
-  }
-  struct FdCloser {
-    int fd;
-    bool owned;
-    ~FdCloser() {
-      if (owned) ::close(fd);
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A file opened for reading ("-": standard input), closed with the object.
+struct OpenFile {
+  explicit OpenFile(const std::string& path)
+      : standard_input(path == "-"), fd(standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd < 0) {
+      error = std::strerror(errno);
+    } else if (::fstat(fd, &st) != 0) {
+      error = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      error = "it is a directory";
     }
-  } closer{fd, !standard_input};
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0 && !standard_input) ::close(fd);
+  }
+
+  bool standard_input;
+  int fd;
+  struct stat st {};
+  std::string error;  // empty when the file is open and no directory
+};
+
+// Reads the whole of an open file into file.bytes, or sets file.error.
+void ReadAll(const OpenFile& opened, InputFile& file) {
   auto fail = [&](const char* reason) {
     file.bytes.clear();
     file.error = reason;
-    return file;
   };
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return fail("it is a directory");
   try {
     // A regular file fits at once (one byte more to see the end), each page
     // touched once; anything else grows as it comes.
-    file.bytes.resize(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024);
+    file.bytes.resize(S_ISREG(opened.st.st_mode) ? static_cast<size_t>(opened.st.st_size) + 1 : size_t{64} * 1024);
     size_t used = 0;
     for (;;) {
       if (used == file.bytes.size()) file.bytes.resize(file.bytes.size() * 2);
-      const ssize_t n = ::read(fd, file.bytes.data() + used, file.bytes.size() - used);
+      const ssize_t n = ::read(opened.fd, file.bytes.data() + used, file.bytes.size() - used);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return fail(std::strerror(errno));
       if (n == 0) break;
@@ -53,8 +65,71 @@ InputFile ReadInputFile(const std::string& path) {
   } catch (const std::length_error&) {
     return fail("it does not fit in memory");
   }
-  if (file.bytes.starts_with("\xEF\xBB\xBF")) file.bytes.erase(0, 3);
+  if (file.bytes.starts_with(kByteOrderMark)) file.bytes.erase(0, kByteOrderMark.size());
+}
+
+}  // namespace
+
+InputFile ReadInputFile(const std::string& path) {
+  InputFile file;
+  const OpenFile opened(path);
+  if (!opened.error.empty()) {
+    file.error = opened.error;
+    return file;
+  }
+  ReadAll(opened, file);
   return file;
+}
+
+std::unique_ptr<FileBytes> FileBytes::Open(const std::string& path) {
+  std::unique_ptr<FileBytes> file(new FileBytes);
+  const OpenFile opened(path);
+  if (!opened.error.empty()) {
+    file->error_ = opened.error;
+    return file;
+  }
+  if (S_ISREG(opened.st.st_mode) && opened.st.st_size > 0) {
+    // One byte more than the file to see its end; the pages are provided in
+    // one call instead of one fault each.
+    const size_t capacity = static_cast<size_t>(opened.st.st_size) + 1;
+    void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (map != MAP_FAILED) {
+      file->map_ = map;
+      file->mapped_ = capacity;
+      char* const data = static_cast<char*>(map);
+      size_t used = 0;
+      for (;;) {
+        const ssize_t n = ::read(opened.fd, data + used, capacity - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          file->error_ = std::strerror(errno);
+          return file;
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+        if (used == capacity) break;  // grown since: read it as it comes
+      }
+      if (used < capacity) {
+        file->bytes_ = std::string_view(data, used);
+        if (file->bytes_.starts_with(kByteOrderMark)) file->bytes_.remove_prefix(kByteOrderMark.size());
+        return file;
+      }
+      if (::lseek(opened.fd, 0, SEEK_SET) != 0) {
+        file->error_ = std::strerror(errno);
+        return file;
+      }
+    }
+  }
+  InputFile read;
+  ReadAll(opened, read);
+  file->read_ = std::move(read.bytes);
+  file->error_ = std::move(read.error);
+  file->bytes_ = file->read_;
+  return file;
+}
+
+FileBytes::~FileBytes() {
+  if (map_ != nullptr) ::munmap(map_, mapped_);
 }
 
 void UseLineBreaks(std::string& text, bool crlf) {

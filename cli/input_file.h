@@ -2,6 +2,7 @@
 // read.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,32 @@ struct InputFile {
 // UTF-8 byte-order mark at its start. A folder, a missing or unreadable file,
 // or one too large for memory gives the reason and no bytes.
 [[nodiscard]] InputFile ReadInputFile(const std::string& path);
+
+// A file's bytes, read once into memory that stays where it is: a regular
+// file goes into pages provided in one call (the first touch of a fresh page
+// is slow), anything else ("-" for standard input) is read as ReadInputFile
+// reads it. A UTF-8 byte-order mark at the start is left out. The bytes stay
+// valid while the object lives.
+class FileBytes {
+ public:
+  // The bytes, or why the file could not be read (error() not empty).
+  [[nodiscard]] static std::unique_ptr<FileBytes> Open(const std::string& path);
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes();
+
+  [[nodiscard]] std::string_view bytes() const { return bytes_; }
+  [[nodiscard]] const std::string& error() const { return error_; }
+
+ private:
+  FileBytes() = default;
+
+  void* map_ = nullptr;
+  size_t mapped_ = 0;
+  std::string read_;  // the bytes when not in map_
+  std::string_view bytes_;
+  std::string error_;
+};
 
 // Every CR LF and lone LF of `text` becomes the chosen line break, in place
 // where it can; lone CRs stay.

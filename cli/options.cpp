@@ -116,24 +116,37 @@ uint32_t Step(std::string_view text, const std::string& what) {
 class Inputs {
  public:
   std::string Read(const std::string& path, const std::string& what) {
-    if (path == "-") {
-      if (stdin_taken_) throw UsageError{what + ": standard input is already read for another option"};
-      stdin_taken_ = true;
-    }
+    TakeStandardInput(path, what);
     InputFile file = ReadInputFile(path);
-    if (!file.error.empty()) {
-      throw UsageError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
-                       ": " + file.error};
-    }
+    if (!file.error.empty()) Fail(path, what, file.error);
     return std::move(file.bytes);
   }
 
+  // The file's bytes, held where they were read.
+  std::unique_ptr<FileBytes> Open(const std::string& path, const std::string& what) {
+    TakeStandardInput(path, what);
+    std::unique_ptr<FileBytes> file = FileBytes::Open(path);
+    if (!file->error().empty()) Fail(path, what, file->error());
+    return file;
+  }
+
  private:
+  void TakeStandardInput(const std::string& path, const std::string& what) {
+    if (path != "-") return;
+    if (stdin_taken_) throw UsageError{what + ": standard input is already read for another option"};
+    stdin_taken_ = true;
+  }
+
+  [[noreturn]] static void Fail(const std::string& path, const std::string& what, const std::string& error) {
+    throw UsageError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
+                     ": " + error};
+  }
+
   bool stdin_taken_ = false;
 };
 
-ValueList ListLines(std::string bytes, const std::string& what) {
-  ValueList::FromLinesOutcome lines = ValueList::FromLines(std::move(bytes));
+ValueList ListLines(std::string_view bytes, const std::string& what) {
+  ValueList::FromLinesOutcome lines = ValueList::FromLines(bytes);
   if (lines.badLine != 0) throw UsageError{what + ": line " + std::to_string(lines.badLine) + " is not valid UTF-8"};
   return std::move(lines.list);
 }
@@ -385,9 +398,9 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
       const std::string what = "--list '" + Echo(definition) + "'";
       if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size()) throw UsageError{what + ": write NAME=FILE"};
       const std::string path = definition.substr(eq + 1);
-      std::string bytes = inputs.Read(path, "list file");
+      job.listFiles.push_back(inputs.Open(path, "list file"));
       m.variables.push_back(Variable::List(Name(definition.substr(0, eq), crlf, what + ": the name"),
-                                           ListLines(std::move(bytes), "list file '" + Echo(path) + "'")));
+                                           ListLines(job.listFiles.back()->bytes(), "list file '" + Echo(path) + "'")));
     }
   }
   if (template_bytes.empty()) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "input_file.h"
 #include "multi_batch.h"
 
 namespace plenwick::cli {
@@ -38,11 +39,13 @@ inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
 
 // A run to make: exactly one of the two requests is set, and views the
-// template in templateBytes (held apart, so the views survive moving the job).
+// template in templateBytes and the list files in listFiles (held apart, so
+// the views survive moving the job).
 struct Job {
   std::unique_ptr<std::string> templateBytes;  // UTF-8, line breaks as asked
   std::optional<GenerationRequest> single;
   std::optional<MultiRequest> multi;
+  std::vector<std::unique_ptr<FileBytes>> listFiles;  // the bytes the lists view
   std::optional<std::string> output;  // a path; none: standard output
   std::vector<std::string> warnings;  // for stderr; the run goes on
 };

@@ -57,40 +57,56 @@ Variable Variable::Letters(std::u16string name, int32_t first, int32_t last, uin
 }
 
 void ValueList::Add(std::u16string_view value) {
+  assert(lines_.data() == nullptr);
   bytes_ += Utf8FromUtf16(value);
   ends_.push_back(bytes_.size());
+  ++count_;
 }
 
 bool ValueList::AddUtf8(std::string_view value) {
+  assert(lines_.data() == nullptr);
   if (!IsUtf8(value)) return false;
   bytes_ += value;
   ends_.push_back(bytes_.size());
+  ++count_;
   return true;
 }
 
-ValueList::FromLinesOutcome ValueList::FromLines(std::string text) {
+ValueList::FromLinesOutcome ValueList::FromLines(std::string_view text) {
   FromLinesOutcome outcome;
-  ValueList& list = outcome.list;
-  list.ends_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  // Lines move left over the line breaks removed, within the same storage.
-  size_t kept = 0;
-  for (size_t from = 0; from < text.size();) {
-    const size_t end = std::min(text.find('\n', from), text.size());
-    size_t length = end - from;
-    if (end < text.size() && length != 0 && text[end - 1] == '\r') --length;
-    const std::string_view line(text.data() + from, length);
-    if (!IsUtf8(line)) {
-      outcome.badLine = list.ends_.size() + 1;
-      return outcome;
+  if (!IsUtf8(text)) {
+    // A line break is never part of a character, so a line is at fault.
+    Reader reader(outcome.list);
+    outcome.list.lines_ = text;
+    for (outcome.badLine = 1; IsUtf8(reader.Next()); ++outcome.badLine) {
     }
-    std::memmove(text.data() + kept, line.data(), length);
-    kept += length;
-    list.ends_.push_back(kept);
-    from = end + 1;
+    outcome.list = ValueList();
+    return outcome;
   }
-  text.resize(kept);
-  list.bytes_ = std::move(text);
+  outcome.list.lines_ = text;
+  outcome.list.count_ = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+                        (text.empty() || text.back() == '\n' ? 0 : 1);
   return outcome;
+}
+
+std::string_view ValueList::Reader::Next() {
+  const size_t from = at_;
+  if (list_->lines_.data() == nullptr) {
+    assert(index_ < list_->ends_.size());
+    at_ = list_->ends_[index_++];
+    return std::string_view(list_->bytes_).substr(from, at_ - from);
+  }
+  const std::string_view text = list_->lines_;
+  assert(from < text.size());
+  const void* hit = std::memchr(text.data() + from, '\n', text.size() - from);
+  if (hit == nullptr) {
+    at_ = text.size();
+    return text.substr(from);
+  }
+  const size_t end = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+  at_ = end + 1;
+  const size_t length = end - from - (end > from && text[end - 1] == '\r' ? 1 : 0);
+  return text.substr(from, length);
 }
 
 Variable Variable::List(std::u16string name, ValueList values) {
@@ -284,8 +300,9 @@ class Cursor {
         count_(ValueCount(v)),
         start_(is_list_ ? Variable::Numbers(u"", 0, 0) : v),
         counter_(start_),
-        list_(&v.values) {
-    if (is_list_ && count_ != 0) list_size_ = text().size();
+        list_(&v.values),
+        reader_(v.values) {
+    if (is_list_ && count_ != 0) value_ = reader_.Next();
   }
 
   bool HasNext() const { return index_ + 1 < count_; }
@@ -298,14 +315,14 @@ class Cursor {
 
   std::string_view text() const {
     if (!is_list_) return std::string_view(counter_.data(), counter_.size());
-    return list_->Utf8(index_);
+    return value_;
   }
 
   // Both return how many trailing units changed, or kResized.
   int Step() {
     ++index_;
     if (!is_list_) return counter_.Step();
-    return Moved();
+    return Moved(reader_.Next());
   }
   int Reset() {
     index_ = 0;
@@ -314,15 +331,15 @@ class Cursor {
       counter_ = start_;
       return counter_.size() == before ? static_cast<int>(before) : kResized;
     }
-    return Moved();
+    reader_ = ValueList::Reader(*list_);
+    return Moved(reader_.Next());
   }
 
  private:
-  int Moved() {
-    const size_t size = text().size();
-    const bool same = size == list_size_;
-    list_size_ = size;
-    return same ? static_cast<int>(std::min<size_t>(size, std::numeric_limits<int>::max())) : kResized;
+  int Moved(std::string_view value) {
+    const bool same = value.size() == value_.size();
+    value_ = value;
+    return same ? static_cast<int>(std::min<size_t>(value.size(), std::numeric_limits<int>::max())) : kResized;
   }
 
   bool is_list_;
@@ -330,8 +347,9 @@ class Cursor {
   RangeCounter start_;
   RangeCounter counter_;
   const ValueList* list_;
+  ValueList::Reader reader_;
+  std::string_view value_;  // a list's current value
   uint64_t index_ = 0;
-  size_t list_size_ = 0;
 };
 
 // The texts the loop needs, in UTF-8 (lists already are).
@@ -412,6 +430,19 @@ class ItemRenderer {
   size_t size_ = 0;
 };
 
+// Stores `c` at `at` and every `stride`-th unit after it within the block's
+// `size` units: a moved digit patched across equal-sized items with one byte
+// store each (a copy call per item costs several times more).
+void StoreEvery(char* block, size_t size, size_t at, size_t stride, char c) {
+  for (; at + 3 * stride < size; at += 4 * stride) {
+    block[at] = c;
+    block[at + stride] = c;
+    block[at + 2 * stride] = c;
+    block[at + 3 * stride] = c;
+  }
+  for (; at < size; at += stride) block[at] = c;
+}
+
 // Runs of items over which only the last decimal digits of the innermost
 // range move: every value from one of them up to the next multiple of
 // `unit_` (or down to the last one) shares the digits above. A run's block of
@@ -473,13 +504,9 @@ class Runs {
     const size_t d = static_cast<size_t>(
         std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
     if (d < head) {
-      char* const items = block->items.data();
       for (const size_t end : item.ends(variable_)) {
-        const size_t from = end - r.size() + d;
-        if (d + 1 == head) {  // the usual case: the carry moved one unit
-          for (size_t at = from; at < block->items.size(); at += item_size) items[at] = now[d];
-        } else {
-          for (size_t at = from; at < block->items.size(); at += item_size) std::memcpy(items + at, now + d, head - d);
+        for (size_t u = d; u < head; ++u) {
+          StoreEvery(block->items.data(), block->items.size(), end - r.size() + u, item_size, now[u]);
         }
       }
       block->head.assign(now, head);
@@ -526,95 +553,11 @@ class Runs {
   size_t held_ = 0;  // bytes of the blocks held
 };
 
-// Whole cycles of the innermost range of a product: when an outer variable
-// moves, the innermost starts over, and the cycle of items that follows
-// differs from the last one only in the outer variables' slots. A cycle is
-// rendered once and written again with those slots patched where their text
-// changed; it is rendered afresh when an outer text changes length.
-class Cycles {
- public:
-  Cycles(std::vector<Cursor>& cursors, ItemRenderer& item)
-      : cursors_(cursors), item_(item), inner_(cursors.size() - 1), texts_(cursors.size() - 1), ends_(cursors.size() - 1) {}
-
-  // At the start of a cycle: writes the whole cycle and leaves the item at its
-  // last value; false when there is no cycle to write this way.
-  bool Emit(ChunkWriter& out) {
-    Cursor& inner = cursors_[inner_];
-    if (inner.index() != 0 || inner.count() < 2 || inner.range() == nullptr) return false;
-    if (!(valid_ && Patch()) && !Build()) return false;
-    out.Put(block_.data(), block_.size(), Source::Exact);
-    const size_t before = inner.text().size();
-    inner = *last_;
-    if (inner.text().size() == before) {
-      item_.Patch(inner_, static_cast<int>(before));
-    } else {
-      item_.Render();
-    }
-    return true;
-  }
-
- private:
-  static constexpr size_t kMaxBlock = size_t{32} * 1024;
-  static constexpr size_t kLongestValue = 64;  // of a range's value, sign and padding included
-
-  bool Build() {
-    Cursor& inner = cursors_[inner_];
-    if (inner.count() * (item_.with_separator().size() + kLongestValue * item_.ends(inner_).size()) > kMaxBlock) {
-      return false;
-    }
-    block_.clear();
-    for (auto& ends : ends_) ends.clear();
-    for (uint64_t k = 0; k < inner.count(); ++k) {
-      if (k != 0) {
-        const int changed = inner.Step();
-        if (changed == kResized) {
-          item_.Render();
-        } else if (changed != 0) {
-          item_.Patch(inner_, changed);
-        }
-      }
-      const size_t base = block_.size();
-      block_ += item_.with_separator();
-      for (size_t v = 0; v < inner_; ++v) {
-        for (const size_t end : item_.ends(v)) ends_[v].push_back(base + end);
-      }
-    }
-    for (size_t v = 0; v < inner_; ++v) texts_[v].assign(cursors_[v].text());
-    last_ = inner;
-    valid_ = true;
-    return true;
-  }
-
-  // Brings the held cycle up to the outer variables' texts; false when one
-  // changed length.
-  bool Patch() {
-    for (size_t v = 0; v < inner_; ++v) {
-      const std::string_view now = cursors_[v].text();
-      std::string& held = texts_[v];
-      if (now.size() != held.size()) return false;
-      const size_t d = static_cast<size_t>(std::mismatch(held.begin(), held.end(), now.begin()).first - held.begin());
-      if (d == held.size()) continue;
-      const size_t k = held.size() - d;
-      for (const size_t end : ends_[v]) std::memcpy(block_.data() + end - k, now.data() + d, k);
-      held.assign(now);
-    }
-    return true;
-  }
-
-  std::vector<Cursor>& cursors_;
-  ItemRenderer& item_;
-  size_t inner_;                            // the innermost variable
-  std::vector<std::string> texts_;          // per outer variable: its text in block_
-  std::vector<std::vector<size_t>> ends_;   // per outer variable: where its slots end in block_
-  std::string block_;
-  std::optional<Cursor> last_;
-  bool valid_ = false;
-};
-
 enum class Moved { Nothing, Innermost, More };
 
-// Moves to the next combination; Nothing after the last.
-Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item) {
+// Moves to the next combination; Nothing after the last. In a product,
+// only the variables from `first` on move: Nothing once they all ran out.
+Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer& item, size_t first = 0) {
   bool resized = false;
   auto apply = [&](size_t v, int changed) {
     if (changed == kResized) {
@@ -633,7 +576,7 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
   }
   size_t v = cursors.size();
   for (;;) {
-    if (v == 0) return Moved::Nothing;
+    if (v == first) return Moved::Nothing;
     --v;
     if (cursors[v].HasNext()) break;
   }
@@ -643,6 +586,118 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
   if (resized) item.Render();
   return v + 1 == cursors.size() && !resized ? Moved::Innermost : Moved::More;
 }
+
+// Whole cycles of the inner ranges of a product: the ranges after the last
+// outer variable (the innermost, and the ranges around it while their
+// product stays short) start over whenever an outer variable moves, and the
+// cycle of items that follows differs from the last one only in the outer
+// variables' slots. A cycle is rendered once and written again with those
+// slots patched where their text changed; it is rendered afresh when an
+// outer text changes length.
+class Cycles {
+ public:
+  Cycles(std::vector<Cursor>& cursors, ItemRenderer& item)
+      : cursors_(cursors), item_(item), first_(FirstInner(cursors, item)), texts_(first_), ends_(first_) {}
+
+  // At the start of a cycle: writes the whole cycle and leaves the item at its
+  // last value; false when there is no cycle to write this way.
+  bool Emit(ChunkWriter& out) {
+    if (first_ == cursors_.size()) return false;
+    for (size_t v = first_; v < cursors_.size(); ++v) {
+      if (cursors_[v].index() != 0) return false;
+    }
+    if (!(valid_ && Patch()) && !Build()) return false;
+    out.Put(block_.data(), block_.size(), Source::Exact);
+    bool same_sizes = true;
+    for (size_t k = 0; k < last_.size(); ++k) {
+      Cursor& c = cursors_[first_ + k];
+      same_sizes = same_sizes && c.text().size() == last_[k].text().size();
+      c = last_[k];
+    }
+    if (!same_sizes) {
+      item_.Render();
+      return true;
+    }
+    for (size_t v = first_; v < cursors_.size(); ++v) item_.Patch(v, static_cast<int>(cursors_[v].text().size()));
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxBlock = size_t{32} * 1024;
+  static constexpr size_t kLongestValue = 64;  // of a range's value, sign and padding included
+
+  // A bound on the bytes of one cycle of the variables from `first` on.
+  static uint64_t CycleBound(const std::vector<Cursor>& cursors, const ItemRenderer& item, size_t first) {
+    uint64_t items = 1;
+    uint64_t item_bound = item.with_separator().size();
+    for (size_t v = first; v < cursors.size(); ++v) {
+      items *= cursors[v].count();
+      item_bound += kLongestValue * item.ends(v).size();
+    }
+    return items * item_bound;
+  }
+
+  // The first variable of the cycle: the innermost range, and the ranges
+  // outside it while the cycle stays within kMaxBlock. cursors.size() when
+  // the innermost is no range or too long.
+  static size_t FirstInner(std::vector<Cursor>& cursors, const ItemRenderer& item) {
+    size_t first = cursors.size();
+    while (first > 1 && cursors[first - 1].range() != nullptr &&
+           CycleBound(cursors, item, first - 1) <= kMaxBlock) {
+      --first;
+    }
+    return first;
+  }
+
+  bool Build() {
+    uint64_t items = 1;
+    for (size_t v = first_; v < cursors_.size(); ++v) items *= cursors_[v].count();
+    if (items < 2 || CycleBound(cursors_, item_, first_) > kMaxBlock) return false;
+    block_.clear();
+    for (auto& ends : ends_) ends.clear();
+    do {
+      const size_t base = block_.size();
+      block_ += item_.with_separator();
+      for (size_t v = 0; v < first_; ++v) {
+        for (const size_t end : item_.ends(v)) ends_[v].push_back(base + end);
+      }
+    } while (Advance(Combination::Product, cursors_, item_, first_) != Moved::Nothing);
+    for (size_t v = 0; v < first_; ++v) texts_[v].assign(cursors_[v].text());
+    last_.assign(cursors_.begin() + static_cast<ptrdiff_t>(first_), cursors_.end());
+    valid_ = true;
+    return true;
+  }
+
+  // Brings the held cycle up to the outer variables' texts; false when one
+  // changed length.
+  bool Patch() {
+    for (size_t v = 0; v < first_; ++v) {
+      const std::string_view now = cursors_[v].text();
+      std::string& held = texts_[v];
+      if (now.size() != held.size()) return false;
+      const size_t d = static_cast<size_t>(std::mismatch(held.begin(), held.end(), now.begin()).first - held.begin());
+      if (d == held.size()) continue;
+      char* const block = block_.data();
+      const std::vector<size_t>& ends = ends_[v];
+      for (size_t u = d; u < now.size(); ++u) {
+        const size_t back = now.size() - u;
+        const char c = now[u];
+        for (const size_t end : ends) block[end - back] = c;
+      }
+      held.assign(now);
+    }
+    return true;
+  }
+
+  std::vector<Cursor>& cursors_;
+  ItemRenderer& item_;
+  size_t first_;                            // the cycle's first variable
+  std::vector<std::string> texts_;          // per outer variable: its text in block_
+  std::vector<std::vector<size_t>> ends_;   // per outer variable: where its slots end in block_
+  std::string block_;
+  std::vector<Cursor> last_;                // the cycle's variables at its last item
+  bool valid_ = false;
+};
 
 }  // namespace
 

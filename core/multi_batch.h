@@ -52,32 +52,45 @@
 
 namespace plenwick {
 
-// The values of a list, kept one after another as UTF-8, the form they are
-// written in, so a long list costs its bytes and one offset per value.
+// The values of a list, read in order: values added one by one are kept one
+// after another as UTF-8, the form they are written in; the lines of a text
+// are read where they are, so a long list costs its bytes and nothing more.
 class ValueList {
  public:
-  // Unpaired surrogates become U+FFFD.
+  // Unpaired surrogates become U+FFFD. Not for a list made by FromLines.
   void Add(std::u16string_view value);
   // Appends bytes that are well-formed UTF-8; returns false, adding nothing,
-  // for any others.
+  // for any others. Not for a list made by FromLines.
   [[nodiscard]] bool AddUtf8(std::string_view value);
 
   // The lines of a UTF-8 text, one value each: a line ends at LF or CR LF, a
   // final line break ends the last line instead of starting an empty one,
-  // and an empty text has no lines. The text's storage is reused.
+  // and an empty text has no lines. The list views the text, which must
+  // outlive it and every copy of it.
   // Example: "a\r\n\nb\n" gives "a", "", "b".
   struct FromLinesOutcome;
-  [[nodiscard]] static FromLinesOutcome FromLines(std::string text);
+  [[nodiscard]] static FromLinesOutcome FromLines(std::string_view text);
 
-  [[nodiscard]] size_t size() const { return ends_.size(); }
-  [[nodiscard]] std::string_view Utf8(size_t i) const {
-    const size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
-  }
+  [[nodiscard]] size_t size() const { return count_; }
+
+  // Reads the values in order, from the first.
+  class Reader {
+   public:
+    explicit Reader(const ValueList& list) : list_(&list) {}
+    // The next value; only while values are left.
+    std::string_view Next();
+
+   private:
+    const ValueList* list_;
+    size_t at_ = 0;     // where the next value starts
+    size_t index_ = 0;  // the next value's number
+  };
 
  private:
-  std::string bytes_;
-  std::vector<size_t> ends_;
+  std::string bytes_;         // added values
+  std::vector<size_t> ends_;  // where each added value ends
+  std::string_view lines_;    // the text of FromLines
+  size_t count_ = 0;
 };
 
 struct Variable {

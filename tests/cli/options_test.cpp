@@ -26,6 +26,7 @@ class OptionsTest : public ::testing::Test {
     Write("bom", "\xEF\xBB\xBFx\ny");
     Write("bad", "ok\n\xC3\x28\n");
     Write("empty", "");
+    Write("bom-only", "\xEF\xBB\xBF");
     Write("template", "\xEF\xBB\xBF<{v\r\nv}>\n");
     Write("variable", "{v\nv}");
     Write("separator", "\xEF\xBB\xBF | \n");
@@ -112,6 +113,7 @@ TEST_F(OptionsTest, SeveralVariablesAndLists) {
        "1one 1two 1three 2one 2two 2three"},
       {"list from standard input", {"--list", "{x}=-", "--template", "<{x}>", "--separator", ""}, "<a><b>", "a\nb\n"},
       {"an empty list writes nothing", {"--list", "{x}=empty", "--template", "{x}"}, ""},
+      {"a byte-order mark alone is an empty list", {"--list", "{x}=bom-only", "--template", "{x}"}, ""},
       {"variable file spanning lines, converted like the template",
        {"--template-file", "template", "--variable-file", "variable", "--start", "1", "--end", "2", "--eol", "crlf"},
        "<1>\r\n\r\n<2>\r\n"},
@@ -125,6 +127,29 @@ TEST_F(OptionsTest, SeveralVariablesAndLists) {
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, c.expected) << c.name;
   }
+}
+
+// A list file is read where it lies: lines across page boundaries, CR LF
+// split from its LF by one, and a last line that ends the file.
+TEST_F(OptionsTest, ListFileAcrossPages) {
+  std::string file;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string value = std::to_string(i * 7919 % 10007) + "v";
+    file += value;
+    file += i % 3 == 0 ? "\r\n" : "\n";
+    if (i != 0) expected += ',';
+    expected += std::to_string(i + 1);
+    expected += '=';
+    expected += value;
+  }
+  file += "last";
+  expected += ",3001=last";
+  Write("long", file);
+  const BatchRun r = Run({"--list", "{x}=long", "--range", "{n}=1..5000", "--zip", "--template", "{n}={x}",
+                          "--separator", ","});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(OptionsTest, SeveralVariablesToAnOutputFile) {

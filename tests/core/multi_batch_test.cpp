@@ -156,7 +156,8 @@ TEST(MultiBatchTest, ListsFromLines) {
     EXPECT_EQ(lines.badLine, c.bad_line) << c.text;
     if (c.bad_line != 0) continue;
     std::vector<std::string> values;
-    for (size_t i = 0; i < lines.list.size(); ++i) values.emplace_back(lines.list.Utf8(i));
+    ValueList::Reader reader(lines.list);
+    for (size_t i = 0; i < lines.list.size(); ++i) values.emplace_back(reader.Next());
     EXPECT_EQ(values, c.values) << c.text;
   }
 }
@@ -251,7 +252,7 @@ TEST(MultiBatchTest, LongRunsAgreeWithTheReference) {
   }
 }
 
-// Products whose innermost range is short, written a whole cycle at a time:
+// Products whose inner ranges are short, written a whole cycle at a time:
 // outer texts that carry through several units, change length, occur twice;
 // inner values that change length within the cycle.
 TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
@@ -264,6 +265,16 @@ TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
       Request(u"{a}{b}{c}", {Variable::Numbers(u"{a}", -12, 12, 5), Variable::Numbers(u"{b}", 9999, 10001),
                              Variable::Numbers(u"{c}", 30, -30, 7, 3)}),
       Request(u"{x}:{n}", {Variable::List(u"{x}", List({u"a", u"bb", u"", u"ccc"})), N(1, 40, 13)}),
+      // Cycles over several inner ranges: lengths change inside the cycle and
+      // in the outer text; the cycle meets the ends of the 32-bit range.
+      Request(u"{p}-{r}{c}{d}", {Variable::Numbers(u"{p}", 998, 1003), Variable::Letters(u"{r}", 25, 28),
+                                 Variable::Numbers(u"{c}", 8, 11), Variable::Numbers(u"{d}", -1, 1)}),
+      Request(u"{x}/{a}{b}", {Variable::List(u"{x}", List({u"a", u"bb", u""})), Variable::Numbers(u"{a}", kMax - 2, kMax),
+                              Variable::Numbers(u"{b}", kMin, kMin + 2, 1, 12)}),
+      // Two outer variables around a cycle of two ranges; the second outer one
+      // is too long to join the cycle.
+      Request(u"{a}{b}.{c}{d}", {Variable::Numbers(u"{a}", 1, 3), Variable::Numbers(u"{b}", 95, 305, 2),
+                                 Variable::Numbers(u"{c}", 1, 4), Variable::Letters(u"{d}", 1, 3)}, u"\n"),
   };
   for (const MultiRequest& r : cases) {
     ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << Utf8FromUtf16(r.templateText);

@@ -39,7 +39,8 @@ inline std::u16string ReferenceLetters(int64_t v, bool small) {
 inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
   std::vector<std::u16string> out;
   if (v.kind == Variable::Kind::List) {
-    for (size_t i = 0; i < v.values.size(); ++i) out.push_back(*Utf16FromUtf8(v.values.Utf8(i)));
+    ValueList::Reader values(v.values);
+    for (size_t i = 0; i < v.values.size(); ++i) out.push_back(*Utf16FromUtf8(values.Next()));
     return out;
   }
   const int64_t direction = v.first <= v.last ? 1 : -1;
