@@ -22,5 +22,7 @@ if [[ -x $bin/window_benchmark ]]; then
   QT_QPA_PLATFORM=offscreen "$bin/pane_benchmark" longline 2000 >"$scratch/longline.txt"
   QT_QPA_PLATFORM=offscreen "$bin/pane_benchmark" template 2000 >"$scratch/template.txt"
   xvfb-run -a -s "-screen 0 1024x768x24" "$bin/pane_benchmark" select 2000 >"$scratch/select.txt"
+  QT_QPA_PLATFORM=offscreen "$bin/pane_benchmark" accessible 2000 >"$scratch/accessible.txt"
+  bash bench/ui/run_accessibility_benchmark.sh "$build" 2000 >"$scratch/accessibility-bus.txt"
 fi
 echo "benchmarks ran: $(cd "$scratch" && echo *.txt)"

@@ -21,6 +21,10 @@ packages=(
   locales
   # desktop tests and install checks
   xvfb xauth xdotool desktop-file-utils appstream
+  # a real input method (fcitx5 with pinyin), the accessibility bus and its
+  # Python client, and a window manager, for the desktop tests
+  fcitx5 fcitx5-frontend-qt6 fcitx5-chinese-addons fcitx5-pinyin dbus dbus-x11
+  at-spi2-core python3-pyatspi python3-gi openbox x11-utils
   # the Debian package's checks
   lintian
   # tools the comparison benchmark times against

@@ -18,6 +18,7 @@
 #include "dialog_template.h"
 #include "form_exchange.h"
 #include "text_pane.h"
+#include "window_placement.h"
 #include "window_services.h"
 
 namespace plenwick::ui {
@@ -99,6 +100,7 @@ CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
     m_hIcon.addFile(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size), QSize(size, size));
   }
   CreateControls(MainDialogTemplate());
+  new ScreenCentring(this);
   ConnectHandlers();
   OnInitDialog();
 }

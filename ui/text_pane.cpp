@@ -1,7 +1,6 @@
 #include "text_pane.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,13 +12,17 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "pane_accessible.h"
 #include "utf.h"
 
 namespace plenwick::ui {
@@ -29,9 +32,9 @@ using Sci = QsciScintillaBase;
 
 long ScintillaColour(const QColor& colour) { return colour.red() | colour.green() << 8 | colour.blue() << 16; }
 
-QAccessibleInterface* PaneAccessible(const QString& className, QObject* object) {
+QAccessibleInterface* PaneAccessibleFactory(const QString& className, QObject* object) {
   if (className == QLatin1String(TextPane::staticMetaObject.className()) && object && object->isWidgetType()) {
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return static_cast<TextPane*>(object)->CreateAccessibleInterface();
   }
   return nullptr;
 }
@@ -225,7 +228,7 @@ QString EditText(const char* source) { return QCoreApplication::translate("QLine
 void InstallPaneAccessibility() {
   // Factories installed later are asked first, so this one wins over the
   // editor's own, which it installs when the first editor is built.
-  QAccessible::installFactory(PaneAccessible);
+  QAccessible::installFactory(PaneAccessibleFactory);
 }
 
 TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
@@ -268,7 +271,10 @@ TextPane::TextPane(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, &TextPane::OnSelectionChanged);
   m_nCaretPeriod = SendScintilla(SCI_GETCARETPERIOD);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TextPane::UpdateCaretBlink);
+  m_accessibility = new PaneAccessibility(this);
 }
+
+QAccessibleInterface* TextPane::CreateAccessibleInterface() { return m_accessibility->CreateInterface(); }
 
 void TextPane::UpdateCaretBlink() {
   const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
@@ -324,6 +330,7 @@ std::string_view TextPane::Utf8(std::string& scratch) const {
 }
 
 void TextPane::BeginReplace(uint64_t utf8Bytes) {
+  m_accessibility->BeginReplace();
   SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
   SendScintilla(SCI_CLEARALL);
   SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
@@ -374,6 +381,7 @@ bool TextPane::EndReplace() {
   // With undo collection off the editor still counts itself at its save
   // point, so the replacement is remembered here.
   m_bSetSinceSync = true;
+  m_accessibility->EndReplace();
   return held;
 }
 
@@ -691,6 +699,11 @@ void TextPane::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool TextPane::event(QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    const bool handled = QsciScintillaBase::event(event);
+    PaintFrame();
+    return handled;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // Alt+letter is the dialog's access keys (生成(&G), 保存(&S)), not text.
     const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
@@ -712,6 +725,28 @@ bool TextPane::event(QEvent* event) {
     }
   }
   return QsciScintillaBase::event(event);
+}
+
+void TextPane::PaintFrame() {
+  // The whole ring between the edge and the text is painted, not only the
+  // frame's lines: at a fractional scale the text's edge falls between
+  // device pixels, and an unpainted ring shows the window's colour there.
+  QPainter painter(this);
+  QStyleOptionFrame option;
+  option.initFrom(this);
+  option.lineWidth = frameWidth();
+  option.state |= QStyle::State_Sunken;
+  if (frameShadow() == QFrame::Sunken) {
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    return;
+  }
+  painter.fillRect(rect(), palette().color(QPalette::Base));
+  const QColor line = palette().color(hasFocus() ? QPalette::Highlight : QPalette::Mid);
+  const int edge = frameWidth();
+  painter.fillRect(QRect(0, 0, width(), edge), line);
+  painter.fillRect(QRect(0, height() - edge, width(), edge), line);
+  painter.fillRect(QRect(0, 0, edge, height()), line);
+  painter.fillRect(QRect(width() - edge, 0, edge, height()), line);
 }
 
 void TextPane::keyPressEvent(QKeyEvent* event) {

@@ -15,7 +15,9 @@
 //   - no accessibility interface that counts characters from the start of
 //     the document, and no per-edit modification notifications (the editor
 //     computes an accessibility offset from the document start for each);
-//     changes are tracked through the save point instead;
+//     changes are tracked through the save point instead. Assistive
+//     technology gets an interface of the pane's own (pane_accessible.h),
+//     whose costs do not grow with the text;
 //   - the input method's surrounding text is the current line only;
 //   - word wrap only where asked for (the result pane never wraps);
 //   - a selection change never copies the selected text. The editor copies
@@ -58,6 +60,7 @@
 
 #include "display_breaks.h"
 
+class QAccessibleInterface;
 class QByteArray;
 class QContextMenuEvent;
 class QDropEvent;
@@ -68,6 +71,8 @@ class QMimeData;
 class QMouseEvent;
 
 namespace plenwick::ui {
+
+class PaneAccessibility;
 
 class TextPane : public QsciScintillaBase {
   Q_OBJECT
@@ -117,6 +122,9 @@ class TextPane : public QsciScintillaBase {
   void Paste();
   void SelectAll();
 
+  // What assistive technology sees of the pane (pane_accessible.h).
+  [[nodiscard]] QAccessibleInterface* CreateAccessibleInterface();
+
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -141,6 +149,9 @@ class TextPane : public QsciScintillaBase {
 
  private:
   void ApplyLook();
+  // The frame and focus indication of a one-line field when sunken, else a
+  // plain line that shows the focus in the highlight colour.
+  void PaintFrame();
   void BindEditKeys();
   void InsertTab();
   [[nodiscard]] std::u16string Range(long start, long end) const;
@@ -198,11 +209,12 @@ class TextPane : public QsciScintillaBase {
   // anchors of its own for that, which the pane leaves alone.
   bool m_bSelectingUnits = false;
   QElapsedTimer m_doubleClick;
+  PaneAccessibility* m_accessibility = nullptr;  // a child
 };
 
-// Makes the accessibility layer describe panes as plain editable fields,
-// without a text interface that walks the document. Panes call it themselves;
-// it is idempotent.
+// Makes the accessibility layer describe panes through their own interface
+// (pane_accessible.h) instead of the editor's, which counts characters from
+// the start of the document. Panes call it themselves; it is idempotent.
 void InstallPaneAccessibility();
 
 }  // namespace plenwick::ui

@@ -4,6 +4,8 @@
 //   pane_benchmark select 10000000    "No.{n}" 1..N; select, copy, paste
 //   pane_benchmark longline 1000000   "#{n}" 1..N joined by ", ": one line
 //   pane_benchmark template 1000000   a template pane holding one line of N bytes
+//   pane_benchmark accessible 10000000  "No.{n}" 1..N read through the
+//                                     pane's accessible interface
 // The long-line jobs show the line, then put the caret at its start, middle
 // and end (the first display of each place) and type a key and a Backspace
 // there.
@@ -15,6 +17,7 @@
 // buffered-draw=0|1, idle-styling=0..3, wrap=0..3 (template pane).
 // A helper mode reads the primary selection as another program does:
 //   pane_benchmark read-primary
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -230,6 +233,31 @@ int LongLine(Window& w, const QString& items) {
   return 0;
 }
 
+// The result pane as assistive technology reads it through the pane's
+// accessible interface (in-process; run_accessibility_benchmark.sh measures
+// the same over the AT-SPI bus): building the line index when assistive
+// technology becomes active, reading the last line, moving the caret, typing
+// at the end, and the memory of the index.
+int Accessible(Window& w, const QString& items) {
+  ReportOnce("Generate", w.Generate("No.{n}", items, {}));
+  ReportOnce("line index built (assistive technology on)", Time(&w.dlg, [] { QAccessible::setActive(true); }));
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(w.result)->textInterface();
+  const int count = text->characterCount();
+  Report("last line read", &w.dlg, 20, [&] {
+    int start = 0;
+    int end = 0;
+    if (text->textAtOffset(count - 1, QAccessible::LineBoundary, &start, &end).isEmpty()) std::abort();
+  });
+  Report("caret to the middle and to the end", &w.dlg, 20, [&] {
+    text->setCursorPosition(count / 2);
+    text->setCursorPosition(count);
+  });
+  w.result->setFocus();
+  Report("key typed at the end", &w.dlg, 20, [&] { QTest::keyClick(w.result, Qt::Key_Z); });
+  ReportOnce("line index released (assistive technology off)", Time(&w.dlg, [] { QAccessible::setActive(false); }));
+  return 0;
+}
+
 int Template(Window& w, const QString& bytes) {
   const long size = bytes.toLong();
   std::printf("template: one line of %ld bytes in the template pane (wraps)\n", size);
@@ -288,6 +316,7 @@ int main(int argc, char** argv) {
   if (job == "select") return Select(w, size);
   if (job == "longline") return LongLine(w, size);
   if (job == "template") return Template(w, size);
-  std::fprintf(stderr, "usage: pane_benchmark select|longline|template SIZE\n");
+  if (job == "accessible") return Accessible(w, size);
+  std::fprintf(stderr, "usage: pane_benchmark select|longline|template|accessible SIZE\n");
   return 2;
 }

@@ -539,12 +539,21 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     for (const QString& text : texts) QVERIFY2(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(text));
   }
 
-  void panesAreNotWalkedByAccessibility() {
+  // The panes offer their text to assistive technology; the line index
+  // behind it is built only when the text is first read that way.
+  void panesOfferTheirTextToAccessibility() {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Result());
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("结果"));
-    QVERIFY(!accessible->textInterface());
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(text);
+    const auto index = [this] { return Result()->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX); };
+    QCOMPARE(index(), long{QsciScintillaBase::SC_LINECHARACTERINDEX_NONE});
+    Fill("No.{n}", "{n}", "1", "3");
+    Generate();
+    QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("No.1\r\nNo.2\r\nNo.3"));
+    QCOMPARE(index(), long{QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16});
   }
 
   void enterInVariableEndsWindow() {

@@ -1,0 +1,110 @@
+"""Reads and edits the window's text panes as a screen reader does, through
+AT-SPI: the template pane's text, the end of a 1,000,000-line result, and a
+key typed at the end of it, seen as a text-changed and a caret-moved event."""
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+LINES = 1000000
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(condition, what, timeout=20.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def application(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def find(root, role, name):
+    """The first descendant with this role and accessible name."""
+    return pyatspi.findDescendant(root, lambda a: a.getRole() == role and a.name == name)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def text_of(accessible):
+    return accessible.queryText()
+
+
+def main():
+    app = wait_for(lambda: application("plenwick"), "the program on the accessibility bus")
+    template = wait_for(lambda: find(app, pyatspi.ROLE_TEXT, "模板"), "the template pane")
+    result = find(app, pyatspi.ROLE_TEXT, "结果")
+    if result is None:
+        fail("no result pane")
+
+    # The focus starts in the template pane; the fields follow in Tab order.
+    for field, text in (("template", "No.{n}"), ("variable", "{n}"), ("end", str(LINES)), ("start", "1")):
+        xdotool("type", "--delay", "20", text)
+        xdotool("key", "Tab")
+    read = text_of(template)
+    if read.characterCount != 6 or read.getText(0, -1) != "No.{n}":
+        fail("template pane reads %r" % read.getText(0, -1))
+    line = tuple(read.getTextAtOffset(3, pyatspi.TEXT_BOUNDARY_LINE_START))
+    if line != ("No.{n}", 0, 6):
+        fail("template line reads %r" % (line,))
+
+    generate = find(app, pyatspi.ROLE_PUSH_BUTTON, "生成")
+    generate.queryAction().doAction(0)
+    out = text_of(result)
+    expected_count = sum(3 + len(str(n)) for n in range(1, LINES + 1)) + 2 * (LINES - 1)
+    wait_for(lambda: out.characterCount == expected_count, "the generated result's length")
+    last = tuple(out.getTextAtOffset(expected_count - 1, pyatspi.TEXT_BOUNDARY_LINE_START))
+    if last[0] != "No.%d" % LINES or last[2] != expected_count:
+        fail("the last line reads %r" % (last,))
+    if out.getText(expected_count - 18, expected_count) != "%d\r\nNo.%d" % (LINES - 1, LINES):
+        fail("the end reads %r" % out.getText(expected_count - 18, expected_count))
+
+    # Type a key at the end of the result and watch the events.
+    events = []
+
+    def on_event(event):
+        if event.source is not None and event.source.name == "结果":
+            events.append((event.type, event.detail1, event.any_data))
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed:insert", "object:text-caret-moved")
+    result.queryComponent().grabFocus()
+    out.setCaretOffset(expected_count)
+    xdotool("key", "Z")
+    loop = GLib.MainLoop()
+
+    def check():
+        if any(e[0] == "object:text-changed:insert" and e[1] == expected_count and e[2] == "Z" for e in events) and \
+                any(e[0] == "object:text-caret-moved" and e[1] == expected_count + 1 for e in events):
+            loop.quit()
+            return False
+        return True
+
+    GLib.timeout_add(50, check)
+    GLib.timeout_add_seconds(15, loop.quit)
+    loop.run()
+    if not any(e[0] == "object:text-changed:insert" and e[2] == "Z" for e in events):
+        fail("no text-changed event for the typed key: %r" % events)
+    if not any(e[0] == "object:text-caret-moved" and e[1] == expected_count + 1 for e in events):
+        fail("no caret-moved event after the typed key: %r" % events)
+    if out.getText(expected_count - 10, -1) != "No.%dZ" % LINES:
+        fail("the end after typing reads %r" % out.getText(expected_count - 10, -1))
+    print("PASS")
+
+
+main()

@@ -1,0 +1,204 @@
+// What assistive technology reads and edits through a text pane's accessible
+// interface: offsets in UTF-16 units across line breaks and characters
+// beyond the Basic Multilingual Plane, text units at an offset, the caret and
+// the selection, and edits; the line index the interface relies on exists
+// only while assistive technology is active.
+#include <QAccessible>
+#include <QtTest>
+
+#include "text_pane.h"
+#include "window_test_support.h"
+
+using namespace plenwick::ui;
+using namespace plenwick::ui::testing;
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// "ab" CR LF, a character beyond the BMP (two units), "cd 字" CR LF, "x".
+const QString kText = QStringLiteral("ab\r\n\U0001F600cd \u5B57\r\nx");
+
+struct Unit {
+  QString text;
+  int start;
+  int end;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
+
+class PaneAccessibleTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TextPane> m_pane;
+
+  QAccessibleTextInterface* Text() { return QAccessible::queryAccessibleInterface(m_pane.get())->textInterface(); }
+  QAccessibleEditableTextInterface* Editable() {
+    return QAccessible::queryAccessibleInterface(m_pane.get())->editableTextInterface();
+  }
+  QString PaneText() { return QString::fromStdU16String(m_pane->Text()); }
+  long IndexKinds() { return m_pane->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
+
+ private slots:
+  // Assistive technology becomes active after the pane exists, as when a
+  // screen reader starts while the window is open.
+  void init() {
+    m_pane = std::make_unique<TextPane>(TextPane::Wrap::None);
+    QVERIFY(ShowActive(m_pane.get()));
+    QVERIFY(m_pane->SetText(kText.toStdU16String()));
+    QAccessible::setActive(true);
+  }
+  void cleanup() {
+    m_pane.reset();
+    QAccessible::setActive(false);
+  }
+
+  void describesAnEditableMultiLineText() {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_pane.get());
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QVERIFY(accessible->state().multiLine);
+    QVERIFY(accessible->state().editable);
+    QVERIFY(accessible->textInterface());
+    QVERIFY(accessible->editableTextInterface());
+  }
+
+  void readsTextByUtf16Offsets_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << 0 << kText.size() << kText;
+    QTest::newRow("line break") << 2 << 4 << QStringLiteral("\r\n");
+    QTest::newRow("pair") << 4 << 6 << QStringLiteral("\U0001F600");
+    QTest::newRow("after the pair") << 6 << 8 << QStringLiteral("cd");
+    QTest::newRow("CJK to end") << 9 << 13 << QStringLiteral("\u5B57\r\nx");
+    QTest::newRow("past the end, clamped") << 11 << 99 << QStringLiteral("\nx");
+    QTest::newRow("inside the pair: from its start") << 5 << 7 << QStringLiteral("\U0001F600c");
+  }
+  void readsTextByUtf16Offsets() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, expected);
+    QCOMPARE(Text()->characterCount(), kText.size());
+    QCOMPARE(Text()->text(start, end), expected);
+  }
+
+  void findsTextUnits_data() {
+    QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<int>("atStart");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("character: the pair whole") << QAccessible::CharBoundary << 4 << QStringLiteral("\U0001F600") << 4
+                                               << QStringLiteral("\n") << QStringLiteral("c");
+    QTest::newRow("line: the middle one") << QAccessible::LineBoundary << 7
+                                          << QStringLiteral("\U0001F600cd \u5B57\r\n") << 4 << QStringLiteral("ab\r\n")
+                                          << QStringLiteral("x");
+    QTest::newRow("line: the last, without a break") << QAccessible::LineBoundary << 12 << QStringLiteral("x") << 12
+                                                     << QStringLiteral("\U0001F600cd \u5B57\r\n") << QString();
+    QTest::newRow("word") << QAccessible::WordBoundary << 0 << QStringLiteral("ab") << 0 << QString()
+                          << QStringLiteral("\r\n");
+    QTest::newRow("no boundary: everything") << QAccessible::NoBoundary << 5 << kText << 0 << QString() << QString();
+  }
+  void findsTextUnits() {
+    QFETCH(QAccessible::TextBoundaryType, boundary);
+    QFETCH(int, offset);
+    QFETCH(QString, at);
+    QFETCH(int, atStart);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    int start = -2;
+    int end = -2;
+    QCOMPARE(Text()->textAtOffset(offset, boundary, &start, &end), at);
+    QCOMPARE(start, atStart);
+    QCOMPARE(end, atStart + at.size());
+    QCOMPARE(Text()->textBeforeOffset(offset, boundary, &start, &end), before);
+    if (!before.isEmpty()) QCOMPARE(end, atStart);
+    QCOMPARE(Text()->textAfterOffset(offset, boundary, &start, &end), after);
+    if (!after.isEmpty()) QCOMPARE(start, atStart + at.size());
+  }
+
+  void movesTheCaretAndTheSelection() {
+    Text()->setCursorPosition(6);
+    QCOMPARE(Text()->cursorPosition(), 6);
+    QCOMPARE(m_pane->SendScintilla(Sci::SCI_GETCURRENTPOS), 8L);  // "ab\r\n" and the pair's 4 bytes
+    QCOMPARE(Text()->selectionCount(), 0);
+    Text()->setSelection(0, 4, 8);
+    QCOMPARE(Text()->selectionCount(), 1);
+    int start = 0;
+    int end = 0;
+    Text()->selection(0, &start, &end);
+    QCOMPARE(start, 4);
+    QCOMPARE(end, 8);
+    QCOMPARE(QString::fromUtf8(m_pane->SelectedUtf8()), QStringLiteral("\U0001F600cd"));
+    Text()->removeSelection(0);
+    QCOMPARE(Text()->selectionCount(), 0);
+  }
+
+  void editsLandWhereAsked_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("insert after the pair") << 6 << 6 << QStringLiteral("Z") << QStringLiteral("ab\r\n\U0001F600Zcd \u5B57\r\nx");
+    QTest::newRow("insert a line break: as CR LF") << 1 << 1 << QStringLiteral("\n") << QStringLiteral("a\r\nb\r\n\U0001F600cd \u5B57\r\nx");
+    QTest::newRow("delete the pair") << 4 << 6 << QString() << QStringLiteral("ab\r\ncd \u5B57\r\nx");
+    QTest::newRow("replace across a line break") << 1 << 6 << QStringLiteral("-") << QStringLiteral("a-cd \u5B57\r\nx");
+  }
+  void editsLandWhereAsked() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    Editable()->replaceText(start, end, text);
+    QCOMPARE(PaneText(), expected);
+    QCOMPARE(Text()->characterCount(), expected.size());
+  }
+
+  void readOnlyPaneRefusesEdits() {
+    m_pane->SendScintilla(Sci::SCI_SETREADONLY, 1UL);
+    Editable()->insertText(0, QStringLiteral("Z"));
+    Editable()->deleteText(0, 2);
+    QCOMPARE(PaneText(), kText);
+    QVERIFY(QAccessible::queryAccessibleInterface(m_pane.get())->state().readOnly);
+  }
+
+  void keepsTheIndexOnlyWhileActive() {
+    QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_UTF16});
+    QAccessible::setActive(false);
+    QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_NONE});
+    TextPane fresh(TextPane::Wrap::Word);
+    QCOMPARE(fresh.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_NONE});
+    QAccessible::setActive(true);
+    QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_UTF16});
+    QCOMPARE(fresh.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_UTF16});
+    // A replacement rebuilds it.
+    QVERIFY(m_pane->SetText(u"x\r\ny"));
+    QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_UTF16});
+    QCOMPARE(Text()->text(0, 4), QStringLiteral("x\r\ny"));
+  }
+
+  void readsTheEndOfALargeText() {
+    constexpr int kLines = 200000;
+    QString text;
+    for (int n = 1; n <= kLines; ++n) text += QStringLiteral("No.%1\r\n").arg(n);
+    text += QStringLiteral("\u5B57\U0001F600end");
+    QVERIFY(m_pane->SetText(text.toStdU16String()));
+    const int count = Text()->characterCount();
+    QCOMPARE(count, text.size());
+    int start = 0;
+    int end = 0;
+    QCOMPARE(Text()->textAtOffset(count - 1, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("\u5B57\U0001F600end"));
+    QCOMPARE(start, count - 6);
+    QCOMPARE(Text()->textBeforeOffset(count - 1, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("No.%1\r\n").arg(kLines));
+    Text()->setCursorPosition(count);
+    QCOMPARE(Text()->cursorPosition(), count);
+  }
+};
+
+QTEST_MAIN(PaneAccessibleTest)
+#include "pane_accessible_test.moc"
