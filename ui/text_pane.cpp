@@ -641,6 +641,7 @@ void TextPane::mousePressEvent(QMouseEvent* event) {
   m_bPressInSelection = !shift && start < end && at >= start && at < end;
   // A press soon after a double click is the third click of a triple one.
   m_bSelectingUnits = m_doubleClick.isValid() && m_doubleClick.elapsed() < QApplication::doubleClickInterval();
+  WatchAutoscroll(!m_bPressInSelection && !m_bSelectingUnits);
   if (!shift || m_bSelectingUnits) {
     QsciScintillaBase::mousePressEvent(event);
     return;
@@ -689,7 +690,33 @@ void TextPane::mouseMoveEvent(QMouseEvent* event) {
   KeepingAnchor([&] { QsciScintillaBase::mouseMoveEvent(event); });
 }
 
+void TextPane::WatchAutoscroll(bool watch) {
+  if (watch == m_bWatchingAutoscroll) return;
+  m_bWatchingAutoscroll = watch;
+  if (watch) {
+    qApp->installEventFilter(this);
+  } else {
+    qApp->removeEventFilter(this);
+  }
+}
+
+bool TextPane::eventFilter(QObject* watched, QEvent* event) {
+  // While a drag holds the mouse outside the text, the editor's scroll timer
+  // extends the selection on every tick and copies all of it for the primary
+  // selection. Its timer events reach the editor's internal object, not the
+  // pane: each is run with the anchor at the caret, as a drag's moves are.
+  if (m_bWatchingAutoscroll && !m_bInTick && event->type() == QEvent::Timer &&
+      qstrcmp(watched->metaObject()->className(), "QsciScintillaQt") == 0) {
+    m_bInTick = true;
+    KeepingAnchor([&] { watched->event(event); });
+    m_bInTick = false;
+    return true;
+  }
+  return QsciScintillaBase::eventFilter(watched, event);
+}
+
 void TextPane::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) WatchAutoscroll(false);
   if (event->button() != Qt::LeftButton || m_bPressInSelection || m_bSelectingUnits) {
     QsciScintillaBase::mouseReleaseEvent(event);  // a click into the selection empties it
     m_bPressInSelection = false;

@@ -27,7 +27,10 @@
 //     selection lazily: another program reading it gets the selection as it
 //     is then, read from the editor's buffer. The primary selection is given
 //     up when the selection becomes empty, as GTK text views do. Mouse drags
-//     copy only what each move adds;
+//     copy only what each move adds, the editor's scroll ticks while the
+//     mouse is held outside the text included; a drag by words or lines
+//     (after a double or triple click) is the editor's own and copies its
+//     selection at each move;
 //   - lines longer than about kDisplayLine bytes are shown split by display
 //     breaks, LF bytes that are not part of the text (display_breaks.h):
 //     the editor lays out a whole line through Qt's text layout, in pieces it
@@ -134,6 +137,7 @@ class TextPane : public QsciScintillaBase {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
 
@@ -184,6 +188,9 @@ class TextPane : public QsciScintillaBase {
   template <typename Handler>
   void KeepingAnchor(Handler handler);
   void OnSelectionChanged(bool selected);
+  // Runs the editor's scroll ticks during a drag of the mouse (an
+  // application-wide event filter while the left button is down).
+  void WatchAutoscroll(bool watch);
   // Stops or restarts the caret's blink for the length of its line.
   void UpdateCaretBlink();
 
@@ -209,6 +216,8 @@ class TextPane : public QsciScintillaBase {
   // anchors of its own for that, which the pane leaves alone.
   bool m_bSelectingUnits = false;
   QElapsedTimer m_doubleClick;
+  bool m_bWatchingAutoscroll = false;
+  bool m_bInTick = false;
   PaneAccessibility* m_accessibility = nullptr;  // a child
 };
 

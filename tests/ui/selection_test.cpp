@@ -183,6 +183,23 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No"));
   }
 
+  // Held below the text, a drag scrolls and extends the selection on the
+  // editor's timer; the primary selection still holds exactly the selection.
+  void dragHeldBelowTheTextScrolls() {
+    QWidget* view = Result()->viewport();
+    QTest::mousePress(view, Qt::LeftButton, kNone, PointOf(LineStart(1)));
+    const QPoint below(10, view->height() + 20);
+    QTest::mouseMove(view, below);
+    const auto firstVisible = [this] { return Result()->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE); };
+    const long before = firstVisible();
+    QTRY_VERIFY(firstVisible() > before + 5);
+    QTest::mouseRelease(view, Qt::LeftButton, kNone, below);
+    const QString selected = Selected(Result());
+    QVERIFY(selected.startsWith(QStringLiteral("No.2\r\n")));
+    QCOMPARE(selected, PaneText(Result()).mid(6, selected.size()));
+    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), selected);
+  }
+
   // A middle click pastes the primary selection at the click, also when it
   // comes from the pane itself.
   void middleClickPastesThePrimarySelection() {
