@@ -284,7 +284,7 @@ class ValueCounter {
     const size_t before = size();
     int first_changed;
     if (kind_ == ValueKind::Letters) {
-      first_changed = step > 0 ? IncrementLetters() : DecrementLetters();
+      first_changed = step > 0 ? StepLetters<true>() : StepLetters<false>();
     } else if (value_ > 0 || (value_ == 0 && step > 0)) {
       first_changed = step > 0 ? IncrementDigits() : DecrementDigits();
     } else if (value_ < -1 || (value_ == -1 && step < 0)) {
@@ -390,27 +390,22 @@ class ValueCounter {
     return i;
   }
 
-  int IncrementLetters() {
-    const CharT last = High();
+  // One letter code up or down, like an odometer: the run of last (first)
+  // letters at the end wraps, and a carry past the first letter adds one
+  // ("Z" → "AA"), a borrow from it drops one ("AA…A" → "Z…Z").
+  template <bool Up>
+  int StepLetters() {
+    const CharT wrapFrom = Up ? High() : base_;
+    const CharT wrapTo = Up ? base_ : High();
     int i = kCap - 1;
-    while (i >= kCap - len_ && buf_[i] == last) buf_[i--] = base_;
-    if (i < kCap - len_) {
+    while (i >= kCap - len_ && buf_[i] == wrapFrom) buf_[i--] = wrapTo;
+    if (i >= kCap - len_) {
+      buf_[i] = static_cast<CharT>(buf_[i] + (Up ? 1 : -1));
+    } else if (Up) {
       buf_[i] = base_;
       ++len_;
     } else {
-      ++buf_[i];
-    }
-    return i;
-  }
-
-  int DecrementLetters() {
-    const CharT last = High();
-    int i = kCap - 1;
-    while (i >= kCap - len_ && buf_[i] == base_) buf_[i--] = last;
-    if (i < kCap - len_) {
-      --len_;  // "AA…A" steps down to one letter fewer, all 'Z'
-    } else {
-      --buf_[i];
+      --len_;
     }
     return i;
   }

@@ -192,33 +192,35 @@ QString PaneAccessible::Unit(long start, long end, int* startOffset, int* endOff
   return Range(*Pane(), start, end);
 }
 
-QString PaneAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                                     int* endOffset) const {
+QString PaneAccessible::UnitNear(int offset, QAccessible::TextBoundaryType boundaryType, Neighbour neighbour,
+                                 int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = -1;
   long start = 0;
   long end = 0;
   if (!UnitAt(PositionOf(offset), boundaryType, &start, &end)) return {};
+  if (neighbour == Neighbour::Before &&
+      (start == 0 || !UnitAt(PreviousCharacter(start), boundaryType, &start, &end))) {
+    return {};
+  }
+  if (neighbour == Neighbour::After && (end >= Send(Sci::SCI_GETLENGTH) || !UnitAt(end, boundaryType, &start, &end))) {
+    return {};
+  }
   return Unit(start, end, startOffset, endOffset);
+}
+
+QString PaneAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                     int* endOffset) const {
+  return UnitNear(offset, boundaryType, Neighbour::None, startOffset, endOffset);
 }
 
 QString PaneAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                          int* endOffset) const {
-  *startOffset = *endOffset = -1;
-  long start = 0;
-  long end = 0;
-  if (!UnitAt(PositionOf(offset), boundaryType, &start, &end) || start == 0) return {};
-  if (!UnitAt(PreviousCharacter(start), boundaryType, &start, &end)) return {};
-  return Unit(start, end, startOffset, endOffset);
+  return UnitNear(offset, boundaryType, Neighbour::Before, startOffset, endOffset);
 }
 
 QString PaneAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                         int* endOffset) const {
-  *startOffset = *endOffset = -1;
-  long start = 0;
-  long end = 0;
-  if (!UnitAt(PositionOf(offset), boundaryType, &start, &end) || end >= Send(Sci::SCI_GETLENGTH)) return {};
-  if (!UnitAt(end, boundaryType, &start, &end)) return {};
-  return Unit(start, end, startOffset, endOffset);
+  return UnitNear(offset, boundaryType, Neighbour::After, startOffset, endOffset);
 }
 
 int PaneAccessible::characterCount() const {

@@ -68,6 +68,10 @@ class PaneAccessible final : public QAccessibleWidget,
   // The boundaries of the unit of `boundaryType` around `position`; false
   // when there is none (an empty text).
   bool UnitAt(long position, QAccessible::TextBoundaryType boundaryType, long* start, long* end) const;
+  // The unit at `offset`, or the one before or after it.
+  enum class Neighbour { None, Before, After };
+  QString UnitNear(int offset, QAccessible::TextBoundaryType boundaryType, Neighbour neighbour, int* startOffset,
+                   int* endOffset) const;
   // The text from `start` to `end` with its offsets.
   QString Unit(long start, long end, int* startOffset, int* endOffset) const;
 
