@@ -9,7 +9,7 @@ namespace plenwick::ui {
 
 namespace {
 constexpr int kPollMs = 20;
-constexpr int kFrameWaitMs = 1000;
+constexpr int kFrameWaitMs = 3000;
 }  // namespace
 
 ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(window) {

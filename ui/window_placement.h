@@ -2,7 +2,7 @@
 // a dialog without an owner opens. The frame's size is known only after the
 // window manager has framed the window, which no event reports: the window
 // is centred when it is shown, and again when its frame appears within the
-// first second.
+// first three seconds (a window manager that starts late adopts it then).
 #pragma once
 
 #include <QElapsedTimer>

@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'cleanup; rm -rf "$scratch"' EXIT
 HOME=$scratch XDG_CONFIG_HOME=$scratch "$openbox" >"$scratch/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
@@ -31,19 +31,28 @@ app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Plenwick 0\.1$' | head -n1)
 [[ -n $wid ]] || fail "window \"Plenwick 0.1\" did not appear"
 
-# The window is centred once its frame is known, within a second of showing.
-sleep 1.5
-read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-[[ -n ${bottom:-} ]] || fail "the window manager set no frame extents"
-x=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
-y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
-width=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
-height=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
-read -r screen_width screen_height < <(xdotool getdisplaygeometry)
-# Twice the centres, to stay in whole numbers.
-frame_x2=$((2 * (x - left) + width + left + right))
-frame_y2=$((2 * (y - top) + height + top + bottom))
-echo "frame $((x - left)),$((y - top)) $((width + left + right))x$((height + top + bottom)) on ${screen_width}x$screen_height"
-((frame_x2 - screen_width >= -2 && frame_x2 - screen_width <= 2)) || fail "not centred across: frame centre $((frame_x2 / 2)), screen $((screen_width / 2))"
-((frame_y2 - screen_height >= -2 && frame_y2 - screen_height <= 2)) || fail "not centred down: frame centre $((frame_y2 / 2)), screen $((screen_height / 2))"
-echo "PASS"
+# Twice the offset of the frame's centre from the screen's, across and down
+# (whole numbers), once the window manager has framed the window.
+offsets() {
+  local left right top bottom x y width height screen_width screen_height
+  read -r left right top bottom < <(xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //; s/,//gp')
+  [[ -n ${bottom:-} ]] || return 1
+  x=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
+  width=$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')
+  height=$(xwininfo -id "$wid" | awk '/Height:/ {print $2}')
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  echo "$((2 * (x - left) + width + left + right - screen_width)) $((2 * (y - top) + height + top + bottom - screen_height))"
+}
+# The window centres itself again once its frame is known: wait for that.
+across=
+down=
+for _ in $(seq 100); do
+  if read -r across down < <(offsets) && ((across >= -2 && across <= 2 && down >= -2 && down <= 2)); then
+    echo "PASS"
+    exit 0
+  fi
+  sleep 0.1
+done
+[[ -n $across ]] || fail "the window manager set no frame extents"
+fail "not centred with its frame: the frame's centre is $((across / 2)) px across and $((down / 2)) px down from the screen's"
