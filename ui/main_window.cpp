@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <map>
+#include <vector>
+
 #include "busy_cursor.h"
 #include "dialog_edit.h"
 #include "dialog_template.h"
@@ -90,6 +93,16 @@ QStyle* DialogControlStyleInstance() {
   return style;
 }
 
+// The control `id` among the controls `made`, as the class the window uses;
+// a template that makes it otherwise is a programming error.
+template <typename T>
+T* ControlOf(const std::map<int, QWidget*>& made, int id) {
+  const auto it = made.find(id);
+  T* control = it == made.end() ? nullptr : qobject_cast<T*>(it->second);
+  if (!control) qFatal("control %d missing from the template or of another class", id);
+  return control;
+}
+
 }  // namespace
 
 CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
@@ -115,6 +128,8 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
   setFixedSize(MapDialogSize(dialog.size, units));
 
   QStyle* controlStyle = DialogControlStyleInstance();
+  std::map<int, QWidget*> made;
+  std::map<int, std::vector<QRadioButton*>> radioGroups;  // by the first radio's id
   int groupStart = 0;  // first radio id of the running group, 0 when none
   QFrame* frame = nullptr;
   for (const ControlTemplate& control : dialog.controls) {
@@ -150,15 +165,17 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
         widget = button;
         break;
       }
-      case ControlKind::RadioButton:
-        widget = new ClickFocusRadio(text, this);
-        widget->setStyle(controlStyle);
+      case ControlKind::RadioButton: {
+        auto* radio = new ClickFocusRadio(text, this);
+        radio->setStyle(controlStyle);
         // Radio buttons are no tab stops here; a click still focuses them.
         takesFocus = false;
-        widget->setFocusPolicy(Qt::ClickFocus);
+        radio->setFocusPolicy(Qt::ClickFocus);
         if (control.style & kGroup) groupStart = control.id;
-        m_radioGroups[groupStart].push_back(control.id);
+        radioGroups[groupStart].push_back(radio);
+        widget = radio;
         break;
+      }
       case ControlKind::CheckBox:
         widget = new QCheckBox(text, this);
         widget->setStyle(controlStyle);
@@ -195,34 +212,43 @@ void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
     widget->setGeometry(place);
     widget->setEnabled(!(control.style & kDisabled));
     widget->setVisible(!(control.style & kHidden));
-    if (control.id != IDC_STATIC) m_items[control.id] = widget;
+    if (control.id != IDC_STATIC) made[control.id] = widget;
   }
   if (frame) frame->lower();
 
-  for (const auto& [first, ids] : m_radioGroups) {
+  // A group's ids are the radios' indices in template order.
+  for (const auto& [first, radios] : radioGroups) {
     auto* group = new QButtonGroup(this);
-    for (size_t i = 0; i < ids.size(); ++i) group->addButton(static_cast<QRadioButton*>(Item(ids[i])), int(i));
-    m_buttonGroups[first] = group;
+    for (size_t i = 0; i < radios.size(); ++i) group->addButton(radios[i], int(i));
   }
+
+  m_richTemplate = ControlOf<TextPane>(made, IDC_TEMPLATE);
+  m_editVariable = ControlOf<DialogEdit>(made, IDC_VARIABLE);
+  m_groupValueKind = ControlOf<QRadioButton>(made, IDC_KIND_LETTERS)->group();
+  m_editEnd = ControlOf<DialogEdit>(made, IDC_END);
+  m_editStart = ControlOf<DialogEdit>(made, IDC_START);
+  m_richResult = ControlOf<TextPane>(made, IDC_RESULT);
+  m_btnGenerate = ControlOf<QPushButton>(made, IDC_GENERATE);
+  m_editDigitWidth = ControlOf<DialogEdit>(made, IDC_DIGIT_WIDTH);
+  m_btnPadDigits = ControlOf<QCheckBox>(made, IDC_PAD_DIGITS);
+  m_btnSave = ControlOf<QPushButton>(made, IDC_SAVE);
+  m_comboLetterCase = ControlOf<QComboBox>(made, IDC_LETTER_CASE);
+  m_groupSeparatorKind = ControlOf<QRadioButton>(made, IDC_SEP_NEWLINE)->group();
+  m_editSeparator = ControlOf<DialogEdit>(made, IDC_SEPARATOR);
 }
 
 // The window's events and their handlers; the window menu connects its own
 // items (main_window_chrome.cpp). Other events take Qt's default handling.
 void CPlenwickDlg::ConnectHandlers() {
-  connect(static_cast<QPushButton*>(Item(IDC_GENERATE)), &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
-  connect(static_cast<QCheckBox*>(Item(IDC_PAD_DIGITS)), &QCheckBox::clicked, this, &CPlenwickDlg::OnPadDigitsClicked);
-  connect(static_cast<QRadioButton*>(Item(IDC_KIND_LETTERS)), &QRadioButton::clicked, this, &CPlenwickDlg::OnKindChanged);
-  connect(static_cast<QRadioButton*>(Item(IDC_KIND_DIGITS)), &QRadioButton::clicked, this, &CPlenwickDlg::OnKindChanged);
+  connect(m_btnGenerate, &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
+  connect(m_btnPadDigits, &QCheckBox::clicked, this, &CPlenwickDlg::OnPadDigitsClicked);
+  connect(m_groupValueKind, &QButtonGroup::idClicked, this, &CPlenwickDlg::OnKindChanged);
   // textChanged, not textEdited: a text set by a handler runs the filter too.
-  connect(static_cast<DialogEdit*>(Item(IDC_START)), &DialogEdit::textChanged, this, &CPlenwickDlg::OnStartChanged);
-  connect(static_cast<DialogEdit*>(Item(IDC_END)), &DialogEdit::textChanged, this, &CPlenwickDlg::OnEndChanged);
-  connect(static_cast<QComboBox*>(Item(IDC_LETTER_CASE)), &QComboBox::currentIndexChanged, this,
-          &CPlenwickDlg::OnLetterCaseChanged);
-  connect(static_cast<QRadioButton*>(Item(IDC_SEP_NEWLINE)), &QRadioButton::clicked, this,
-          &CPlenwickDlg::OnSeparatorKindChanged);
-  connect(static_cast<QRadioButton*>(Item(IDC_SEP_CUSTOM)), &QRadioButton::clicked, this,
-          &CPlenwickDlg::OnSeparatorKindChanged);
-  connect(static_cast<QPushButton*>(Item(IDC_SAVE)), &QPushButton::clicked, this, &CPlenwickDlg::OnSave);
+  connect(m_editStart, &DialogEdit::textChanged, this, &CPlenwickDlg::OnStartChanged);
+  connect(m_editEnd, &DialogEdit::textChanged, this, &CPlenwickDlg::OnEndChanged);
+  connect(m_comboLetterCase, &QComboBox::currentIndexChanged, this, &CPlenwickDlg::OnLetterCaseChanged);
+  connect(m_groupSeparatorKind, &QButtonGroup::idClicked, this, &CPlenwickDlg::OnSeparatorKindChanged);
+  connect(m_btnSave, &QPushButton::clicked, this, &CPlenwickDlg::OnSave);
 }
 
 void CPlenwickDlg::OnInitDialog() {
@@ -230,27 +256,8 @@ void CPlenwickDlg::OnInitDialog() {
   AddAboutItem();
   setWindowIcon(m_hIcon);
   m_comboLetterCase->setCurrentIndex(0);
-  // The first control that takes the focus, in template order.
-  for (const ControlTemplate& control : MainDialogTemplate().controls) {
-    if (!(control.style & kTabStop) || control.id == IDC_STATIC) continue;
-    QWidget* widget = Item(control.id);
-    if (widget->isEnabled() && !(control.style & kHidden)) {
-      widget->setFocus(Qt::OtherFocusReason);
-      break;
-    }
-  }
-}
-
-TextPane* CPlenwickDlg::Pane(int id) const { return static_cast<TextPane*>(Item(id)); }
-
-QWidget* CPlenwickDlg::Item(int id) const {
-  const auto it = m_items.find(id);
-  return it == m_items.end() ? nullptr : it->second;
-}
-
-template <typename T>
-void CPlenwickDlg::Attach(int id, T*& member) {
-  if (!member) member = static_cast<T*>(Item(id));
+  // The first tab stop in template order that is shown and enabled.
+  m_richTemplate->setFocus(Qt::OtherFocusReason);
 }
 
 bool CPlenwickDlg::ReadForm() {
@@ -267,28 +274,21 @@ void CPlenwickDlg::WriteForm() {
 // The bindings in their fixed order; a failed read stops at once, so the
 // order decides what has been read before a failure.
 void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
-  ExchangeRadio(save, IDC_KIND_LETTERS, m_nValueKind);
-  Attach(IDC_PAD_DIGITS, m_btnPadDigits);
-  Attach(IDC_END, m_editEnd);
-  ExchangeText(save, IDC_START, m_strStart);
-  ExchangeText(save, IDC_END, m_strEnd);
-  Attach(IDC_START, m_editStart);
-  Attach(IDC_LETTER_CASE, m_comboLetterCase);
-  ExchangePane(save, IDC_TEMPLATE, m_strTemplate, m_nTemplateShown);
-  ExchangeText(save, IDC_VARIABLE, m_strVariable);
-  ExchangeRadio(save, IDC_SEP_NEWLINE, m_nSeparatorKind);
-  ExchangePane(save, IDC_RESULT, m_strResult, m_nResultShown);
-  ExchangeText(save, IDC_SEPARATOR, m_strSeparator);
-  if (!ExchangeInteger(save, IDC_DIGIT_WIDTH, m_nDigitWidth) ||
-      !ValidateRange(save, IDC_DIGIT_WIDTH, m_nDigitWidth, 0, kMaxDigitWidth)) {
+  ExchangeRadio(save, m_groupValueKind, m_nValueKind);
+  ExchangeText(save, m_editStart, m_strStart);
+  ExchangeText(save, m_editEnd, m_strEnd);
+  ExchangePane(save, m_richTemplate, m_strTemplate, m_nTemplateShown);
+  ExchangeText(save, m_editVariable, m_strVariable);
+  ExchangeRadio(save, m_groupSeparatorKind, m_nSeparatorKind);
+  ExchangePane(save, m_richResult, m_strResult, m_nResultShown);
+  ExchangeText(save, m_editSeparator, m_strSeparator);
+  if (!ExchangeInteger(save, m_editDigitWidth, m_nDigitWidth) ||
+      !ValidateRange(save, m_editDigitWidth, m_nDigitWidth, 0, kMaxDigitWidth)) {
     *ok = false;
-    return;
   }
-  Attach(IDC_RESULT, m_richResult);
 }
 
-void CPlenwickDlg::ExchangeRadio(bool save, int firstId, int32_t& value) {
-  QButtonGroup* group = m_buttonGroups.at(firstId);
+void CPlenwickDlg::ExchangeRadio(bool save, QButtonGroup* group, int32_t& value) {
   if (save) {
     value = group->checkedId();  // -1 when none is checked
     return;
@@ -299,8 +299,7 @@ void CPlenwickDlg::ExchangeRadio(bool save, int firstId, int32_t& value) {
   group->setExclusive(true);
 }
 
-void CPlenwickDlg::ExchangeText(bool save, int id, std::u16string& value) {
-  auto* edit = static_cast<DialogEdit*>(Item(id));
+void CPlenwickDlg::ExchangeText(bool save, DialogEdit* edit, std::u16string& value) {
   if (save) {
     value = edit->text().toStdU16String();
     return;
@@ -309,12 +308,11 @@ void CPlenwickDlg::ExchangeText(bool save, int id, std::u16string& value) {
   if (edit->text() != text) edit->setText(text);
 }
 
-void CPlenwickDlg::ExchangePane(bool save, int id, TrackedText& value, uint64_t& shownRevision) {
-  auto* pane = static_cast<TextPane*>(Item(id));
+void CPlenwickDlg::ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision) {
   const bool edited = pane->ChangedSinceSync();
   if (!edited && value.Revision() == shownRevision) return;  // the pane shows the field
   if (save) {
-    if (id == IDC_RESULT) {
+    if (pane == m_richResult) {
       if (edited) m_bResultUnsaved = true;
       // Read lazily: converting millions of lines on the keystroke after a
       // hand edit would freeze the window, and nothing here needs the
@@ -335,8 +333,7 @@ void CPlenwickDlg::ExchangePane(bool save, int id, TrackedText& value, uint64_t&
   shownRevision = value.Revision();
 }
 
-bool CPlenwickDlg::ExchangeInteger(bool save, int id, int32_t& value) {
-  auto* edit = static_cast<DialogEdit*>(Item(id));
+bool CPlenwickDlg::ExchangeInteger(bool save, DialogEdit* edit, int32_t& value) {
   if (!save) {
     const QString text = QString::number(value);
     if (edit->text() != text) edit->setText(text);
@@ -344,22 +341,21 @@ bool CPlenwickDlg::ExchangeInteger(bool save, int id, int32_t& value) {
   }
   const std::optional<int32_t> number = ScanInteger(edit->text().toStdU16String());
   if (!number) {
-    FailOn(id, QStringLiteral("请输入一个整数。"));
+    FailOn(edit, QStringLiteral("请输入一个整数。"));
     return false;
   }
   value = *number;
   return true;
 }
 
-bool CPlenwickDlg::ValidateRange(bool save, int id, int32_t value, int32_t min, int32_t max) {
+bool CPlenwickDlg::ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max) {
   if (!save || (value >= min && value <= max)) return true;
-  FailOn(id, QStringLiteral("请输入一个 %1 至 %2 之间的整数。").arg(min).arg(max));
+  FailOn(edit, QStringLiteral("请输入一个 %1 至 %2 之间的整数。").arg(min).arg(max));
   return false;
 }
 
-void CPlenwickDlg::FailOn(int id, const QString& prompt) {
+void CPlenwickDlg::FailOn(DialogEdit* edit, const QString& prompt) {
   m_services.ShowMessage(this, prompt, QCoreApplication::applicationName(), MessageIcon::Exclamation);
-  auto* edit = static_cast<DialogEdit*>(Item(id));
   edit->setFocus(Qt::OtherFocusReason);
   edit->selectAll();
 }
@@ -373,7 +369,7 @@ GenerationRequest CPlenwickDlg::MakeRequest() const {
   request.kind = m_nValueKind == 0 ? ValueKind::Letters : ValueKind::Digits;
   request.letterCase = m_comboLetterCase->currentIndex() == 1 ? LetterCase::Small : LetterCase::Capitals;
   request.padEnabled = m_btnPadDigits->isChecked();
-  if (request.padEnabled) request.widthText = static_cast<DialogEdit*>(Item(IDC_DIGIT_WIDTH))->text().toStdU16String();
+  if (request.padEnabled) request.widthText = m_editDigitWidth->text().toStdU16String();
   request.digitWidth = m_nDigitWidth;
   request.separatorKind = m_nSeparatorKind == 0 ? SeparatorKind::LineBreak : SeparatorKind::Custom;
   request.separator = m_strSeparator;
@@ -404,41 +400,39 @@ void CPlenwickDlg::OnGenerate() {
   bool shown = false;
   {
     const BusyCursor busy;
-    Pane(IDC_RESULT)->BeginReplace(bytes);
+    m_richResult->BeginReplace(bytes);
     (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
-      Pane(IDC_RESULT)->AppendUtf8(chunk);
+      m_richResult->AppendUtf8(chunk);
       return true;
     });
-    shown = Pane(IDC_RESULT)->EndReplace();
+    shown = m_richResult->EndReplace();
     // Scrolling the caret into view and the first paint lay out the lines in
     // view, which takes seconds for a line of megabytes: both belong to the
     // wait.
-    Pane(IDC_RESULT)->viewport()->repaint();
+    m_richResult->viewport()->repaint();
   }
   if (!shown) {
     m_strResult.Set({});
     m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(units).message), kErrorCaption,
                            MessageIcon::Exclamation);
   }
-  Pane(IDC_RESULT)->MarkSynced();
+  m_richResult->MarkSynced();
   m_nResultShown = m_strResult.Revision();
   m_bResultUnsaved = true;
   WriteForm();
 }
 
 bool CPlenwickDlg::HasUnsavedResult() const {
-  const auto* pane = static_cast<const TextPane*>(Item(IDC_RESULT));
-  return !pane->IsEmpty() && (m_bResultUnsaved || pane->ChangedSinceSync());
+  return !m_richResult->IsEmpty() && (m_bResultUnsaved || m_richResult->ChangedSinceSync());
 }
 
 void CPlenwickDlg::MarkResultSaved() {
   m_bResultUnsaved = false;
   // What was saved is the pane's text; hand edits the field has not read yet
   // are read now, so they no longer count as unsaved.
-  auto* pane = static_cast<TextPane*>(Item(IDC_RESULT));
-  if (pane->ChangedSinceSync()) {
-    m_strResult.Set(pane->Text());
-    pane->MarkSynced();
+  if (m_richResult->ChangedSinceSync()) {
+    m_strResult.Set(m_richResult->Text());
+    m_richResult->MarkSynced();
     m_nResultShown = m_strResult.Revision();
   }
 }

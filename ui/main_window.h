@@ -17,9 +17,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "batch.h"
 
@@ -30,6 +28,7 @@ class QContextMenuEvent;
 class QKeyEvent;
 class QMenu;
 class QPoint;
+class QPushButton;
 class QString;
 
 namespace plenwick::ui {
@@ -131,17 +130,13 @@ class CPlenwickDlg : public QDialog {
   bool ConfirmEnd();
 
   // Bindings.
-  void ExchangeRadio(bool save, int firstId, int32_t& value);
-  void ExchangeText(bool save, int id, std::u16string& value);
-  void ExchangePane(bool save, int id, TrackedText& value, uint64_t& shownRevision);
-  bool ExchangeInteger(bool save, int id, int32_t& value);
-  bool ValidateRange(bool save, int id, int32_t value, int32_t min, int32_t max);
-  void FailOn(int id, const QString& prompt);
-  template <typename T>
-  void Attach(int id, T*& member);
+  void ExchangeRadio(bool save, QButtonGroup* group, int32_t& value);
+  void ExchangeText(bool save, DialogEdit* edit, std::u16string& value);
+  void ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision);
+  bool ExchangeInteger(bool save, DialogEdit* edit, int32_t& value);
+  bool ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max);
+  void FailOn(DialogEdit* edit, const QString& prompt);
 
-  [[nodiscard]] QWidget* Item(int id) const;
-  [[nodiscard]] TextPane* Pane(int id) const;
   [[nodiscard]] GenerationRequest MakeRequest() const;
 
   // The window menu: built at initialisation, opened by Alt+Space, a right
@@ -169,9 +164,6 @@ class CPlenwickDlg : public QDialog {
   void OnSeparatorKindChanged();
 
   WindowServices& m_services;
-  std::map<int, QWidget*> m_items;
-  std::map<int, std::vector<int>> m_radioGroups;  // first id -> ids in template order
-  std::map<int, QButtonGroup*> m_buttonGroups;
 
   // Form fields.
   int32_t m_nValueKind = 1;
@@ -188,12 +180,20 @@ class CPlenwickDlg : public QDialog {
   QIcon m_hIcon;
   QMenu* m_menuSystem = nullptr;
 
-  // Control members, attached by the first exchange.
-  QCheckBox* m_btnPadDigits = nullptr;
+  // The controls, set once when they are made.
+  TextPane* m_richTemplate = nullptr;
+  DialogEdit* m_editVariable = nullptr;
+  QButtonGroup* m_groupValueKind = nullptr;  // letters, digits
   DialogEdit* m_editEnd = nullptr;
   DialogEdit* m_editStart = nullptr;
-  QComboBox* m_comboLetterCase = nullptr;
   TextPane* m_richResult = nullptr;
+  QPushButton* m_btnGenerate = nullptr;
+  DialogEdit* m_editDigitWidth = nullptr;
+  QCheckBox* m_btnPadDigits = nullptr;
+  QPushButton* m_btnSave = nullptr;
+  QComboBox* m_comboLetterCase = nullptr;
+  QButtonGroup* m_groupSeparatorKind = nullptr;  // line break, custom
+  DialogEdit* m_editSeparator = nullptr;
 
   // What the panes show, as revisions of their fields.
   uint64_t m_nTemplateShown = 0;

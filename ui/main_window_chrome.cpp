@@ -5,6 +5,7 @@
 // its own: many window managers take Alt+Space for their menu.
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
@@ -78,12 +79,11 @@ void CPlenwickDlg::contextMenuEvent(QContextMenuEvent* event) {
     ShowSystemMenu();
     return;
   }
-  // Controls with menus of their own take their clicks; here arrive clicks on
-  // the background, the labels and the frame.
+  // Here arrive clicks on the background, the labels and the frame (which
+  // lets them through to the background), and clicks that controls without a
+  // menu of their own pass on: those stay with the control.
   const QWidget* child = childAt(event->pos());
-  for (const auto& [id, control] : m_items) {
-    if (child && (child == control || control->isAncestorOf(child))) return;
-  }
+  if (child && !qobject_cast<const QLabel*>(child)) return;
   ShowSystemMenu(event->globalPos());
 }
 

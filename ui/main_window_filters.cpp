@@ -5,7 +5,6 @@
 #include <QScopedValueRollback>
 
 #include "dialog_edit.h"
-#include "dialog_template.h"
 #include "main_window.h"
 #include "sequence.h"
 
@@ -92,15 +91,14 @@ void CPlenwickDlg::OnKindChanged() {
   m_editEnd->setText(QString());
   m_strLastValidStart.clear();
   m_strLastValidEnd.clear();
-  QWidget* width = Item(IDC_DIGIT_WIDTH);
   if (m_nValueKind == 0) {
     m_btnPadDigits->setEnabled(false);
-    width->setEnabled(false);
+    m_editDigitWidth->setEnabled(false);
     m_btnPadDigits->setChecked(false);
     m_editStart->SetDigitsOnly(false);
     m_editEnd->SetDigitsOnly(false);
     m_comboLetterCase->show();
-    width->hide();
+    m_editDigitWidth->hide();
     m_btnPadDigits->hide();
   } else if (m_nValueKind == 1) {
     // The width field keeps its enabled state: after a visit to letters it
@@ -109,12 +107,12 @@ void CPlenwickDlg::OnKindChanged() {
     m_editStart->SetDigitsOnly(true);
     m_editEnd->SetDigitsOnly(true);
     m_comboLetterCase->hide();
-    width->show();
+    m_editDigitWidth->show();
     m_btnPadDigits->show();
   }
 }
 
-void CPlenwickDlg::OnPadDigitsClicked() { Item(IDC_DIGIT_WIDTH)->setEnabled(m_btnPadDigits->isChecked()); }
+void CPlenwickDlg::OnPadDigitsClicked() { m_editDigitWidth->setEnabled(m_btnPadDigits->isChecked()); }
 
 void CPlenwickDlg::OnLetterCaseChanged() {
   ReadForm();
@@ -135,7 +133,7 @@ void CPlenwickDlg::OnLetterCaseChanged() {
 // only when the custom radio is checked.
 void CPlenwickDlg::OnSeparatorKindChanged() {
   ReadForm();
-  Item(IDC_SEPARATOR)->setEnabled(m_nSeparatorKind != 0);
+  m_editSeparator->setEnabled(m_nSeparatorKind != 0);
   WriteForm();
 }
 
