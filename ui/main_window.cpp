@@ -253,6 +253,7 @@ void CPlenwickDlg::ConnectHandlers() {
 
 void CPlenwickDlg::OnInitDialog() {
   WriteForm();
+  UpdateControlStates();
   AddAboutItem();
   setWindowIcon(m_hIcon);
   m_comboLetterCase->setCurrentIndex(0);

@@ -162,6 +162,8 @@ class CPlenwickDlg : public QDialog {
   void OnPadDigitsClicked();
   void OnLetterCaseChanged();
   void OnSeparatorKindChanged();
+  // Shows, hides, enables and disables the controls as the fields say.
+  void UpdateControlStates();
 
   WindowServices& m_services;
 

@@ -91,28 +91,11 @@ void CPlenwickDlg::OnKindChanged() {
   m_editEnd->setText(QString());
   m_strLastValidStart.clear();
   m_strLastValidEnd.clear();
-  if (m_nValueKind == 0) {
-    m_btnPadDigits->setEnabled(false);
-    m_editDigitWidth->setEnabled(false);
-    m_btnPadDigits->setChecked(false);
-    m_editStart->SetDigitsOnly(false);
-    m_editEnd->SetDigitsOnly(false);
-    m_comboLetterCase->show();
-    m_editDigitWidth->hide();
-    m_btnPadDigits->hide();
-  } else if (m_nValueKind == 1) {
-    // The width field keeps its enabled state: after a visit to letters it
-    // stays disabled until the box is checked again.
-    m_btnPadDigits->setEnabled(true);
-    m_editStart->SetDigitsOnly(true);
-    m_editEnd->SetDigitsOnly(true);
-    m_comboLetterCase->hide();
-    m_editDigitWidth->show();
-    m_btnPadDigits->show();
-  }
+  if (m_nValueKind == 0) m_btnPadDigits->setChecked(false);
+  UpdateControlStates();
 }
 
-void CPlenwickDlg::OnPadDigitsClicked() { m_editDigitWidth->setEnabled(m_btnPadDigits->isChecked()); }
+void CPlenwickDlg::OnPadDigitsClicked() { UpdateControlStates(); }
 
 void CPlenwickDlg::OnLetterCaseChanged() {
   ReadForm();
@@ -133,8 +116,24 @@ void CPlenwickDlg::OnLetterCaseChanged() {
 // only when the custom radio is checked.
 void CPlenwickDlg::OnSeparatorKindChanged() {
   ReadForm();
-  m_editSeparator->setEnabled(m_nSeparatorKind != 0);
+  UpdateControlStates();
   WriteForm();
+}
+
+// Digits: the padding box and the width field, the width enabled only while
+// the box is checked (it is unchecked on every visit to letters), and range
+// fields that refuse typed non-digits. Letters: the letter-case list instead.
+// The custom separator field is enabled only with its radio checked.
+void CPlenwickDlg::UpdateControlStates() {
+  const bool digits = m_nValueKind != 0;
+  m_editStart->SetDigitsOnly(digits);
+  m_editEnd->SetDigitsOnly(digits);
+  m_btnPadDigits->setEnabled(digits);
+  m_btnPadDigits->setVisible(digits);
+  m_editDigitWidth->setEnabled(digits && m_btnPadDigits->isChecked());
+  m_editDigitWidth->setVisible(digits);
+  m_comboLetterCase->setVisible(!digits);
+  m_editSeparator->setEnabled(m_nSeparatorKind != 0);
 }
 
 }  // namespace plenwick::ui
