@@ -272,6 +272,19 @@ void CPlenwickDlg::WriteForm() {
   DoDataExchange(false, &ok);
 }
 
+template <typename Kind>
+void CPlenwickDlg::ExchangeRadio(bool save, QButtonGroup* group, Kind& value) {
+  if (save) {
+    value = static_cast<Kind>(group->checkedId());
+    return;
+  }
+  const int index = static_cast<int>(value);
+  if (group->checkedId() == index) return;
+  group->setExclusive(false);
+  for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == index);
+  group->setExclusive(true);
+}
+
 // The bindings in their fixed order; a failed read stops at once, so the
 // order decides what has been read before a failure.
 void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
@@ -287,17 +300,6 @@ void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
       !ValidateRange(save, m_editDigitWidth, m_nDigitWidth, 0, kMaxDigitWidth)) {
     *ok = false;
   }
-}
-
-void CPlenwickDlg::ExchangeRadio(bool save, QButtonGroup* group, int32_t& value) {
-  if (save) {
-    value = group->checkedId();  // -1 when none is checked
-    return;
-  }
-  if (group->checkedId() == value) return;
-  group->setExclusive(false);
-  for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == value);
-  group->setExclusive(true);
 }
 
 void CPlenwickDlg::ExchangeText(bool save, DialogEdit* edit, std::u16string& value) {
@@ -367,14 +369,18 @@ GenerationRequest CPlenwickDlg::MakeRequest() const {
   request.variable = m_strVariable;
   request.startText = m_strStart;
   request.endText = m_strEnd;
-  request.kind = m_nValueKind == 0 ? ValueKind::Letters : ValueKind::Digits;
-  request.letterCase = m_comboLetterCase->currentIndex() == 1 ? LetterCase::Small : LetterCase::Capitals;
+  request.kind = m_nValueKind;
+  request.letterCase = ChosenLetterCase();
   request.padEnabled = m_btnPadDigits->isChecked();
   if (request.padEnabled) request.widthText = m_editDigitWidth->text().toStdU16String();
   request.digitWidth = m_nDigitWidth;
-  request.separatorKind = m_nSeparatorKind == 0 ? SeparatorKind::LineBreak : SeparatorKind::Custom;
+  request.separatorKind = m_nSeparatorKind;
   request.separator = m_strSeparator;
   return request;
+}
+
+LetterCase CPlenwickDlg::ChosenLetterCase() const {
+  return static_cast<LetterCase>(m_comboLetterCase->currentIndex());
 }
 
 void CPlenwickDlg::OnGenerate() {

@@ -130,7 +130,9 @@ class CPlenwickDlg : public QDialog {
   bool ConfirmEnd();
 
   // Bindings.
-  void ExchangeRadio(bool save, QButtonGroup* group, int32_t& value);
+  // A radio group's checked index as `Kind` (-1 when none is checked).
+  template <typename Kind>
+  void ExchangeRadio(bool save, QButtonGroup* group, Kind& value);
   void ExchangeText(bool save, DialogEdit* edit, std::u16string& value);
   void ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision);
   bool ExchangeInteger(bool save, DialogEdit* edit, int32_t& value);
@@ -138,6 +140,8 @@ class CPlenwickDlg : public QDialog {
   void FailOn(DialogEdit* edit, const QString& prompt);
 
   [[nodiscard]] GenerationRequest MakeRequest() const;
+  // The case chosen in the letter-case list (its items in the enum's order).
+  [[nodiscard]] LetterCase ChosenLetterCase() const;
 
   // The window menu: built at initialisation, opened by Alt+Space, a right
   // click on the background, or Shift+F10 and the Menu key on a control
@@ -168,14 +172,14 @@ class CPlenwickDlg : public QDialog {
   WindowServices& m_services;
 
   // Form fields.
-  int32_t m_nValueKind = 1;
+  ValueKind m_nValueKind = ValueKind::Digits;
   std::u16string m_strStart;
   std::u16string m_strEnd;
   std::u16string m_strLastValidStart;
   std::u16string m_strLastValidEnd;
   TrackedText m_strTemplate;
   std::u16string m_strVariable;
-  int32_t m_nSeparatorKind = 0;
+  SeparatorKind m_nSeparatorKind = SeparatorKind::LineBreak;
   TrackedText m_strResult;
   std::u16string m_strSeparator;
   int32_t m_nDigitWidth = 1;

@@ -15,11 +15,15 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // Only ASCII counts: a blank, a full-width digit or an accented letter fails.
-bool AllOfKind(std::u16string_view text, bool letters) {
+bool AllOfKind(std::u16string_view text, ValueKind kind) {
   for (const char16_t c : text) {
-    if (!(letters ? IsAsciiLetter(c) : IsAsciiDigit(c))) return false;
+    if (!(kind == ValueKind::Letters ? IsAsciiLetter(c) : IsAsciiDigit(c))) return false;
   }
   return true;
+}
+
+std::u16string InCase(std::u16string_view text, LetterCase letterCase) {
+  return letterCase == LetterCase::Capitals ? ToAsciiUpper(text) : ToAsciiLower(text);
 }
 
 // A field's caret and selection; the anchor is where a selection started.
@@ -61,12 +65,11 @@ void CPlenwickDlg::FilterRangeField(std::u16string& value, std::u16string& lastV
   const EditCaret caret = CaretOf(edit);
   bool restored = false;
   if (!value.empty()) {
-    const bool letters = m_nValueKind == 0;
-    if (!AllOfKind(value, letters)) {
+    if (!AllOfKind(value, m_nValueKind)) {
       value = lastValid;
       restored = true;
     }
-    if (letters) value = m_comboLetterCase->currentIndex() == 0 ? ToAsciiUpper(value) : ToAsciiLower(value);
+    if (m_nValueKind == ValueKind::Letters) value = InCase(value, ChosenLetterCase());
   }
   lastValid = value;
   WriteForm();
@@ -91,7 +94,7 @@ void CPlenwickDlg::OnKindChanged() {
   m_editEnd->setText(QString());
   m_strLastValidStart.clear();
   m_strLastValidEnd.clear();
-  if (m_nValueKind == 0) m_btnPadDigits->setChecked(false);
+  if (m_nValueKind == ValueKind::Letters) m_btnPadDigits->setChecked(false);
   UpdateControlStates();
 }
 
@@ -99,13 +102,8 @@ void CPlenwickDlg::OnPadDigitsClicked() { UpdateControlStates(); }
 
 void CPlenwickDlg::OnLetterCaseChanged() {
   ReadForm();
-  if (m_comboLetterCase->currentIndex() == 0) {
-    m_strEnd = ToAsciiUpper(m_strEnd);
-    m_strStart = ToAsciiUpper(m_strStart);
-  } else {
-    m_strEnd = ToAsciiLower(m_strEnd);
-    m_strStart = ToAsciiLower(m_strStart);
-  }
+  m_strEnd = InCase(m_strEnd, ChosenLetterCase());
+  m_strStart = InCase(m_strStart, ChosenLetterCase());
   // The start field is written first and its filter runs nested before the
   // end field is written; it must not read the end field's old text back.
   const QScopedValueRollback<bool> recasing(m_bRecasing, true);
@@ -125,7 +123,7 @@ void CPlenwickDlg::OnSeparatorKindChanged() {
 // fields that refuse typed non-digits. Letters: the letter-case list instead.
 // The custom separator field is enabled only with its radio checked.
 void CPlenwickDlg::UpdateControlStates() {
-  const bool digits = m_nValueKind != 0;
+  const bool digits = m_nValueKind != ValueKind::Letters;
   m_editStart->SetDigitsOnly(digits);
   m_editEnd->SetDigitsOnly(digits);
   m_btnPadDigits->setEnabled(digits);
@@ -133,7 +131,7 @@ void CPlenwickDlg::UpdateControlStates() {
   m_editDigitWidth->setEnabled(digits && m_btnPadDigits->isChecked());
   m_editDigitWidth->setVisible(digits);
   m_comboLetterCase->setVisible(!digits);
-  m_editSeparator->setEnabled(m_nSeparatorKind != 0);
+  m_editSeparator->setEnabled(m_nSeparatorKind == SeparatorKind::Custom);
 }
 
 }  // namespace plenwick::ui
