@@ -254,7 +254,7 @@ void CPlenwickDlg::ConnectHandlers() {
 void CPlenwickDlg::OnInitDialog() {
   WriteForm();
   UpdateControlStates();
-  AddAboutItem();
+  CreateSystemMenu();
   setWindowIcon(m_hIcon);
   m_comboLetterCase->setCurrentIndex(0);
   // The first tab stop in template order that is shown and enabled.

@@ -83,7 +83,8 @@ inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
   return 4 * utf8Bytes + 2 * units <= kMaxResultFootprint;
 }
 
-// Commands of the window menu. Command ids keep their low four bits zero.
+// Command ids of the window menu's items (their QAction's data), with their
+// low four bits zero as system command ids have them.
 enum SystemCommand : int {
   IDM_ABOUT = 0x0010,
   SC_MINIMIZE = 0xF020,
@@ -146,8 +147,8 @@ class CPlenwickDlg : public QDialog {
   // The window menu: built at initialisation, opened by Alt+Space, a right
   // click on the background, or Shift+F10 and the Menu key on a control
   // without a menu of its own (main_window_chrome.cpp).
-  void AddAboutItem();
-  void ShowSystemMenu(const QPoint& globalPos);
+  void CreateSystemMenu();
+  void ShowSystemMenuAt(const QPoint& globalPos);
   void ShowSystemMenu();  // at the window's top-left corner
   [[nodiscard]] static bool IsMenuKey(const QKeyEvent& event);
   [[nodiscard]] bool FocusHasOwnMenu() const;
@@ -155,7 +156,7 @@ class CPlenwickDlg : public QDialog {
   // Handlers.
   void OnGenerate();
   void OnSave();
-  void OnSysCommand(int nID);
+  void OnAbout();
 
   // Filters of the range fields and the switches that rearrange the
   // controls (main_window_filters.cpp).
