@@ -4,19 +4,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLocale>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <map>
-#include <vector>
-
 #include "busy_cursor.h"
+#include "dialog_builder.h"
 #include "dialog_edit.h"
 #include "dialog_template.h"
 #include "form_exchange.h"
@@ -28,8 +22,6 @@ namespace plenwick::ui {
 namespace {
 
 const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要退出吗？");
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The refusal of a text of `units` UTF-16 units too large for the window;
 // `fitting`, when known and not 0, is the largest count of items of the
@@ -49,60 +41,6 @@ GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
   return outcome;
 }
 
-// The dialog's own touches on the style:
-//   - check boxes and radio buttons with the gap between box and text that
-//     Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
-//     has only 42 dialog units, which the wider gap fills to the edge;
-//   - a drop-down list drops below its field instead of opening over it as
-//     a menu centred on the current item.
-class DialogControlStyle : public QProxyStyle {
- public:
-  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return 3;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-  }
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override {
-    if (hint == SH_ComboBox_Popup) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-  }
-};
-
-// A radio button that a click focuses but Tab never visits: Qt gives a
-// focused button of an exclusive group Tab focus, which would put the radio
-// into the Tab chain after a click.
-class ClickFocusRadio : public QRadioButton {
- public:
-  using QRadioButton::QRadioButton;
-
- protected:
-  void focusInEvent(QFocusEvent* event) override {
-    QRadioButton::focusInEvent(event);
-    setFocusPolicy(Qt::ClickFocus);
-  }
-};
-
-// Widgets do not own their style, and a dialog's children are deleted in
-// the order they were made, so the style lives with the application.
-QStyle* DialogControlStyleInstance() {
-  static QPointer<DialogControlStyle> style;
-  if (!style) {
-    style = new DialogControlStyle;
-    style->setParent(qApp);
-  }
-  return style;
-}
-
-// The control `id` among the controls `made`, as the class the window uses;
-// a template that makes it otherwise is a programming error.
-template <typename T>
-T* ControlOf(const std::map<int, QWidget*>& made, int id) {
-  const auto it = made.find(id);
-  T* control = it == made.end() ? nullptr : qobject_cast<T*>(it->second);
-  if (!control) qFatal("control %d missing from the template or of another class", id);
-  return control;
-}
-
 }  // namespace
 
 CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
@@ -112,7 +50,7 @@ CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     m_hIcon.addFile(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size), QSize(size, size));
   }
-  CreateControls(MainDialogTemplate());
+  CreateControls();
   new ScreenCentring(this);
   ConnectHandlers();
   OnInitDialog();
@@ -120,121 +58,21 @@ CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
 
 CPlenwickDlg::~CPlenwickDlg() = default;
 
-void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
-  setObjectName(QStringLiteral("IDD_MAIN"));
-  setWindowTitle(TemplateText(dialog.caption));
-  setFont(DialogFont(dialog));
-  const DialogBaseUnits units = BaseUnitsOf(font());
-  setFixedSize(MapDialogSize(dialog.size, units));
-
-  QStyle* controlStyle = DialogControlStyleInstance();
-  std::map<int, QWidget*> made;
-  std::map<int, std::vector<QRadioButton*>> radioGroups;  // by the first radio's id
-  int groupStart = 0;  // first radio id of the running group, 0 when none
-  QFrame* frame = nullptr;
-  for (const ControlTemplate& control : dialog.controls) {
-    const QString text = Utf8(control.text);
-    QWidget* widget = nullptr;
-    bool takesFocus = control.style & kTabStop;
-    switch (control.kind) {
-      case ControlKind::Label: {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        widget = label;
-        break;
-      }
-      case ControlKind::TextPane: {
-        const auto wrap = control.id == IDC_RESULT ? TextPane::Wrap::None : TextPane::Wrap::Word;
-        auto* pane = new TextPane(wrap, this);
-        if (!(control.style & kSunken)) pane->setFrameShadow(QFrame::Plain);
-        widget = pane;
-        break;
-      }
-      case ControlKind::Edit: {
-        auto* edit = new DialogEdit(this);
-        edit->SetDigitsOnly(control.style & kDigitsOnly);
-        widget = edit;
-        break;
-      }
-      case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, this);
-        // Enter goes to OK (or to the focused button), never to a default
-        // button: the template has none.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        widget = button;
-        break;
-      }
-      case ControlKind::RadioButton: {
-        auto* radio = new ClickFocusRadio(text, this);
-        radio->setStyle(controlStyle);
-        // Radio buttons are no tab stops here; a click still focuses them.
-        takesFocus = false;
-        radio->setFocusPolicy(Qt::ClickFocus);
-        if (control.style & kGroup) groupStart = control.id;
-        radioGroups[groupStart].push_back(radio);
-        widget = radio;
-        break;
-      }
-      case ControlKind::CheckBox:
-        widget = new QCheckBox(text, this);
-        widget->setStyle(controlStyle);
-        break;
-      case ControlKind::DropDownList: {
-        auto* combo = new QComboBox(this);
-        combo->addItems(text.split(u'\n'));
-        combo->setStyle(controlStyle);
-        widget = combo;
-        break;
-      }
-      case ControlKind::Icon: {
-        auto* picture = new QLabel(this);
-        picture->setPixmap(m_hIcon.pixmap(MapDialogRect(control.place, units).size()));
-        widget = picture;
-        break;
-      }
-      case ControlKind::EtchedFrame:
-        frame = new QFrame(this);
-        frame->setFrameShape(QFrame::Box);
-        frame->setFrameShadow(QFrame::Sunken);
-        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widget = frame;
-        break;
-    }
-    if (control.kind != ControlKind::RadioButton && (control.style & kGroup)) groupStart = 0;
-    if (!takesFocus && control.kind != ControlKind::RadioButton) widget->setFocusPolicy(Qt::NoFocus);
-    widget->setObjectName(QLatin1String(control.objectName));
-    if (*control.accessibleName) widget->setAccessibleName(Utf8(control.accessibleName));
-
-    QRect place = MapDialogRect(control.place, units);
-    // A drop-down list's template height is its dropped height.
-    if (control.kind == ControlKind::DropDownList) place.setHeight(widget->sizeHint().height());
-    widget->setGeometry(place);
-    widget->setEnabled(!(control.style & kDisabled));
-    widget->setVisible(!(control.style & kHidden));
-    if (control.id != IDC_STATIC) made[control.id] = widget;
-  }
-  if (frame) frame->lower();
-
-  // A group's ids are the radios' indices in template order.
-  for (const auto& [first, radios] : radioGroups) {
-    auto* group = new QButtonGroup(this);
-    for (size_t i = 0; i < radios.size(); ++i) group->addButton(radios[i], int(i));
-  }
-
-  m_richTemplate = ControlOf<TextPane>(made, IDC_TEMPLATE);
-  m_editVariable = ControlOf<DialogEdit>(made, IDC_VARIABLE);
-  m_groupValueKind = ControlOf<QRadioButton>(made, IDC_KIND_LETTERS)->group();
-  m_editEnd = ControlOf<DialogEdit>(made, IDC_END);
-  m_editStart = ControlOf<DialogEdit>(made, IDC_START);
-  m_richResult = ControlOf<TextPane>(made, IDC_RESULT);
-  m_btnGenerate = ControlOf<QPushButton>(made, IDC_GENERATE);
-  m_editDigitWidth = ControlOf<DialogEdit>(made, IDC_DIGIT_WIDTH);
-  m_btnPadDigits = ControlOf<QCheckBox>(made, IDC_PAD_DIGITS);
-  m_btnSave = ControlOf<QPushButton>(made, IDC_SAVE);
-  m_comboLetterCase = ControlOf<QComboBox>(made, IDC_LETTER_CASE);
-  m_groupSeparatorKind = ControlOf<QRadioButton>(made, IDC_SEP_NEWLINE)->group();
-  m_editSeparator = ControlOf<DialogEdit>(made, IDC_SEPARATOR);
+void CPlenwickDlg::CreateControls() {
+  const DialogControls controls = BuildDialog(*this, MainDialogTemplate(), m_hIcon);
+  m_richTemplate = controls.Get<TextPane>(IDC_TEMPLATE);
+  m_editVariable = controls.Get<DialogEdit>(IDC_VARIABLE);
+  m_groupValueKind = controls.Get<QRadioButton>(IDC_KIND_LETTERS)->group();
+  m_editEnd = controls.Get<DialogEdit>(IDC_END);
+  m_editStart = controls.Get<DialogEdit>(IDC_START);
+  m_richResult = controls.Get<TextPane>(IDC_RESULT);
+  m_btnGenerate = controls.Get<QPushButton>(IDC_GENERATE);
+  m_editDigitWidth = controls.Get<DialogEdit>(IDC_DIGIT_WIDTH);
+  m_btnPadDigits = controls.Get<QCheckBox>(IDC_PAD_DIGITS);
+  m_btnSave = controls.Get<QPushButton>(IDC_SAVE);
+  m_comboLetterCase = controls.Get<QComboBox>(IDC_LETTER_CASE);
+  m_groupSeparatorKind = controls.Get<QRadioButton>(IDC_SEP_NEWLINE)->group();
+  m_editSeparator = controls.Get<DialogEdit>(IDC_SEPARATOR);
 }
 
 // The window's events and their handlers; the window menu connects its own

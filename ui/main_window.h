@@ -36,7 +36,6 @@ namespace plenwick::ui {
 class DialogEdit;
 class TextPane;
 class WindowServices;
-struct DialogTemplate;
 
 // A text field whose every assignment is counted, so the exchange can tell
 // in constant time whether a pane already shows it. Its value may also be
@@ -124,7 +123,7 @@ class CPlenwickDlg : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void CreateControls(const DialogTemplate& dialog);
+  void CreateControls();
   void ConnectHandlers();
   void OnInitDialog();
   void DoDataExchange(bool save, bool* ok);
