@@ -132,7 +132,7 @@ void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
   ExchangePane(save, m_richTemplate, m_strTemplate, m_nTemplateShown);
   ExchangeText(save, m_editVariable, m_strVariable);
   ExchangeRadio(save, m_groupSeparatorKind, m_nSeparatorKind);
-  ExchangePane(save, m_richResult, m_strResult, m_nResultShown);
+  if (!ExchangePane(save, m_richResult, m_strResult, m_nResultShown)) ShowError(TooLarge(m_strResult.Value().size()));
   ExchangeText(save, m_editSeparator, m_strSeparator);
   if (!ExchangeInteger(save, m_editDigitWidth, m_nDigitWidth) ||
       !ValidateRange(save, m_editDigitWidth, m_nDigitWidth, 0, kMaxDigitWidth)) {
@@ -149,29 +149,22 @@ void CPlenwickDlg::ExchangeText(bool save, DialogEdit* edit, std::u16string& val
   if (edit->text() != text) edit->setText(text);
 }
 
-void CPlenwickDlg::ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision) {
-  const bool edited = pane->ChangedSinceSync();
-  if (!edited && value.Revision() == shownRevision) return;  // the pane shows the field
+// A pane and its field are copied only when one of them changed since the
+// last exchange. Reads are deferred: the field's copy is made when something
+// asks for it, as converting millions of lines on the keystroke after a hand
+// edit of the result would freeze the window. Every handler reads before it
+// writes, so the pane is still in sync whenever the copy is made.
+bool CPlenwickDlg::ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision) {
+  if (!pane->ChangedSinceSync() && value.Revision() == shownRevision) return true;  // the pane shows the field
+  bool shown = true;
   if (save) {
-    if (pane == m_richResult) {
-      if (edited) m_bResultUnsaved = true;
-      // Read lazily: converting millions of lines on the keystroke after a
-      // hand edit would freeze the window, and nothing here needs the
-      // field's copy. Every handler reads before it writes, so the pane is
-      // still in sync whenever the copy is made.
-      value.SetDeferred([pane] { return pane->Text(); });
-    } else {
-      value.Set(pane->Text());
-    }
-    pane->MarkSynced();
+    value.SetDeferred([pane] { return pane->Text(); });
   } else {
-    if (!pane->SetText(value.Value())) {
-      m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(value.Value().size()).message), kErrorCaption,
-                             MessageIcon::Exclamation);
-    }
-    pane->MarkSynced();
+    shown = pane->SetText(value.Value());
   }
+  pane->MarkSynced();
   shownRevision = value.Revision();
+  return shown;
 }
 
 bool CPlenwickDlg::ExchangeInteger(bool save, DialogEdit* edit, int32_t& value) {
@@ -230,8 +223,7 @@ void CPlenwickDlg::OnGenerate() {
   if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units, LargestFittingCount(request, FitsWindow));
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
-      m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
-                             MessageIcon::Exclamation);
+      ShowError(outcome);
       return;
     case GenerationOutcome::Status::RefusedSilently:
       return;
@@ -258,28 +250,26 @@ void CPlenwickDlg::OnGenerate() {
   }
   if (!shown) {
     m_strResult.Set({});
-    m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(units).message), kErrorCaption,
-                           MessageIcon::Exclamation);
+    ShowError(TooLarge(units));
   }
   m_richResult->MarkSynced();
   m_nResultShown = m_strResult.Revision();
-  m_bResultUnsaved = true;
   WriteForm();
 }
 
+void CPlenwickDlg::ShowError(const GenerationOutcome& refusal) {
+  m_services.ShowMessage(this, QString::fromStdU16String(refusal.message), kErrorCaption, MessageIcon::Exclamation);
+}
+
 bool CPlenwickDlg::HasUnsavedResult() const {
-  return !m_richResult->IsEmpty() && (m_bResultUnsaved || m_richResult->ChangedSinceSync());
+  return !m_richResult->IsEmpty() && (m_richResult->ChangedSinceSync() || m_strResult.Revision() != m_nResultSaved);
 }
 
 void CPlenwickDlg::MarkResultSaved() {
-  m_bResultUnsaved = false;
   // What was saved is the pane's text; hand edits the field has not read yet
   // are read now, so they no longer count as unsaved.
-  if (m_richResult->ChangedSinceSync()) {
-    m_strResult.Set(m_richResult->Text());
-    m_richResult->MarkSynced();
-    m_nResultShown = m_strResult.Revision();
-  }
+  ExchangePane(true, m_richResult, m_strResult, m_nResultShown);
+  m_nResultSaved = m_strResult.Revision();
 }
 
 bool CPlenwickDlg::ConfirmEnd() {

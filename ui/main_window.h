@@ -134,12 +134,15 @@ class CPlenwickDlg : public QDialog {
   template <typename Kind>
   void ExchangeRadio(bool save, QButtonGroup* group, Kind& value);
   void ExchangeText(bool save, DialogEdit* edit, std::u16string& value);
-  void ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision);
+  // False when writing a text the pane could not hold (the pane is left empty).
+  bool ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision);
   bool ExchangeInteger(bool save, DialogEdit* edit, int32_t& value);
   bool ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max);
   void FailOn(DialogEdit* edit, const QString& prompt);
 
   [[nodiscard]] GenerationRequest MakeRequest() const;
+  // A refusal's message in an error box.
+  void ShowError(const GenerationOutcome& refusal);
   // The case chosen in the letter-case list (its items in the enum's order).
   [[nodiscard]] LetterCase ChosenLetterCase() const;
 
@@ -204,8 +207,9 @@ class CPlenwickDlg : public QDialog {
   // What the panes show, as revisions of their fields.
   uint64_t m_nTemplateShown = 0;
   uint64_t m_nResultShown = 0;
-  // The result was generated, or edited by hand, since it was last saved.
-  bool m_bResultUnsaved = false;
+  // The revision of the result field last saved; the result is unsaved when
+  // the field or the pane changed since.
+  uint64_t m_nResultSaved = m_strResult.Revision();
   // The case switch is writing both re-cased range fields (the filters it
   // runs nested must not read the form back meanwhile).
   bool m_bRecasing = false;
