@@ -36,6 +36,25 @@ std::string Utf8FromUtf16(std::u16string_view text) {
   return out;
 }
 
+uint64_t Utf8Length(std::u16string_view text) {
+  uint64_t length = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      length += 1;
+    } else if (unit < 0x800) {
+      length += 2;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      length += 4;
+      ++i;
+    } else {
+      length += 3;  // the rest of the BMP, and an unpaired surrogate as U+FFFD
+    }
+  }
+  return length;
+}
+
 size_t DecodeUtf8(std::string_view bytes, char32_t* code_point) {
   if (bytes.empty()) return 0;
   const auto b0 = static_cast<unsigned char>(bytes[0]);

@@ -1,6 +1,7 @@
 // UTF-8 <-> UTF-16 conversion for the boundaries that read or write bytes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,10 @@ namespace plenwick {
 
 // Unpaired surrogates become U+FFFD.
 [[nodiscard]] std::string Utf8FromUtf16(std::u16string_view text);
+
+// The size of Utf8FromUtf16(text) in bytes, without converting it.
+// Example: Utf8Length(u"No.1 编号") == 11.
+[[nodiscard]] uint64_t Utf8Length(std::u16string_view text);
 
 // Decodes the UTF-8 sequence at the front of `bytes` into *code_point and
 // returns its length, or 0 when it is not well-formed (truncated, overlong,

@@ -12,7 +12,7 @@ using K = ControlKind;
 
 constexpr ControlTemplate kMainControls[] = {
     {IDC_STATIC, "static_template", K::Label, kGroup, "模板：", "模板", {14, 15, 22, 8}},
-    {IDC_TEMPLATE, "IDC_TEMPLATE", K::TextPane, kTabStop | kSunken, "", "模板", {39, 14, 369, 48}},
+    {IDC_TEMPLATE, "IDC_TEMPLATE", K::TextPane, kTabStop | kSunken | kWordWrap, "", "模板", {39, 14, 369, 48}},
     {IDC_STATIC, "static_variable", K::Label, kGroup, "变量：", "变量", {14, 67, 22, 8}},
     {IDC_VARIABLE, "IDC_VARIABLE", K::Edit, kTabStop, "", "变量", {39, 65, 77, 14}},
     {IDC_KIND_LETTERS, "IDC_KIND_LETTERS", K::RadioButton, kGroup, "字母", "字母", {377, 67, 30, 10}},
@@ -38,7 +38,7 @@ constexpr ControlTemplate kMainControls[] = {
 };
 
 constexpr DialogTemplate kMainDialog = {
-    IDD_MAIN, "Plenwick %1", {423, 277}, 9, "MS Shell Dlg", kMainControls,
+    "IDD_MAIN", "Plenwick %1", {423, 277}, 9, kMainControls,
 };
 
 constexpr ControlTemplate kAboutControls[] = {
@@ -49,7 +49,7 @@ constexpr ControlTemplate kAboutControls[] = {
 };
 
 constexpr DialogTemplate kAboutDialog = {
-    IDD_ABOUT, "关于 Plenwick", {170, 62}, 9, "MS Shell Dlg", kAboutControls,
+    "IDD_ABOUT", "关于 Plenwick", {170, 62}, 9, kAboutControls,
 };
 
 // MulDiv: a * b / c rounded half away from zero.

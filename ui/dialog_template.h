@@ -1,6 +1,7 @@
-// The main window's template as data: every control with its id, kind,
-// style, text and place in dialog units, in template order (which is also
-// the Tab order of the controls that are tab stops).
+// The dialogs' templates as data: every control with its id, kind, style,
+// text and place in dialog units, in template order (which is also the Tab
+// order of the controls that are tab stops). dialog_builder.h makes them
+// into widgets.
 //
 // Dialog units are converted to pixels from the dialog font the way the
 // Windows dialog manager does it:
@@ -23,7 +24,6 @@ namespace plenwick::ui {
 enum ControlId : int {
   IDC_STATIC = -1,
   IDOK = 1,
-  IDCANCEL = 2,
   IDC_TEMPLATE = 1002,
   IDC_VARIABLE = 1003,
   IDC_KIND_LETTERS = 1004,
@@ -41,11 +41,8 @@ enum ControlId : int {
   IDC_SEPARATOR = 1020,
 };
 
-// Resource numbers.
-inline constexpr int IDD_ABOUT = 100;
+// The string of the About item of the window menu (res/strings.txt).
 inline constexpr int IDS_ABOUT_ITEM = 101;
-inline constexpr int IDD_MAIN = 102;
-inline constexpr int IDI_APP = 128;
 
 enum class ControlKind { Label, TextPane, Edit, PushButton, RadioButton, CheckBox, DropDownList, EtchedFrame, Icon };
 
@@ -59,6 +56,7 @@ enum ControlStyle : unsigned {
   kDigitsOnly = 1u << 4,  // typed characters other than 0-9 are refused
   kSunken = 1u << 5,      // sunken client edge (the template pane)
   kDefault = 1u << 6,     // the default push button: Enter presses it
+  kWordWrap = 1u << 7,    // a text pane that wraps long lines at words
 };
 
 struct ControlTemplate {
@@ -66,17 +64,16 @@ struct ControlTemplate {
   const char* objectName;      // the id's name, or a name for an unnumbered control
   ControlKind kind;
   unsigned style;
-  const char* text;            // UTF-8; items separated by '\n' for a list
+  const char* text;            // UTF-8, "%1" as in the caption; items separated by '\n' for a list
   const char* accessibleName;  // UTF-8
   QRect place;                 // dialog units: left, top, width x height
 };
 
 struct DialogTemplate {
-  int id;
-  const char* caption;  // "%1" stands for the program's major.minor version
-  QSize size;  // dialog units
+  const char* objectName;  // the template's resource name
+  const char* caption;     // "%1" stands for the program's major.minor version
+  QSize size;              // dialog units
   int fontPointSize;
-  const char* fontFace;  // as the template names it
   std::span<const ControlTemplate> controls;
 };
 
@@ -89,8 +86,9 @@ struct DialogTemplate {
 [[nodiscard]] QString TemplateText(const char* text);
 
 // The font the dialog is shown in: the template's point size in a simplified
-// Chinese font installed with the program (the template's "MS Shell Dlg" does
-// not exist on Linux, and without a CJK face every Chinese glyph is a box).
+// Chinese font installed with the program (a Windows dialog's "MS Shell Dlg"
+// does not exist on Linux, and without a CJK face every Chinese glyph is a
+// box).
 [[nodiscard]] QFont DialogFont(const DialogTemplate& dialog);
 
 // Base units of a font, in pixels.

@@ -4,16 +4,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLocale>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "busy_cursor.h"
+#include "dialog_builder.h"
 #include "dialog_edit.h"
 #include "dialog_template.h"
 #include "form_exchange.h"
@@ -25,8 +22,6 @@ namespace plenwick::ui {
 namespace {
 
 const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要退出吗？");
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // The refusal of a text of `units` UTF-16 units too large for the window;
 // `fitting`, when known and not 0, is the largest count of items of the
@@ -46,50 +41,6 @@ GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
   return outcome;
 }
 
-// The dialog's own touches on the style:
-//   - check boxes and radio buttons with the gap between box and text that
-//     Windows leaves (about 3 px at 96 dpi) instead of Qt's 6 px: "数字宽度："
-//     has only 42 dialog units, which the wider gap fills to the edge;
-//   - a drop-down list drops below its field instead of opening over it as
-//     a menu centred on the current item.
-class DialogControlStyle : public QProxyStyle {
- public:
-  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-    if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return 3;
-    return QProxyStyle::pixelMetric(metric, option, widget);
-  }
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override {
-    if (hint == SH_ComboBox_Popup) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-  }
-};
-
-// A radio button that a click focuses but Tab never visits: Qt gives a
-// focused button of an exclusive group Tab focus, which would put the radio
-// into the Tab chain after a click.
-class ClickFocusRadio : public QRadioButton {
- public:
-  using QRadioButton::QRadioButton;
-
- protected:
-  void focusInEvent(QFocusEvent* event) override {
-    QRadioButton::focusInEvent(event);
-    setFocusPolicy(Qt::ClickFocus);
-  }
-};
-
-// Widgets do not own their style, and a dialog's children are deleted in
-// the order they were made, so the style lives with the application.
-QStyle* DialogControlStyleInstance() {
-  static QPointer<DialogControlStyle> style;
-  if (!style) {
-    style = new DialogControlStyle;
-    style->setParent(qApp);
-  }
-  return style;
-}
-
 }  // namespace
 
 CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
@@ -99,7 +50,7 @@ CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     m_hIcon.addFile(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size), QSize(size, size));
   }
-  CreateControls(MainDialogTemplate());
+  CreateControls();
   new ScreenCentring(this);
   ConnectHandlers();
   OnInitDialog();
@@ -107,150 +58,45 @@ CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
 
 CPlenwickDlg::~CPlenwickDlg() = default;
 
-void CPlenwickDlg::CreateControls(const DialogTemplate& dialog) {
-  setObjectName(QStringLiteral("IDD_MAIN"));
-  setWindowTitle(TemplateText(dialog.caption));
-  setFont(DialogFont(dialog));
-  const DialogBaseUnits units = BaseUnitsOf(font());
-  setFixedSize(MapDialogSize(dialog.size, units));
-
-  QStyle* controlStyle = DialogControlStyleInstance();
-  int groupStart = 0;  // first radio id of the running group, 0 when none
-  QFrame* frame = nullptr;
-  for (const ControlTemplate& control : dialog.controls) {
-    const QString text = Utf8(control.text);
-    QWidget* widget = nullptr;
-    bool takesFocus = control.style & kTabStop;
-    switch (control.kind) {
-      case ControlKind::Label: {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        widget = label;
-        break;
-      }
-      case ControlKind::TextPane: {
-        const auto wrap = control.id == IDC_RESULT ? TextPane::Wrap::None : TextPane::Wrap::Word;
-        auto* pane = new TextPane(wrap, this);
-        if (!(control.style & kSunken)) pane->setFrameShadow(QFrame::Plain);
-        widget = pane;
-        break;
-      }
-      case ControlKind::Edit: {
-        auto* edit = new DialogEdit(this);
-        edit->SetDigitsOnly(control.style & kDigitsOnly);
-        widget = edit;
-        break;
-      }
-      case ControlKind::PushButton: {
-        auto* button = new QPushButton(text, this);
-        // Enter goes to OK (or to the focused button), never to a default
-        // button: the template has none.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        widget = button;
-        break;
-      }
-      case ControlKind::RadioButton:
-        widget = new ClickFocusRadio(text, this);
-        widget->setStyle(controlStyle);
-        // Radio buttons are no tab stops here; a click still focuses them.
-        takesFocus = false;
-        widget->setFocusPolicy(Qt::ClickFocus);
-        if (control.style & kGroup) groupStart = control.id;
-        m_radioGroups[groupStart].push_back(control.id);
-        break;
-      case ControlKind::CheckBox:
-        widget = new QCheckBox(text, this);
-        widget->setStyle(controlStyle);
-        break;
-      case ControlKind::DropDownList: {
-        auto* combo = new QComboBox(this);
-        combo->addItems(text.split(u'\n'));
-        combo->setStyle(controlStyle);
-        widget = combo;
-        break;
-      }
-      case ControlKind::Icon: {
-        auto* picture = new QLabel(this);
-        picture->setPixmap(m_hIcon.pixmap(MapDialogRect(control.place, units).size()));
-        widget = picture;
-        break;
-      }
-      case ControlKind::EtchedFrame:
-        frame = new QFrame(this);
-        frame->setFrameShape(QFrame::Box);
-        frame->setFrameShadow(QFrame::Sunken);
-        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-        widget = frame;
-        break;
-    }
-    if (control.kind != ControlKind::RadioButton && (control.style & kGroup)) groupStart = 0;
-    if (!takesFocus && control.kind != ControlKind::RadioButton) widget->setFocusPolicy(Qt::NoFocus);
-    widget->setObjectName(QLatin1String(control.objectName));
-    if (*control.accessibleName) widget->setAccessibleName(Utf8(control.accessibleName));
-
-    QRect place = MapDialogRect(control.place, units);
-    // A drop-down list's template height is its dropped height.
-    if (control.kind == ControlKind::DropDownList) place.setHeight(widget->sizeHint().height());
-    widget->setGeometry(place);
-    widget->setEnabled(!(control.style & kDisabled));
-    widget->setVisible(!(control.style & kHidden));
-    if (control.id != IDC_STATIC) m_items[control.id] = widget;
-  }
-  if (frame) frame->lower();
-
-  for (const auto& [first, ids] : m_radioGroups) {
-    auto* group = new QButtonGroup(this);
-    for (size_t i = 0; i < ids.size(); ++i) group->addButton(static_cast<QRadioButton*>(Item(ids[i])), int(i));
-    m_buttonGroups[first] = group;
-  }
+void CPlenwickDlg::CreateControls() {
+  const DialogControls controls = BuildDialog(*this, MainDialogTemplate(), m_hIcon);
+  m_richTemplate = controls.Get<TextPane>(IDC_TEMPLATE);
+  m_editVariable = controls.Get<DialogEdit>(IDC_VARIABLE);
+  m_groupValueKind = controls.Get<QRadioButton>(IDC_KIND_LETTERS)->group();
+  m_editEnd = controls.Get<DialogEdit>(IDC_END);
+  m_editStart = controls.Get<DialogEdit>(IDC_START);
+  m_richResult = controls.Get<TextPane>(IDC_RESULT);
+  m_btnGenerate = controls.Get<QPushButton>(IDC_GENERATE);
+  m_editDigitWidth = controls.Get<DialogEdit>(IDC_DIGIT_WIDTH);
+  m_btnPadDigits = controls.Get<QCheckBox>(IDC_PAD_DIGITS);
+  m_btnSave = controls.Get<QPushButton>(IDC_SAVE);
+  m_comboLetterCase = controls.Get<QComboBox>(IDC_LETTER_CASE);
+  m_groupSeparatorKind = controls.Get<QRadioButton>(IDC_SEP_NEWLINE)->group();
+  m_editSeparator = controls.Get<DialogEdit>(IDC_SEPARATOR);
 }
 
 // The window's events and their handlers; the window menu connects its own
 // items (main_window_chrome.cpp). Other events take Qt's default handling.
 void CPlenwickDlg::ConnectHandlers() {
-  connect(static_cast<QPushButton*>(Item(IDC_GENERATE)), &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
-  connect(static_cast<QCheckBox*>(Item(IDC_PAD_DIGITS)), &QCheckBox::clicked, this, &CPlenwickDlg::OnPadDigitsClicked);
-  connect(static_cast<QRadioButton*>(Item(IDC_KIND_LETTERS)), &QRadioButton::clicked, this, &CPlenwickDlg::OnKindChanged);
-  connect(static_cast<QRadioButton*>(Item(IDC_KIND_DIGITS)), &QRadioButton::clicked, this, &CPlenwickDlg::OnKindChanged);
+  connect(m_btnGenerate, &QPushButton::clicked, this, &CPlenwickDlg::OnGenerate);
+  connect(m_btnPadDigits, &QCheckBox::clicked, this, &CPlenwickDlg::OnPadDigitsClicked);
+  connect(m_groupValueKind, &QButtonGroup::idClicked, this, &CPlenwickDlg::OnKindChanged);
   // textChanged, not textEdited: a text set by a handler runs the filter too.
-  connect(static_cast<DialogEdit*>(Item(IDC_START)), &DialogEdit::textChanged, this, &CPlenwickDlg::OnStartChanged);
-  connect(static_cast<DialogEdit*>(Item(IDC_END)), &DialogEdit::textChanged, this, &CPlenwickDlg::OnEndChanged);
-  connect(static_cast<QComboBox*>(Item(IDC_LETTER_CASE)), &QComboBox::currentIndexChanged, this,
-          &CPlenwickDlg::OnLetterCaseChanged);
-  connect(static_cast<QRadioButton*>(Item(IDC_SEP_NEWLINE)), &QRadioButton::clicked, this,
-          &CPlenwickDlg::OnSeparatorKindChanged);
-  connect(static_cast<QRadioButton*>(Item(IDC_SEP_CUSTOM)), &QRadioButton::clicked, this,
-          &CPlenwickDlg::OnSeparatorKindChanged);
-  connect(static_cast<QPushButton*>(Item(IDC_SAVE)), &QPushButton::clicked, this, &CPlenwickDlg::OnSave);
+  connect(m_editStart, &DialogEdit::textChanged, this, &CPlenwickDlg::OnStartChanged);
+  connect(m_editEnd, &DialogEdit::textChanged, this, &CPlenwickDlg::OnEndChanged);
+  connect(m_comboLetterCase, &QComboBox::currentIndexChanged, this, &CPlenwickDlg::OnLetterCaseChanged);
+  connect(m_groupSeparatorKind, &QButtonGroup::idClicked, this, &CPlenwickDlg::OnSeparatorKindChanged);
+  connect(m_btnSave, &QPushButton::clicked, this, &CPlenwickDlg::OnSave);
 }
 
 void CPlenwickDlg::OnInitDialog() {
   WriteForm();
-  AddAboutItem();
+  UpdateControlStates();
+  CreateSystemMenu();
   setWindowIcon(m_hIcon);
   m_comboLetterCase->setCurrentIndex(0);
-  // The first control that takes the focus, in template order.
-  for (const ControlTemplate& control : MainDialogTemplate().controls) {
-    if (!(control.style & kTabStop) || control.id == IDC_STATIC) continue;
-    QWidget* widget = Item(control.id);
-    if (widget->isEnabled() && !(control.style & kHidden)) {
-      widget->setFocus(Qt::OtherFocusReason);
-      break;
-    }
-  }
-}
-
-TextPane* CPlenwickDlg::Pane(int id) const { return static_cast<TextPane*>(Item(id)); }
-
-QWidget* CPlenwickDlg::Item(int id) const {
-  const auto it = m_items.find(id);
-  return it == m_items.end() ? nullptr : it->second;
-}
-
-template <typename T>
-void CPlenwickDlg::Attach(int id, T*& member) {
-  if (!member) member = static_cast<T*>(Item(id));
+  // The first tab stop in template order that is shown and enabled.
+  m_richTemplate->setFocus(Qt::OtherFocusReason);
 }
 
 bool CPlenwickDlg::ReadForm() {
@@ -264,43 +110,37 @@ void CPlenwickDlg::WriteForm() {
   DoDataExchange(false, &ok);
 }
 
-// The bindings in their fixed order; a failed read stops at once, so the
-// order decides what has been read before a failure.
-void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
-  ExchangeRadio(save, IDC_KIND_LETTERS, m_nValueKind);
-  Attach(IDC_PAD_DIGITS, m_btnPadDigits);
-  Attach(IDC_END, m_editEnd);
-  ExchangeText(save, IDC_START, m_strStart);
-  ExchangeText(save, IDC_END, m_strEnd);
-  Attach(IDC_START, m_editStart);
-  Attach(IDC_LETTER_CASE, m_comboLetterCase);
-  ExchangePane(save, IDC_TEMPLATE, m_strTemplate, m_nTemplateShown);
-  ExchangeText(save, IDC_VARIABLE, m_strVariable);
-  ExchangeRadio(save, IDC_SEP_NEWLINE, m_nSeparatorKind);
-  ExchangePane(save, IDC_RESULT, m_strResult, m_nResultShown);
-  ExchangeText(save, IDC_SEPARATOR, m_strSeparator);
-  if (!ExchangeInteger(save, IDC_DIGIT_WIDTH, m_nDigitWidth) ||
-      !ValidateRange(save, IDC_DIGIT_WIDTH, m_nDigitWidth, 0, kMaxDigitWidth)) {
-    *ok = false;
-    return;
-  }
-  Attach(IDC_RESULT, m_richResult);
-}
-
-void CPlenwickDlg::ExchangeRadio(bool save, int firstId, int32_t& value) {
-  QButtonGroup* group = m_buttonGroups.at(firstId);
+template <typename Kind>
+void CPlenwickDlg::ExchangeRadio(bool save, QButtonGroup* group, Kind& value) {
   if (save) {
-    value = group->checkedId();  // -1 when none is checked
+    value = static_cast<Kind>(group->checkedId());
     return;
   }
-  if (group->checkedId() == value) return;
+  const int index = static_cast<int>(value);
+  if (group->checkedId() == index) return;
   group->setExclusive(false);
-  for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == value);
+  for (QAbstractButton* button : group->buttons()) button->setChecked(group->id(button) == index);
   group->setExclusive(true);
 }
 
-void CPlenwickDlg::ExchangeText(bool save, int id, std::u16string& value) {
-  auto* edit = static_cast<DialogEdit*>(Item(id));
+// The bindings in their fixed order; a failed read stops at once, so the
+// order decides what has been read before a failure.
+void CPlenwickDlg::DoDataExchange(bool save, bool* ok) {
+  ExchangeRadio(save, m_groupValueKind, m_nValueKind);
+  ExchangeText(save, m_editStart, m_strStart);
+  ExchangeText(save, m_editEnd, m_strEnd);
+  ExchangePane(save, m_richTemplate, m_strTemplate, m_nTemplateShown);
+  ExchangeText(save, m_editVariable, m_strVariable);
+  ExchangeRadio(save, m_groupSeparatorKind, m_nSeparatorKind);
+  if (!ExchangePane(save, m_richResult, m_strResult, m_nResultShown)) ShowError(TooLarge(m_strResult.Value().size()));
+  ExchangeText(save, m_editSeparator, m_strSeparator);
+  if (!ExchangeInteger(save, m_editDigitWidth, m_nDigitWidth) ||
+      !ValidateRange(save, m_editDigitWidth, m_nDigitWidth, 0, kMaxDigitWidth)) {
+    *ok = false;
+  }
+}
+
+void CPlenwickDlg::ExchangeText(bool save, DialogEdit* edit, std::u16string& value) {
   if (save) {
     value = edit->text().toStdU16String();
     return;
@@ -309,34 +149,25 @@ void CPlenwickDlg::ExchangeText(bool save, int id, std::u16string& value) {
   if (edit->text() != text) edit->setText(text);
 }
 
-void CPlenwickDlg::ExchangePane(bool save, int id, TrackedText& value, uint64_t& shownRevision) {
-  auto* pane = static_cast<TextPane*>(Item(id));
-  const bool edited = pane->ChangedSinceSync();
-  if (!edited && value.Revision() == shownRevision) return;  // the pane shows the field
+// A pane and its field are copied only when one of them changed since the
+// last exchange. Reads are deferred: the field's copy is made when something
+// asks for it, as converting millions of lines on the keystroke after a hand
+// edit of the result would freeze the window. Every handler reads before it
+// writes, so the pane is still in sync whenever the copy is made.
+bool CPlenwickDlg::ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision) {
+  if (!pane->ChangedSinceSync() && value.Revision() == shownRevision) return true;  // the pane shows the field
+  bool shown = true;
   if (save) {
-    if (id == IDC_RESULT) {
-      if (edited) m_bResultUnsaved = true;
-      // Read lazily: converting millions of lines on the keystroke after a
-      // hand edit would freeze the window, and nothing here needs the
-      // field's copy. Every handler reads before it writes, so the pane is
-      // still in sync whenever the copy is made.
-      value.SetDeferred([pane] { return pane->Text(); });
-    } else {
-      value.Set(pane->Text());
-    }
-    pane->MarkSynced();
+    value.SetDeferred([pane] { return pane->Text(); });
   } else {
-    if (!pane->SetText(value.Value())) {
-      m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(value.Value().size()).message), kErrorCaption,
-                             MessageIcon::Exclamation);
-    }
-    pane->MarkSynced();
+    shown = pane->SetText(value.Value());
   }
+  pane->MarkSynced();
   shownRevision = value.Revision();
+  return shown;
 }
 
-bool CPlenwickDlg::ExchangeInteger(bool save, int id, int32_t& value) {
-  auto* edit = static_cast<DialogEdit*>(Item(id));
+bool CPlenwickDlg::ExchangeInteger(bool save, DialogEdit* edit, int32_t& value) {
   if (!save) {
     const QString text = QString::number(value);
     if (edit->text() != text) edit->setText(text);
@@ -344,22 +175,21 @@ bool CPlenwickDlg::ExchangeInteger(bool save, int id, int32_t& value) {
   }
   const std::optional<int32_t> number = ScanInteger(edit->text().toStdU16String());
   if (!number) {
-    FailOn(id, QStringLiteral("请输入一个整数。"));
+    FailOn(edit, QStringLiteral("请输入一个整数。"));
     return false;
   }
   value = *number;
   return true;
 }
 
-bool CPlenwickDlg::ValidateRange(bool save, int id, int32_t value, int32_t min, int32_t max) {
+bool CPlenwickDlg::ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max) {
   if (!save || (value >= min && value <= max)) return true;
-  FailOn(id, QStringLiteral("请输入一个 %1 至 %2 之间的整数。").arg(min).arg(max));
+  FailOn(edit, QStringLiteral("请输入一个 %1 至 %2 之间的整数。").arg(min).arg(max));
   return false;
 }
 
-void CPlenwickDlg::FailOn(int id, const QString& prompt) {
+void CPlenwickDlg::FailOn(DialogEdit* edit, const QString& prompt) {
   m_services.ShowMessage(this, prompt, QCoreApplication::applicationName(), MessageIcon::Exclamation);
-  auto* edit = static_cast<DialogEdit*>(Item(id));
   edit->setFocus(Qt::OtherFocusReason);
   edit->selectAll();
 }
@@ -370,14 +200,18 @@ GenerationRequest CPlenwickDlg::MakeRequest() const {
   request.variable = m_strVariable;
   request.startText = m_strStart;
   request.endText = m_strEnd;
-  request.kind = m_nValueKind == 0 ? ValueKind::Letters : ValueKind::Digits;
-  request.letterCase = m_comboLetterCase->currentIndex() == 1 ? LetterCase::Small : LetterCase::Capitals;
+  request.kind = m_nValueKind;
+  request.letterCase = ChosenLetterCase();
   request.padEnabled = m_btnPadDigits->isChecked();
-  if (request.padEnabled) request.widthText = static_cast<DialogEdit*>(Item(IDC_DIGIT_WIDTH))->text().toStdU16String();
+  if (request.padEnabled) request.widthText = m_editDigitWidth->text().toStdU16String();
   request.digitWidth = m_nDigitWidth;
-  request.separatorKind = m_nSeparatorKind == 0 ? SeparatorKind::LineBreak : SeparatorKind::Custom;
+  request.separatorKind = m_nSeparatorKind;
   request.separator = m_strSeparator;
   return request;
+}
+
+LetterCase CPlenwickDlg::ChosenLetterCase() const {
+  return static_cast<LetterCase>(m_comboLetterCase->currentIndex());
 }
 
 void CPlenwickDlg::OnGenerate() {
@@ -389,8 +223,7 @@ void CPlenwickDlg::OnGenerate() {
   if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units, LargestFittingCount(request, FitsWindow));
   switch (outcome.status) {
     case GenerationOutcome::Status::RefusedWithMessage:
-      m_services.ShowMessage(this, QString::fromStdU16String(outcome.message), kErrorCaption,
-                             MessageIcon::Exclamation);
+      ShowError(outcome);
       return;
     case GenerationOutcome::Status::RefusedSilently:
       return;
@@ -404,43 +237,39 @@ void CPlenwickDlg::OnGenerate() {
   bool shown = false;
   {
     const BusyCursor busy;
-    Pane(IDC_RESULT)->BeginReplace(bytes);
+    m_richResult->BeginReplace(bytes);
     (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
-      Pane(IDC_RESULT)->AppendUtf8(chunk);
+      m_richResult->AppendUtf8(chunk);
       return true;
     });
-    shown = Pane(IDC_RESULT)->EndReplace();
+    shown = m_richResult->EndReplace();
     // Scrolling the caret into view and the first paint lay out the lines in
     // view, which takes seconds for a line of megabytes: both belong to the
     // wait.
-    Pane(IDC_RESULT)->viewport()->repaint();
+    m_richResult->viewport()->repaint();
   }
   if (!shown) {
     m_strResult.Set({});
-    m_services.ShowMessage(this, QString::fromStdU16String(TooLarge(units).message), kErrorCaption,
-                           MessageIcon::Exclamation);
+    ShowError(TooLarge(units));
   }
-  Pane(IDC_RESULT)->MarkSynced();
+  m_richResult->MarkSynced();
   m_nResultShown = m_strResult.Revision();
-  m_bResultUnsaved = true;
   WriteForm();
 }
 
+void CPlenwickDlg::ShowError(const GenerationOutcome& refusal) {
+  m_services.ShowMessage(this, QString::fromStdU16String(refusal.message), kErrorCaption, MessageIcon::Exclamation);
+}
+
 bool CPlenwickDlg::HasUnsavedResult() const {
-  const auto* pane = static_cast<const TextPane*>(Item(IDC_RESULT));
-  return !pane->IsEmpty() && (m_bResultUnsaved || pane->ChangedSinceSync());
+  return !m_richResult->IsEmpty() && (m_richResult->ChangedSinceSync() || m_strResult.Revision() != m_nResultSaved);
 }
 
 void CPlenwickDlg::MarkResultSaved() {
-  m_bResultUnsaved = false;
   // What was saved is the pane's text; hand edits the field has not read yet
   // are read now, so they no longer count as unsaved.
-  auto* pane = static_cast<TextPane*>(Item(IDC_RESULT));
-  if (pane->ChangedSinceSync()) {
-    m_strResult.Set(pane->Text());
-    pane->MarkSynced();
-    m_nResultShown = m_strResult.Revision();
-  }
+  ExchangePane(true, m_richResult, m_strResult, m_nResultShown);
+  m_nResultSaved = m_strResult.Revision();
 }
 
 bool CPlenwickDlg::ConfirmEnd() {

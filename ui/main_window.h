@@ -17,9 +17,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "batch.h"
 
@@ -30,6 +28,7 @@ class QContextMenuEvent;
 class QKeyEvent;
 class QMenu;
 class QPoint;
+class QPushButton;
 class QString;
 
 namespace plenwick::ui {
@@ -37,7 +36,6 @@ namespace plenwick::ui {
 class DialogEdit;
 class TextPane;
 class WindowServices;
-struct DialogTemplate;
 
 // A text field whose every assignment is counted, so the exchange can tell
 // in constant time whether a pane already shows it. Its value may also be
@@ -84,7 +82,8 @@ inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
   return 4 * utf8Bytes + 2 * units <= kMaxResultFootprint;
 }
 
-// Commands of the window menu. Command ids keep their low four bits zero.
+// Command ids of the window menu's items (their QAction's data), with their
+// low four bits zero as system command ids have them.
 enum SystemCommand : int {
   IDM_ABOUT = 0x0010,
   SC_MINIMIZE = 0xF020,
@@ -124,31 +123,34 @@ class CPlenwickDlg : public QDialog {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void CreateControls(const DialogTemplate& dialog);
+  void CreateControls();
   void ConnectHandlers();
   void OnInitDialog();
   void DoDataExchange(bool save, bool* ok);
   bool ConfirmEnd();
 
   // Bindings.
-  void ExchangeRadio(bool save, int firstId, int32_t& value);
-  void ExchangeText(bool save, int id, std::u16string& value);
-  void ExchangePane(bool save, int id, TrackedText& value, uint64_t& shownRevision);
-  bool ExchangeInteger(bool save, int id, int32_t& value);
-  bool ValidateRange(bool save, int id, int32_t value, int32_t min, int32_t max);
-  void FailOn(int id, const QString& prompt);
-  template <typename T>
-  void Attach(int id, T*& member);
+  // A radio group's checked index as `Kind` (-1 when none is checked).
+  template <typename Kind>
+  void ExchangeRadio(bool save, QButtonGroup* group, Kind& value);
+  void ExchangeText(bool save, DialogEdit* edit, std::u16string& value);
+  // False when writing a text the pane could not hold (the pane is left empty).
+  bool ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision);
+  bool ExchangeInteger(bool save, DialogEdit* edit, int32_t& value);
+  bool ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max);
+  void FailOn(DialogEdit* edit, const QString& prompt);
 
-  [[nodiscard]] QWidget* Item(int id) const;
-  [[nodiscard]] TextPane* Pane(int id) const;
   [[nodiscard]] GenerationRequest MakeRequest() const;
+  // A refusal's message in an error box.
+  void ShowError(const GenerationOutcome& refusal);
+  // The case chosen in the letter-case list (its items in the enum's order).
+  [[nodiscard]] LetterCase ChosenLetterCase() const;
 
   // The window menu: built at initialisation, opened by Alt+Space, a right
   // click on the background, or Shift+F10 and the Menu key on a control
   // without a menu of its own (main_window_chrome.cpp).
-  void AddAboutItem();
-  void ShowSystemMenu(const QPoint& globalPos);
+  void CreateSystemMenu();
+  void ShowSystemMenuAt(const QPoint& globalPos);
   void ShowSystemMenu();  // at the window's top-left corner
   [[nodiscard]] static bool IsMenuKey(const QKeyEvent& event);
   [[nodiscard]] bool FocusHasOwnMenu() const;
@@ -156,7 +158,7 @@ class CPlenwickDlg : public QDialog {
   // Handlers.
   void OnGenerate();
   void OnSave();
-  void OnSysCommand(int nID);
+  void OnAbout();
 
   // Filters of the range fields and the switches that rearrange the
   // controls (main_window_filters.cpp).
@@ -167,39 +169,47 @@ class CPlenwickDlg : public QDialog {
   void OnPadDigitsClicked();
   void OnLetterCaseChanged();
   void OnSeparatorKindChanged();
+  // Shows, hides, enables and disables the controls as the fields say.
+  void UpdateControlStates();
 
   WindowServices& m_services;
-  std::map<int, QWidget*> m_items;
-  std::map<int, std::vector<int>> m_radioGroups;  // first id -> ids in template order
-  std::map<int, QButtonGroup*> m_buttonGroups;
 
   // Form fields.
-  int32_t m_nValueKind = 1;
+  ValueKind m_nValueKind = ValueKind::Digits;
   std::u16string m_strStart;
   std::u16string m_strEnd;
   std::u16string m_strLastValidStart;
   std::u16string m_strLastValidEnd;
   TrackedText m_strTemplate;
   std::u16string m_strVariable;
-  int32_t m_nSeparatorKind = 0;
+  SeparatorKind m_nSeparatorKind = SeparatorKind::LineBreak;
   TrackedText m_strResult;
   std::u16string m_strSeparator;
   int32_t m_nDigitWidth = 1;
   QIcon m_hIcon;
   QMenu* m_menuSystem = nullptr;
 
-  // Control members, attached by the first exchange.
-  QCheckBox* m_btnPadDigits = nullptr;
+  // The controls, set once when they are made.
+  TextPane* m_richTemplate = nullptr;
+  DialogEdit* m_editVariable = nullptr;
+  QButtonGroup* m_groupValueKind = nullptr;  // letters, digits
   DialogEdit* m_editEnd = nullptr;
   DialogEdit* m_editStart = nullptr;
-  QComboBox* m_comboLetterCase = nullptr;
   TextPane* m_richResult = nullptr;
+  QPushButton* m_btnGenerate = nullptr;
+  DialogEdit* m_editDigitWidth = nullptr;
+  QCheckBox* m_btnPadDigits = nullptr;
+  QPushButton* m_btnSave = nullptr;
+  QComboBox* m_comboLetterCase = nullptr;
+  QButtonGroup* m_groupSeparatorKind = nullptr;  // line break, custom
+  DialogEdit* m_editSeparator = nullptr;
 
   // What the panes show, as revisions of their fields.
   uint64_t m_nTemplateShown = 0;
   uint64_t m_nResultShown = 0;
-  // The result was generated, or edited by hand, since it was last saved.
-  bool m_bResultUnsaved = false;
+  // The revision of the result field last saved; the result is unsaved when
+  // the field or the pane changed since.
+  uint64_t m_nResultSaved = m_strResult.Revision();
   // The case switch is writing both re-cased range fields (the filters it
   // runs nested must not read the form back meanwhile).
   bool m_bRecasing = false;

@@ -5,6 +5,7 @@
 // its own: many window managers take Alt+Space for their menu.
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
@@ -17,30 +18,38 @@
 
 namespace plenwick::ui {
 
-void CPlenwickDlg::AddAboutItem() {
+namespace {
+
+// An item that carries its command id, as the items of a system menu do.
+QAction* AddCommand(QMenu* menu, const QString& text, SystemCommand id) {
+  QAction* action = menu->addAction(text);
+  action->setData(id);
+  return action;
+}
+
+}  // namespace
+
+void CPlenwickDlg::CreateSystemMenu() {
   m_menuSystem = new QMenu(this);
   m_menuSystem->setObjectName(QStringLiteral("system_menu"));
-  const auto addCommand = [this](const QString& text, int id) {
-    QAction* action = m_menuSystem->addAction(text);
-    action->setData(id);
-    connect(action, &QAction::triggered, this, [this, id] { OnSysCommand(id); });
-  };
-  addCommand(QStringLiteral("最小化(&N)"), SC_MINIMIZE);
-  addCommand(QStringLiteral("关闭(&C)"), SC_CLOSE);
-
+  connect(AddCommand(m_menuSystem, QStringLiteral("最小化(&N)"), SC_MINIMIZE), &QAction::triggered, this,
+          &CPlenwickDlg::showMinimized);
+  // The Cancel command.
+  connect(AddCommand(m_menuSystem, QStringLiteral("关闭(&C)"), SC_CLOSE), &QAction::triggered, this,
+          &CPlenwickDlg::reject);
   const QString about = LoadResourceString(IDS_ABOUT_ITEM);
   if (!about.isEmpty()) {
     m_menuSystem->addSeparator();
-    addCommand(about, IDM_ABOUT);
+    connect(AddCommand(m_menuSystem, about, IDM_ABOUT), &QAction::triggered, this, &CPlenwickDlg::OnAbout);
   }
 
   auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
-  connect(shortcut, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
+  connect(shortcut, &QShortcut::activated, this, &CPlenwickDlg::ShowSystemMenu);
 }
 
-void CPlenwickDlg::ShowSystemMenu(const QPoint& globalPos) { m_menuSystem->popup(globalPos); }
+void CPlenwickDlg::ShowSystemMenuAt(const QPoint& globalPos) { m_menuSystem->popup(globalPos); }
 
-void CPlenwickDlg::ShowSystemMenu() { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); }
+void CPlenwickDlg::ShowSystemMenu() { ShowSystemMenuAt(mapToGlobal(QPoint(0, 0))); }
 
 bool CPlenwickDlg::IsMenuKey(const QKeyEvent& event) {
   return (event.key() == Qt::Key_Menu && event.modifiers() == Qt::NoModifier) ||
@@ -53,22 +62,9 @@ bool CPlenwickDlg::FocusHasOwnMenu() const {
   return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const TextPane*>(focus);
 }
 
-void CPlenwickDlg::OnSysCommand(int nID) {
-  switch (nID & 0xFFF0) {
-    case IDM_ABOUT: {
-      CAboutDlg about(m_hIcon, this);
-      about.exec();
-      break;
-    }
-    case SC_MINIMIZE:
-      showMinimized();
-      break;
-    case SC_CLOSE:
-      reject();  // the Cancel command
-      break;
-    default:
-      break;
-  }
+void CPlenwickDlg::OnAbout() {
+  CAboutDlg about(m_hIcon, this);
+  about.exec();
 }
 
 void CPlenwickDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -78,13 +74,12 @@ void CPlenwickDlg::contextMenuEvent(QContextMenuEvent* event) {
     ShowSystemMenu();
     return;
   }
-  // Controls with menus of their own take their clicks; here arrive clicks on
-  // the background, the labels and the frame.
+  // Here arrive clicks on the background, the labels and the frame (which
+  // lets them through to the background), and clicks that controls without a
+  // menu of their own pass on: those stay with the control.
   const QWidget* child = childAt(event->pos());
-  for (const auto& [id, control] : m_items) {
-    if (child && (child == control || control->isAncestorOf(child))) return;
-  }
-  ShowSystemMenu(event->globalPos());
+  if (child && !qobject_cast<const QLabel*>(child)) return;
+  ShowSystemMenuAt(event->globalPos());
 }
 
 }  // namespace plenwick::ui

@@ -5,7 +5,6 @@
 #include <QScopedValueRollback>
 
 #include "dialog_edit.h"
-#include "dialog_template.h"
 #include "main_window.h"
 #include "sequence.h"
 
@@ -16,11 +15,15 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // Only ASCII counts: a blank, a full-width digit or an accented letter fails.
-bool AllOfKind(std::u16string_view text, bool letters) {
+bool AllOfKind(std::u16string_view text, ValueKind kind) {
   for (const char16_t c : text) {
-    if (!(letters ? IsAsciiLetter(c) : IsAsciiDigit(c))) return false;
+    if (!(kind == ValueKind::Letters ? IsAsciiLetter(c) : IsAsciiDigit(c))) return false;
   }
   return true;
+}
+
+std::u16string InCase(std::u16string_view text, LetterCase letterCase) {
+  return letterCase == LetterCase::Capitals ? ToAsciiUpper(text) : ToAsciiLower(text);
 }
 
 // A field's caret and selection; the anchor is where a selection started.
@@ -62,12 +65,11 @@ void CPlenwickDlg::FilterRangeField(std::u16string& value, std::u16string& lastV
   const EditCaret caret = CaretOf(edit);
   bool restored = false;
   if (!value.empty()) {
-    const bool letters = m_nValueKind == 0;
-    if (!AllOfKind(value, letters)) {
+    if (!AllOfKind(value, m_nValueKind)) {
       value = lastValid;
       restored = true;
     }
-    if (letters) value = m_comboLetterCase->currentIndex() == 0 ? ToAsciiUpper(value) : ToAsciiLower(value);
+    if (m_nValueKind == ValueKind::Letters) value = InCase(value, ChosenLetterCase());
   }
   lastValid = value;
   WriteForm();
@@ -92,39 +94,16 @@ void CPlenwickDlg::OnKindChanged() {
   m_editEnd->setText(QString());
   m_strLastValidStart.clear();
   m_strLastValidEnd.clear();
-  QWidget* width = Item(IDC_DIGIT_WIDTH);
-  if (m_nValueKind == 0) {
-    m_btnPadDigits->setEnabled(false);
-    width->setEnabled(false);
-    m_btnPadDigits->setChecked(false);
-    m_editStart->SetDigitsOnly(false);
-    m_editEnd->SetDigitsOnly(false);
-    m_comboLetterCase->show();
-    width->hide();
-    m_btnPadDigits->hide();
-  } else if (m_nValueKind == 1) {
-    // The width field keeps its enabled state: after a visit to letters it
-    // stays disabled until the box is checked again.
-    m_btnPadDigits->setEnabled(true);
-    m_editStart->SetDigitsOnly(true);
-    m_editEnd->SetDigitsOnly(true);
-    m_comboLetterCase->hide();
-    width->show();
-    m_btnPadDigits->show();
-  }
+  if (m_nValueKind == ValueKind::Letters) m_btnPadDigits->setChecked(false);
+  UpdateControlStates();
 }
 
-void CPlenwickDlg::OnPadDigitsClicked() { Item(IDC_DIGIT_WIDTH)->setEnabled(m_btnPadDigits->isChecked()); }
+void CPlenwickDlg::OnPadDigitsClicked() { UpdateControlStates(); }
 
 void CPlenwickDlg::OnLetterCaseChanged() {
   ReadForm();
-  if (m_comboLetterCase->currentIndex() == 0) {
-    m_strEnd = ToAsciiUpper(m_strEnd);
-    m_strStart = ToAsciiUpper(m_strStart);
-  } else {
-    m_strEnd = ToAsciiLower(m_strEnd);
-    m_strStart = ToAsciiLower(m_strStart);
-  }
+  m_strEnd = InCase(m_strEnd, ChosenLetterCase());
+  m_strStart = InCase(m_strStart, ChosenLetterCase());
   // The start field is written first and its filter runs nested before the
   // end field is written; it must not read the end field's old text back.
   const QScopedValueRollback<bool> recasing(m_bRecasing, true);
@@ -135,8 +114,24 @@ void CPlenwickDlg::OnLetterCaseChanged() {
 // only when the custom radio is checked.
 void CPlenwickDlg::OnSeparatorKindChanged() {
   ReadForm();
-  Item(IDC_SEPARATOR)->setEnabled(m_nSeparatorKind != 0);
+  UpdateControlStates();
   WriteForm();
+}
+
+// Digits: the padding box and the width field, the width enabled only while
+// the box is checked (it is unchecked on every visit to letters), and range
+// fields that refuse typed non-digits. Letters: the letter-case list instead.
+// The custom separator field is enabled only with its radio checked.
+void CPlenwickDlg::UpdateControlStates() {
+  const bool digits = m_nValueKind != ValueKind::Letters;
+  m_editStart->SetDigitsOnly(digits);
+  m_editEnd->SetDigitsOnly(digits);
+  m_btnPadDigits->setEnabled(digits);
+  m_btnPadDigits->setVisible(digits);
+  m_editDigitWidth->setEnabled(digits && m_btnPadDigits->isChecked());
+  m_editDigitWidth->setVisible(digits);
+  m_comboLetterCase->setVisible(!digits);
+  m_editSeparator->setEnabled(m_nSeparatorKind == SeparatorKind::Custom);
 }
 
 }  // namespace plenwick::ui

@@ -11,7 +11,6 @@
 #include <variant>
 
 #include "busy_cursor.h"
-#include "dialog_template.h"
 #include "main_window.h"
 #include "output_target.h"
 #include "text_encoding.h"
@@ -139,7 +138,7 @@ void CPlenwickDlg::OnSave() {
     // Straight from the editor's own buffer: a large result is not copied
     // unless display breaks have to be left out.
     std::string scratch;
-    failure = WriteTextFile(*path, Pane(IDC_RESULT)->Utf8(scratch), LocaleCharset());
+    failure = WriteTextFile(*path, m_richResult->Utf8(scratch), LocaleCharset());
   }
   if (failure) {
     m_services.ShowMessage(this, *failure, kErrorCaption, MessageIcon::Exclamation);

@@ -386,9 +386,7 @@ bool TextPane::EndReplace() {
 }
 
 bool TextPane::SetText(std::u16string_view text) {
-  uint64_t total = 0;
-  for (const char16_t unit : text) total += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF) ? 2 : 3;
-  BeginReplace(total);
+  BeginReplace(Utf8Length(text));
   // Converted and appended in pieces, so no second whole copy of a large text
   // exists in UTF-8 besides the editor's own.
   constexpr size_t kPiece = size_t{1} << 20;

@@ -17,6 +17,26 @@ TEST(UtfTest, UnpairedSurrogatesBecomeReplacementCharacter) {
   EXPECT_EQ(Utf8FromUtf16(std::u16string{char16_t(0xDC00)}), "\xEF\xBF\xBD");
 }
 
+TEST(UtfTest, Utf8LengthIsTheConvertedSize) {
+  const struct {
+    const char* name;
+    std::u16string text;
+  } cases[] = {
+      {"empty", u""},
+      {"ASCII", u"No.1\r\n"},
+      {"two bytes at both ends of the range", u"\u0080\u07FF"},
+      {"three bytes at both ends of the range", u"\u0800编\uFFFF"},
+      {"a surrogate pair", u"a\U0001F600b"},
+      {"a lone high surrogate in the middle", std::u16string{u'a', char16_t(0xD800), u'b'}},
+      {"a lone high surrogate at the end", std::u16string{u'a', char16_t(0xDBFF)}},
+      {"a lone low surrogate", std::u16string{char16_t(0xDC00), u'a'}},
+      {"a pair in the wrong order", std::u16string{char16_t(0xDC00), char16_t(0xD800)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8Length(c.text), Utf8FromUtf16(c.text).size()) << c.name;
+  }
+}
+
 TEST(UtfTest, MalformedBytesAreRefused) {
   const char* const malformed[] = {
       "\x80",              // lone continuation byte
