@@ -23,6 +23,7 @@
 
 #include "batch.h"
 #include "batch_compare.h"
+#include "plenwick_version.h"
 #include "reference_batch.h"
 #include "scratch_dir.h"
 
@@ -411,7 +412,7 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("--template-file"), std::string::npos);
   const RunResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "plenwick-batch 0.1.0\n");
+  EXPECT_EQ(version.out, std::string("plenwick-batch ") + PLENWICK_VERSION + "\n");
 }
 
 }  // namespace
