@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "text_pane.h"
+
 namespace plenwick::ui {
 namespace {
 
@@ -61,20 +63,12 @@ QString Range(const Sci& pane, long start, long end) {
   return QString::fromUtf8(bytes, end - start);
 }
 
-// Line breaks as the panes keep them, CR LF.
-QByteArray PaneBytes(const QString& text) {
-  QString crlf = text;
-  crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  crlf.replace(u'\n', QStringLiteral("\r\n"));
-  return crlf.toUtf8();
-}
-
 }  // namespace
 
-PaneAccessible::PaneAccessible(Sci* pane, PaneAccessibility* accessibility)
+PaneAccessible::PaneAccessible(TextPane* pane, PaneAccessibility* accessibility)
     : QAccessibleWidget(pane, QAccessible::EditableText), m_accessibility(accessibility) {}
 
-Sci* PaneAccessible::Pane() const { return static_cast<Sci*>(widget()); }
+TextPane* PaneAccessible::Pane() const { return static_cast<TextPane*>(widget()); }
 
 long PaneAccessible::Send(unsigned message, unsigned long wParam, long lParam) const {
   return ui::Send(*Pane(), message, wParam, lParam);
@@ -267,12 +261,10 @@ void PaneAccessible::replaceText(int startOffset, int endOffset, const QString& 
   if (Send(Sci::SCI_GETREADONLY) != 0) return;
   const long start = PositionOf(std::min(startOffset, endOffset));
   const long end = PositionOf(std::max(startOffset, endOffset));
-  const QByteArray bytes = PaneBytes(text);
-  Send(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-  Pane()->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+  Pane()->ReplaceRange(start, end, text.toUtf8());
 }
 
-PaneAccessibility::PaneAccessibility(Sci* pane) : QObject(pane), m_pane(pane) {
+PaneAccessibility::PaneAccessibility(TextPane* pane) : QObject(pane), m_pane(pane) {
   connect(pane, &Sci::SCN_MODIFIED, this,
           [this](int position, int modificationType, const char*, int length, int, int, int, int, int, int) {
             OnModified(position, modificationType, length);

@@ -15,9 +15,10 @@
 
 #include <optional>
 
-class QsciScintillaBase;
 
 namespace plenwick::ui {
+
+class TextPane;
 
 class PaneAccessibility;
 
@@ -25,7 +26,7 @@ class PaneAccessible final : public QAccessibleWidget,
                              public QAccessibleTextInterface,
                              public QAccessibleEditableTextInterface {
  public:
-  PaneAccessible(QsciScintillaBase* pane, PaneAccessibility* accessibility);
+  PaneAccessible(TextPane* pane, PaneAccessibility* accessibility);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::State state() const override;
@@ -57,7 +58,7 @@ class PaneAccessible final : public QAccessibleWidget,
   void replaceText(int startOffset, int endOffset, const QString& text) override;
 
  private:
-  QsciScintillaBase* Pane() const;
+  TextPane* Pane() const;
   long Send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
   // Conversions between offsets and the editor's positions, clamped to the
   // text; they build the line index first if it is missing.
@@ -83,7 +84,7 @@ class PaneAccessible final : public QAccessibleWidget,
 // A child of the pane.
 class PaneAccessibility final : public QObject, public QAccessible::ActivationObserver {
  public:
-  explicit PaneAccessibility(QsciScintillaBase* pane);
+  explicit PaneAccessibility(TextPane* pane);
   ~PaneAccessibility() override;
 
   void accessibilityActiveChanged(bool active) override;
@@ -111,7 +112,7 @@ class PaneAccessibility final : public QObject, public QAccessible::ActivationOb
   void ReportPendingInsertion();
   void ReportCaret();
 
-  QsciScintillaBase* m_pane;
+  TextPane* m_pane;
   void SetIndexed(bool indexed);
 
   bool m_active = false;

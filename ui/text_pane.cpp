@@ -495,12 +495,16 @@ QByteArray TextPane::SourceUtf8(const QMimeData* source) const {
 }
 
 void TextPane::InsertUtf8(QByteArray bytes) {
+  const long start = SendScintilla(SCI_GETSELECTIONSTART);
+  const long inserted = ReplaceRange(start, SendScintilla(SCI_GETSELECTIONEND), std::move(bytes));
+  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + inserted));
+}
+
+long TextPane::ReplaceRange(long start, long end, QByteArray bytes) {
   if (!IsCrLfOnly({bytes.constData(), static_cast<size_t>(bytes.size())})) {
     const std::string converted = WithCrLf({bytes.constData(), static_cast<size_t>(bytes.size())});
     bytes = QByteArray(converted.data(), static_cast<qsizetype>(converted.size()));
   }
-  const long start = SendScintilla(SCI_GETSELECTIONSTART);
-  const long end = SendScintilla(SCI_GETSELECTIONEND);
   if (m_bBreaking) {
     // The line the text goes into already holds the bytes before `start`.
     const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
@@ -517,7 +521,7 @@ void TextPane::InsertUtf8(QByteArray bytes) {
   SendScintilla(SCI_SETTARGETEND, static_cast<unsigned long>(end));
   SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
   SendScintilla(SCI_ENDUNDOACTION);
-  SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+  return static_cast<long>(bytes.size());
 }
 
 void TextPane::SelectAll() {

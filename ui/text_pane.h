@@ -125,6 +125,11 @@ class TextPane : public QsciScintillaBase {
   void Paste();
   void SelectAll();
 
+  // Replaces the bytes from `start` to `end` by `bytes` (UTF-8), as one undo
+  // step, with its line breaks made CR LF and display breaks where its lines
+  // need them; the caret stays. Returns the length inserted.
+  long ReplaceRange(long start, long end, QByteArray bytes);
+
   // What assistive technology sees of the pane (pane_accessible.h).
   [[nodiscard]] QAccessibleInterface* CreateAccessibleInterface();
 
