@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ascii.h"
+#include "decimal.h"
 #include "input_file.h"
 #include "plenwick_version.h"
 #include "utf.h"
@@ -77,19 +79,24 @@ std::u16string Name(std::string bytes, bool crlf, const std::string& what) {
   return Utf16(bytes, what);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// "-?[0-9]+" within 32 bits, read by the core's decimal reader.
-std::optional<int32_t> NumberBound(std::string_view text) {
-  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) return std::nullopt;
-  const std::u16string wide(text.begin(), text.end());
-  if (DigitsClamped(wide)) return std::nullopt;
-  return ValueFromText(wide, ValueKind::Digits);
+// "-?[0-9]+" and nothing else: no blank, no '+'.
+std::optional<DecimalScan> PlainInteger(std::string_view text) {
+  const DecimalScan number = ScanDecimal(text);
+  const bool plain = !text.empty() && (text[0] == '-' || IsAsciiDigit(text[0]));
+  if (!plain || number.digits == 0 || number.end != text.size()) return std::nullopt;
+  return number;
 }
 
-bool AllLetters(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsLetter); }
+// A plain integer within 32 bits.
+std::optional<int32_t> NumberBound(std::string_view text) {
+  const std::optional<DecimalScan> number = PlainInteger(text);
+  if (!number || !number->Fits32()) return std::nullopt;
+  return number->Clamped();
+}
+
+bool AllLetters(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiLetter<char>);
+}
 
 int32_t LetterBound(std::string_view text, const std::string& what) {
   const std::optional<int32_t> value = ValueFromText(std::u16string(text.begin(), text.end()), ValueKind::Letters);
@@ -99,11 +106,9 @@ int32_t LetterBound(std::string_view text, const std::string& what) {
 
 // A whole number in 0..max written in decimal digits only ("050" is 50).
 std::optional<int32_t> Whole(std::string_view text, int32_t max) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) return std::nullopt;
-  const std::u16string wide(text.begin(), text.end());
-  const int32_t value = *ValueFromText(wide, ValueKind::Digits);
-  if (DigitsClamped(wide) || value > max) return std::nullopt;
-  return value;
+  const std::optional<DecimalScan> number = PlainInteger(text);
+  if (!number || text[0] == '-' || number->value > max) return std::nullopt;
+  return static_cast<int32_t>(number->value);
 }
 
 uint32_t Step(std::string_view text, const std::string& what) {
@@ -171,7 +176,7 @@ Variable ParseRange(const std::string& definition, bool crlf) {
   const std::string_view first = parts[0];
   const std::string_view last = parts[1];
   if (AllLetters(first) && AllLetters(last)) {
-    auto is_small = [](char c) { return c >= 'a'; };
+    const auto is_small = IsAsciiLower<char>;
     const bool small = std::all_of(first.begin(), first.end(), is_small) && std::all_of(last.begin(), last.end(), is_small);
     const bool capitals = std::none_of(first.begin(), first.end(), is_small) && std::none_of(last.begin(), last.end(), is_small);
     if (!small && !capitals) throw UsageError{what + ": write both letter bounds in capitals or both in small letters"};
@@ -202,8 +207,7 @@ void CheckBound(const std::string& bound, bool letters, const char* name) {
     }
     (void)LetterBound(bound, name);
   } else if (!NumberBound(bound)) {
-    const std::string_view digits = std::string_view(bound).substr(bound.starts_with('-') ? 1 : 0);
-    const bool is_number = !digits.empty() && std::all_of(digits.begin(), digits.end(), IsDigit);
+    const bool is_number = PlainInteger(bound).has_value();
     throw UsageError{std::string(name) + " '" + Echo(bound) + "' " +
                      (is_number ? "is outside -2147483648..2147483647" : "is not a whole number")};
   }

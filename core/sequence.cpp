@@ -2,33 +2,13 @@
 
 #include <algorithm>
 
+#include "ascii.h"
+#include "decimal.h"
+
 namespace plenwick {
 namespace {
 
 constexpr char16_t kLetterTable[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-bool IsAsciiSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
-bool IsAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
-
-int32_t DigitsValue(std::u16string_view text, bool* clamped) {
-  size_t i = 0;
-  while (i < text.size() && IsAsciiSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  // Accumulate in 64 bits and stop growing once past the 32-bit range of
-  // either sign.
-  constexpr int64_t kCap = int64_t{kMaxValue} + 2;
-  int64_t magnitude = 0;
-  for (; i < text.size() && IsAsciiDigit(text[i]); ++i) {
-    magnitude = std::min(magnitude * 10 + (text[i] - u'0'), kCap);
-  }
-  const int64_t value = negative ? -magnitude : magnitude;
-  const int64_t held = std::clamp<int64_t>(value, kMinValue, kMaxValue);
-  if (clamped) *clamped = held != value;
-  return static_cast<int32_t>(held);
-}
 
 std::optional<int32_t> LettersValue(std::u16string_view text) {
   if (text.empty()) return std::nullopt;
@@ -53,14 +33,10 @@ std::optional<int32_t> LettersValue(std::u16string_view text) {
 
 std::optional<int32_t> ValueFromText(std::u16string_view text, ValueKind kind) {
   if (kind == ValueKind::Letters) return LettersValue(text);
-  return DigitsValue(text, nullptr);
+  return ScanDecimal(text).Clamped();
 }
 
-bool DigitsClamped(std::u16string_view text) {
-  bool clamped = false;
-  (void)DigitsValue(text, &clamped);
-  return clamped;
-}
+bool DigitsClamped(std::u16string_view text) { return !ScanDecimal(text).Fits32(); }
 
 std::u16string TextFromValue(int32_t value, ValueKind kind) {
   std::u16string text;

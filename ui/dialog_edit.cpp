@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include "ascii.h"
+
 namespace plenwick::ui {
 
 // Qt cuts a field's text at 32,767 characters by default, silently, also
@@ -15,7 +17,7 @@ DialogEdit::DialogEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::
 bool DialogEdit::Refuses(const QString& typed) const {
   if (!m_bDigitsOnly) return false;
   for (const QChar c : typed) {
-    if (c.isPrint() && (c < u'0' || c > u'9')) return true;
+    if (c.isPrint() && !IsAsciiDigit(c.unicode())) return true;
   }
   return false;
 }

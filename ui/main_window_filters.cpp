@@ -4,15 +4,13 @@
 #include <QComboBox>
 #include <QScopedValueRollback>
 
+#include "ascii.h"
 #include "dialog_edit.h"
 #include "main_window.h"
 #include "sequence.h"
 
 namespace plenwick::ui {
 namespace {
-
-bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // Only ASCII counts: a blank, a full-width digit or an accented letter fails.
 bool AllOfKind(std::u16string_view text, ValueKind kind) {

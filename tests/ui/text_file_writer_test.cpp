@@ -1,0 +1,119 @@
+// The file-writing part of Save, without a window: what lands at the path,
+// what an existing file keeps when writing fails, and the sentence the user
+// is shown.
+#include "text_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "scratch_dir.h"
+
+namespace plenwick::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+QString Path(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+struct WriteCase {
+  const char* name;
+  std::string utf8;
+  std::string charset;
+  bool existing;                        // "old" is at the path first
+  std::optional<std::string> expected;  // the file's bytes; nullopt: the old file stays
+  std::string message;                  // %1 stands for the path; empty: none
+};
+
+const WriteCase kWrites[] = {
+    {"new file, line breaks as CR LF", "a\nb\rc\r\nd", "UTF-8", false, "a\r\nb\r\nc\r\nd", ""},
+    {"over a longer file, no old tail", "x", "UTF-8", true, "x", ""},
+    {"empty text", "", "UTF-8", true, "", ""},
+    {"converted to the charset", "编号1\n完", "GB18030", false, "\xB1\xE0\xBA\xC5" "1\r\n\xCD\xEA", ""},
+    {"a character the charset cannot hold", "a\n€", "ISO-8859-1", true, std::nullopt,
+     "文件“%1”未保存：第 2 行的字符“€”（U+20AC）无法用系统的字符编码 ISO-8859-1 表示。"},
+    {"a character beyond the BMP", "\xF0\x9F\x98\x80", "GB2312", true, std::nullopt,
+     "文件“%1”未保存：第 1 行的字符“\xF0\x9F\x98\x80”（U+1F600）无法用系统的字符编码 GB2312 表示。"},
+    {"invalid UTF-8", "ok\n\xFF", "UTF-8", true, std::nullopt, "文件“%1”未保存：第 2 行含有无效的字符。"},
+    {"an unknown charset", "x", "NO-SUCH-CHARSET", true, std::nullopt,
+     "文件“%1”未保存：系统的字符编码 NO-SUCH-CHARSET 无法转换。"},
+};
+
+TEST(TextFileWriterTest, WritesOrKeepsTheOldFile) {
+  for (const WriteCase& c : kWrites) {
+    SCOPED_TRACE(c.name);
+    const testing::ScratchDir dir("plenwick-writer");
+    const fs::path path = dir.path() / "out.txt";
+    if (c.existing) Write(path, "old text");
+    const std::optional<QString> message = WriteTextFile(Path(path), c.utf8, c.charset);
+    if (c.message.empty()) {
+      EXPECT_FALSE(message) << message->toStdString();
+    } else {
+      ASSERT_TRUE(message);
+      EXPECT_EQ(message->toStdString(), QString::fromStdString(c.message).arg(Path(path)).toStdString());
+    }
+    EXPECT_EQ(Read(path), c.expected.value_or("old text"));
+    // Nothing is left beside the file: no temporary file survives a failure.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(TextFileWriterTest, ReportsTheSystemsReason) {
+  const testing::ScratchDir dir("plenwick-writer");
+  fs::create_directory(dir.path() / "folder");
+  const struct {
+    const char* name;
+    fs::path path;
+    std::string message;  // %1 stands for the path
+  } cases[] = {
+      // Qt's own sentence (translated in the window)
+      {"a folder", dir.path() / "folder", "无法保存到文件“%1”：Filename refers to a directory。"},
+      {"a missing folder", dir.path() / "missing" / "out.txt", "无法保存到文件“%1”：No such file or directory。"},
+      {"a full device", "/dev/full", "写入文件“%1”时出错，文件未保存：No space left on device。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QString> message = WriteTextFile(Path(c.path), "x\n", "UTF-8");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->toStdString(), QString::fromStdString(c.message).arg(Path(c.path)).toStdString());
+  }
+}
+
+TEST(TextFileWriterTest, FollowsLinksAndKeepsTheMode) {
+  const testing::ScratchDir dir("plenwick-writer");
+  const fs::path real = dir.path() / "real.txt";
+  const fs::path link = dir.path() / "link.txt";
+  const fs::path hard = dir.path() / "hard.txt";
+  Write(real, "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  fs::create_symlink("real.txt", link);
+
+  EXPECT_FALSE(WriteTextFile(Path(link), "via the link", "UTF-8"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(real), "via the link");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  fs::create_hard_link(real, hard);
+  EXPECT_FALSE(WriteTextFile(Path(hard), "via the second name", "UTF-8"));
+  EXPECT_EQ(fs::hard_link_count(real), 2U);
+  EXPECT_EQ(Read(real), "via the second name");
+
+  EXPECT_FALSE(WriteTextFile("/dev/null", "discarded", "UTF-8"));
+}
+
+}  // namespace
+}  // namespace plenwick::ui
