@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,20 +26,25 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Standard input, output and error pass through files in `dir`, which is also
-// the working folder of the run.
-inline BatchRun RunBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                         const std::string& input = "") {
-  const std::filesystem::path in = dir / ".stdin";
-  const std::filesystem::path out = dir / ".stdout";
-  const std::filesystem::path err = dir / ".stderr";
+// The files that stand for a run's standard streams in its folder.
+inline const char* const kStreamFiles[] = {".stdin", ".stdout", ".stderr"};
+
+// Starts the program in `dir` (its working folder), `input` on its standard
+// input and its output in files of `dir`; as `user` when given (the test runs
+// as root).
+inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                        const std::string& input = "", std::optional<uid_t> user = std::nullopt) {
+  const std::filesystem::path in = dir / kStreamFiles[0];
   std::ofstream(in, std::ios::binary) << input;
+  const std::filesystem::path out = dir / kStreamFiles[1];
+  const std::filesystem::path err = dir / kStreamFiles[2];
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::dup2(::open(in.c_str(), O_RDONLY), STDIN_FILENO);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
     std::vector<std::string> copies = args;
     std::string program = PLENWICK_BATCH_PATH;
     std::vector<char*> argv{program.data()};
@@ -47,13 +53,23 @@ inline BatchRun RunBatch(const std::filesystem::path& dir, const std::vector<std
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Waits for a run StartBatch began and collects what it wrote.
+inline BatchRun FinishBatch(const std::filesystem::path& dir, pid_t pid) {
   BatchRun result;
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadWholeFile(out);
-  result.err = ReadWholeFile(err);
+  result.out = ReadWholeFile(dir / kStreamFiles[1]);
+  result.err = ReadWholeFile(dir / kStreamFiles[2]);
   return result;
+}
+
+inline BatchRun RunBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         const std::string& input = "") {
+  return FinishBatch(dir, StartBatch(dir, args, input));
 }
 
 }  // namespace plenwick::testing

@@ -23,6 +23,7 @@
 
 #include "batch.h"
 #include "batch_compare.h"
+#include "batch_process.h"
 #include "plenwick_version.h"
 #include "reference_batch.h"
 #include "scratch_dir.h"
@@ -31,16 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using plenwick::testing::BatchRun;
+using plenwick::testing::ReadWholeFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -52,56 +45,22 @@ class CliTest : public ::testing::Test {
     ASSERT_FALSE(dir_.empty()) << "no scratch folder";
   }
 
-  // Starts the program with its output in files of the test's folder and
-  // `input` on its standard input; as `user` when given (the test runs as root).
   pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
               const std::string& input = "") {
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    const fs::path in = input.empty() ? fs::path("/dev/null") : dir_ / "stdin";
-    if (!input.empty()) WriteFile(in, input);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int in_fd = ::open(in.c_str(), O_RDONLY);
-      ::dup2(in_fd, STDIN_FILENO);
-      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out_fd, STDOUT_FILENO);
-      ::dup2(err_fd, STDERR_FILENO);
-      if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
-      std::vector<char*> argv;
-      std::string program = PLENWICK_BATCH_PATH;
-      argv.push_back(program.data());
-      std::vector<std::string> copies = args;
-      for (std::string& a : copies) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    return pid;
+    return plenwick::testing::StartBatch(dir_, args, input, user);
   }
-  RunResult Finish(pid_t pid) {
-    RunResult result;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(dir_ / "stdout");
-    result.err = ReadFile(dir_ / "stderr");
-    return result;
-  }
-  RunResult Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
+  BatchRun Finish(pid_t pid) { return plenwick::testing::FinishBatch(dir_, pid); }
+  BatchRun Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
     return Finish(Start(args, user));
   }
-  RunResult Run(const std::vector<std::string>& args, const std::string& input) {
+  BatchRun Run(const std::vector<std::string>& args, const std::string& input) {
     return Finish(Start(args, std::nullopt, input));
   }
-  // Entries of the test's folder other than stdout and stderr.
+  // Entries of the test's folder other than the standard streams' files.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    names.erase("stdout");
-    names.erase("stderr");
-    names.erase("stdin");
+    for (const char* stream : plenwick::testing::kStreamFiles) names.erase(stream);
     return names;
   }
 
@@ -143,7 +102,7 @@ TEST_F(CliTest, WritesBatches) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = Run(c.args);
+    const BatchRun r = Run(c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
@@ -152,14 +111,14 @@ TEST_F(CliTest, WritesBatches) {
 
 TEST_F(CliTest, ReadsTheTemplateFromAFile) {
   WriteFile(dir_ / "t.txt", "\xEF\xBB\xBFINSERT {n};\n");
-  const RunResult r = Run({"--template-file", (dir_ / "t.txt").string(), "--variable", "{n}", "--start", "1",
+  const BatchRun r = Run({"--template-file", (dir_ / "t.txt").string(), "--variable", "{n}", "--start", "1",
                            "--end", "2", "--separator", ""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "INSERT 1;\nINSERT 2;\n");
 }
 
 TEST_F(CliTest, ReadsTheTemplateFromStandardInput) {
-  const RunResult r = Run({"--template-file", "-", "--variable", "{n}", "--start", "1", "--end", "2"}, "<{n}>");
+  const BatchRun r = Run({"--template-file", "-", "--variable", "{n}", "--start", "1", "--end", "2"}, "<{n}>");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "<1>\n<2>");
 }
@@ -174,7 +133,7 @@ TEST_F(CliTest, LargeTemplateFilesGiveTheReferenceBatch) {
     with_crlf += i % 3 == 0 ? "编{n}\r\n" : "ab{n}\r\n";
   }
   WriteFile(dir_ / "big.txt", bytes);
-  const RunResult r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9",
+  const BatchRun r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9",
                            "--end", "12", "--eol", "crlf"});
   ASSERT_EQ(r.status, 0) << r.err;
   plenwick::GenerationRequest request;
@@ -218,7 +177,7 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = Run(c.args);
+    const BatchRun r = Run(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.err_contains), std::string::npos) << r.err;
@@ -229,15 +188,14 @@ TEST_F(CliTest, OutputFileIsReplacedWhole) {
   const fs::path target = dir_ / "out.txt";
   WriteFile(target, std::string(1000, 'x'));
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const RunResult r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output",
+  const BatchRun r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output",
                            target.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReadFile(target), "1\n2");
+  EXPECT_EQ(ReadWholeFile(target), "1\n2");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3)  // out.txt, stdout, stderr
-      << "a temporary file was left behind";
+  EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"}) << "a temporary file was left behind";
 }
 
 TEST_F(CliTest, FailedRunsLeaveTheOutputUntouched) {
@@ -248,9 +206,9 @@ TEST_F(CliTest, FailedRunsLeaveTheOutputUntouched) {
   const std::vector<std::string> usage = {"--template", "x", "--start", "1x", "--end", "2", "--output",
                                           target.string()};
   for (const auto& args : {refused, usage}) {
-    const RunResult r = Run(args);
+    const BatchRun r = Run(args);
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(ReadFile(target), "precious");
+    EXPECT_EQ(ReadWholeFile(target), "precious");
   }
 }
 
@@ -264,7 +222,7 @@ TEST_F(CliTest, UnwritableOutputIsAUsageError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", c.path.string()});
+    const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", c.path.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
   }
@@ -305,17 +263,17 @@ TEST_F(CliTest, OutputFollowsWhatIsThere) {
     }
     for (const std::string& name : Entries()) fs::remove(dir_ / name);
     c.make(dir_);
-    const RunResult r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output",
+    const BatchRun r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output",
                              (dir_ / c.output).string()});
     EXPECT_EQ(r.status, 0) << r.err;
     if (!c.readBack.empty()) {
-      EXPECT_EQ(ReadFile(dir_ / c.readBack), batch);
+      EXPECT_EQ(ReadWholeFile(dir_ / c.readBack), batch);
     }
     if (!c.symlink.empty()) {
       EXPECT_TRUE(fs::is_symlink(dir_ / c.symlink));
     }
     if (!c.hardLinked.empty()) {
-      EXPECT_EQ(ReadFile(dir_ / c.hardLinked), batch);
+      EXPECT_EQ(ReadWholeFile(dir_ / c.hardLinked), batch);
     }
     if (c.device) {
       EXPECT_TRUE(fs::is_character_file(dir_ / c.output));
@@ -332,8 +290,8 @@ TEST_F(CliTest, OutputToAFifoReachesItsReader) {
   const fs::path kept = dir_ / "fifo-kept";
   fs::create_hard_link(fifo, kept);
   std::string received;
-  std::thread reader([&] { received = ReadFile(kept); });
-  const RunResult r = Run({"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "100000",
+  std::thread reader([&] { received = ReadWholeFile(kept); });
+  const BatchRun r = Run({"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "100000",
                            "--output", fifo.string()});
   if (const int release = ::open(kept.c_str(), O_WRONLY | O_NONBLOCK); release >= 0) ::close(release);
   reader.join();
@@ -352,10 +310,10 @@ TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
   const fs::path target = dir_ / "ro.txt";
   WriteFile(target, "precious");
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const RunResult r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
+  const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "plenwick-batch: cannot write '" + target.string() + "': Permission denied\n");
-  EXPECT_EQ(ReadFile(target), "precious");
+  EXPECT_EQ(ReadWholeFile(target), "precious");
   EXPECT_EQ(Entries(), std::set<std::string>{"ro.txt"});
 }
 
@@ -383,7 +341,7 @@ TEST_F(CliTest, InterruptedRunLeavesNothingBehind) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(ReadFile(target), "precious");
+    EXPECT_EQ(ReadWholeFile(target), "precious");
     EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
   }
 }
@@ -407,10 +365,10 @@ TEST_F(CliTest, WriteFailureOnTheWayIsReported) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  const RunResult help = Run({"--help"});
+  const BatchRun help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--template-file"), std::string::npos);
-  const RunResult version = Run({"--version"});
+  const BatchRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("plenwick-batch ") + PLENWICK_VERSION + "\n");
 }
