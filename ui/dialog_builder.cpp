@@ -79,9 +79,8 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const QRec
       return label;
     }
     case ControlKind::TextPane: {
-      auto* pane = new TextPane(control.style & kWordWrap ? TextPane::Wrap::Word : TextPane::Wrap::None, &dialog);
-      if (!(control.style & kSunken)) pane->setFrameShadow(QFrame::Plain);
-      return pane;
+      return new TextPane(control.style & kWordWrap ? TextPane::Wrap::Word : TextPane::Wrap::None,
+                          control.style & kSunken ? TextPane::Frame::Sunken : TextPane::Frame::Plain, &dialog);
     }
     case ControlKind::Edit: {
       auto* edit = new DialogEdit(&dialog);

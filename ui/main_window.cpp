@@ -246,7 +246,7 @@ void CPlenwickDlg::OnGenerate() {
     // Scrolling the caret into view and the first paint lay out the lines in
     // view, which takes seconds for a line of megabytes: both belong to the
     // wait.
-    m_richResult->viewport()->repaint();
+    m_richResult->RepaintNow();
   }
   if (!shown) {
     m_strResult.Set({});

@@ -59,7 +59,7 @@ bool CPlenwickDlg::IsMenuKey(const QKeyEvent& event) {
 // The fields and panes have edit menus of their own: the keys stay theirs.
 bool CPlenwickDlg::FocusHasOwnMenu() const {
   const QWidget* focus = focusWidget();
-  return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const TextPane*>(focus);
+  return qobject_cast<const QLineEdit*>(focus) || TextPane::Of(focus) != nullptr;
 }
 
 void CPlenwickDlg::OnAbout() {

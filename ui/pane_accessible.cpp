@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "text_pane.h"
+#include "pane_editor.h"
 
 namespace plenwick::ui {
 namespace {
@@ -65,10 +65,10 @@ QString Range(const Sci& pane, long start, long end) {
 
 }  // namespace
 
-PaneAccessible::PaneAccessible(TextPane* pane, PaneAccessibility* accessibility)
+PaneAccessible::PaneAccessible(PaneEditor* pane, PaneAccessibility* accessibility)
     : QAccessibleWidget(pane, QAccessible::EditableText), m_accessibility(accessibility) {}
 
-TextPane* PaneAccessible::Pane() const { return static_cast<TextPane*>(widget()); }
+PaneEditor* PaneAccessible::Pane() const { return static_cast<PaneEditor*>(widget()); }
 
 long PaneAccessible::Send(unsigned message, unsigned long wParam, long lParam) const {
   return ui::Send(*Pane(), message, wParam, lParam);
@@ -88,6 +88,14 @@ void* PaneAccessible::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
   if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
   return QAccessibleWidget::interface_cast(type);
+}
+
+QString PaneAccessible::text(QAccessible::Text t) const {
+  const QWidget* holder = Pane()->parentWidget();
+  if (holder && (t == QAccessible::Name || t == QAccessible::Description)) {
+    return t == QAccessible::Name ? holder->accessibleName() : holder->accessibleDescription();
+  }
+  return QAccessibleWidget::text(t);
 }
 
 QAccessible::State PaneAccessible::state() const {
@@ -264,7 +272,14 @@ void PaneAccessible::replaceText(int startOffset, int endOffset, const QString& 
   Pane()->ReplaceRange(start, end, text.toUtf8());
 }
 
-PaneAccessibility::PaneAccessibility(TextPane* pane) : QObject(pane), m_pane(pane) {
+PaneHolderAccessible::PaneHolderAccessible(QWidget* pane) : QAccessibleWidget(pane, QAccessible::Client) {}
+
+QString PaneHolderAccessible::text(QAccessible::Text t) const {
+  if (t == QAccessible::Name || t == QAccessible::Description) return {};
+  return QAccessibleWidget::text(t);
+}
+
+PaneAccessibility::PaneAccessibility(PaneEditor* pane) : QObject(pane), m_pane(pane) {
   connect(pane, &Sci::SCN_MODIFIED, this,
           [this](int position, int modificationType, const char*, int length, int, int, int, int, int, int) {
             OnModified(position, modificationType, length);

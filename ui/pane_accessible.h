@@ -18,7 +18,7 @@
 
 namespace plenwick::ui {
 
-class TextPane;
+class PaneEditor;
 
 class PaneAccessibility;
 
@@ -26,10 +26,12 @@ class PaneAccessible final : public QAccessibleWidget,
                              public QAccessibleTextInterface,
                              public QAccessibleEditableTextInterface {
  public:
-  PaneAccessible(TextPane* pane, PaneAccessibility* accessibility);
+  PaneAccessible(PaneEditor* pane, PaneAccessibility* accessibility);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::State state() const override;
+  // The name and description are the TextPane's, which holds the editor.
+  QString text(QAccessible::Text t) const override;
 
   // QAccessibleTextInterface
   void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
@@ -58,7 +60,7 @@ class PaneAccessible final : public QAccessibleWidget,
   void replaceText(int startOffset, int endOffset, const QString& text) override;
 
  private:
-  TextPane* Pane() const;
+  PaneEditor* Pane() const;
   long Send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
   // Conversions between offsets and the editor's positions, clamped to the
   // text; they build the line index first if it is missing.
@@ -79,12 +81,21 @@ class PaneAccessible final : public QAccessibleWidget,
   PaneAccessibility* m_accessibility;
 };
 
+// The TextPane around the editor: a container without a name of its own, so
+// that a screen reader announces the pane once, by its editor.
+class PaneHolderAccessible final : public QAccessibleWidget {
+ public:
+  explicit PaneHolderAccessible(QWidget* pane);
+
+  QString text(QAccessible::Text t) const override;
+};
+
 // Keeps a pane's line index and its change notifications in step with
 // assistive technology, and reports the pane's edits and caret moves to it.
 // A child of the pane.
 class PaneAccessibility final : public QObject, public QAccessible::ActivationObserver {
  public:
-  explicit PaneAccessibility(TextPane* pane);
+  explicit PaneAccessibility(PaneEditor* pane);
   ~PaneAccessibility() override;
 
   void accessibilityActiveChanged(bool active) override;
@@ -112,7 +123,7 @@ class PaneAccessibility final : public QObject, public QAccessible::ActivationOb
   void ReportPendingInsertion();
   void ReportCaret();
 
-  TextPane* m_pane;
+  PaneEditor* m_pane;
   void SetIndexed(bool indexed);
 
   bool m_active = false;

@@ -1,5 +1,7 @@
-// A multi-line text pane of the dialog on a Scintilla editor, made to look
-// and behave like a plain multi-line field:
+// A multi-line text pane of the dialog, made to look and behave like a plain
+// multi-line field. The pane is a plain widget (the one the dialog places and
+// names); a Scintilla editor inside it (pane_editor.h) fills it, takes its
+// focus and does the work. Callers see only the calls below. The pane has
 //   - no margins, line numbers or caret-line highlight; the widget's font and
 //     palette; UTF-8 inside, CR LF line breaks (Enter inserts CR LF and the
 //     text read back keeps them);
@@ -53,40 +55,28 @@
 //     inserts it without the editor's two intermediate copies.
 #pragma once
 
-#include <QElapsedTimer>
-#include <Qsci/qsciscintillabase.h>
+#include <QWidget>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "display_breaks.h"
-
-class QAccessibleInterface;
 class QByteArray;
-class QContextMenuEvent;
-class QDropEvent;
-class QInputMethodEvent;
-class QEvent;
-class QKeyEvent;
-class QMimeData;
-class QMouseEvent;
+class QResizeEvent;
 
 namespace plenwick::ui {
 
-class PaneAccessibility;
+class PaneEditor;
 
-class TextPane : public QsciScintillaBase {
+class TextPane : public QWidget {
   Q_OBJECT
 
  public:
   enum class Wrap { None, Word };
+  // A one-line field's sunken frame, or a plain line (see PaintFrame).
+  enum class Frame { Sunken, Plain };
 
-  // Lines longer than this (in bytes) show a caret that does not blink.
-  static constexpr long kSteadyCaretLine = 100000;
-
-  explicit TextPane(Wrap wrap, QWidget* parent = nullptr);
+  explicit TextPane(Wrap wrap, Frame frame = Frame::Sunken, QWidget* parent = nullptr);
 
   // The whole text, line breaks as CR LF.
   [[nodiscard]] std::u16string Text() const;
@@ -130,105 +120,24 @@ class TextPane : public QsciScintillaBase {
   // need them; the caret stays. Returns the length inserted.
   long ReplaceRange(long start, long end, QByteArray bytes);
 
-  // What assistive technology sees of the pane (pane_accessible.h).
-  [[nodiscard]] QAccessibleInterface* CreateAccessibleInterface();
+  void SetReadOnly(bool readOnly);
+  [[nodiscard]] bool IsReadOnly() const;
+
+  // Paints the text now, laying out the lines in view, instead of at the
+  // next turn of the event loop.
+  void RepaintNow();
+
+  // The pane that `widget` is or that holds it as its editor; null for any
+  // other widget (the focus widget is the editor when a pane has the focus).
+  [[nodiscard]] static const TextPane* Of(const QWidget* widget);
 
  protected:
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  void inputMethodEvent(QInputMethodEvent* event) override;
-
-  // The editor asks for these when it claims the primary selection or
-  // starts a drag (the clipboard is filled by Copy() alone): the data is
-  // the pane's selection, read when someone asks for it; and for the text of
-  // a drop.
-  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
-  QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
-
- public:
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void ApplyLook();
-  // The frame and focus indication of a one-line field when sunken, else a
-  // plain line that shows the focus in the highlight colour.
-  void PaintFrame();
-  void BindEditKeys();
-  void InsertTab();
-  [[nodiscard]] std::u16string Range(long start, long end) const;
+  friend class TextPaneTestApi;  // the tests' access to the editor
 
-  // Runs a command of the key table that the pane runs itself; false for
-  // the editor's own.
-  bool RunOwnCommand(unsigned command);
-  // A selection-extending move: the caret moves, the anchor stays.
-  void ExtendSelection(unsigned move);
-  // Replaces the selection by `bytes` (UTF-8), as one undo step, with its
-  // line breaks made CR LF and display breaks where its lines need them.
-  void InsertUtf8(QByteArray bytes);
-  // The text of a clipboard, primary selection or drop, as UTF-8.
-  [[nodiscard]] QByteArray SourceUtf8(const QMimeData* source) const;
-  // Appends to the editor's text during a replacement.
-  void AppendRaw(std::string_view bytes);
-  [[nodiscard]] char ByteAt(long position) const;
-  // Whether a display break is at `position`.
-  [[nodiscard]] bool IsBreakAt(long position) const;
-  // Backspace or Delete (by character or word), acting on the text beyond a
-  // display break next to the caret.
-  void Delete(unsigned command, bool backward);
-  // Enter: a line break, which replaces a display break next to the caret.
-  void NewLine();
-  void ClaimPrimarySelection();
-  // Runs the editor's handling of a mouse event that ends by setting the
-  // selection from its anchor (a drag, a release), with the anchor at the
-  // caret for the call, so that the editor's copy of the selection holds
-  // only what the event adds.
-  template <typename Handler>
-  void KeepingAnchor(Handler handler);
-  void OnSelectionChanged(bool selected);
-  // Runs the editor's scroll ticks during a drag of the mouse (an
-  // application-wide event filter while the left button is down).
-  void WatchAutoscroll(bool watch);
-  // Stops or restarts the caret's blink for the length of its line.
-  void UpdateCaretBlink();
-
-  bool m_bSetSinceSync = false;
-  // The text is CR-LF-only apart from display breaks, so lines may be broken.
-  bool m_bBreaking = true;
-  // Display breaks may be in the text: reading it must leave them out.
-  bool m_bHasBreaks = false;
-  // During a replacement: where its breaks go, the editor's positions of the
-  // breaks inserted so far (removed again if the text turns out to hold a
-  // bare CR or LF) and the length appended.
-  BreakFinder m_replaceBreaks;
-  std::vector<long> m_replaceBreakPositions;
-  long m_nAppended = 0;
-  long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
-  // The pane is moving a selection itself: the editor's interim empty
-  // selection must not give up the primary selection.
-  bool m_bMovingSelection = false;
-  // The last left press fell inside the selection: the editor may start a
-  // drag of it, which needs the selection untouched.
-  bool m_bPressInSelection = false;
-  // A double or triple click selects by words or lines: the editor keeps
-  // anchors of its own for that, which the pane leaves alone.
-  bool m_bSelectingUnits = false;
-  QElapsedTimer m_doubleClick;
-  bool m_bWatchingAutoscroll = false;
-  bool m_bInTick = false;
-  PaneAccessibility* m_accessibility = nullptr;  // a child
+  PaneEditor* m_editor;  // a child, filling the pane
 };
-
-// Makes the accessibility layer describe panes through their own interface
-// (pane_accessible.h) instead of the editor's, which counts characters from
-// the start of the document. Panes call it themselves; it is idempotent.
-void InstallPaneAccessibility();
 
 }  // namespace plenwick::ui

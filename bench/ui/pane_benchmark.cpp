@@ -46,6 +46,7 @@
 
 using namespace plenwick::ui;
 using plenwick::ui::bench::SilentServices;
+using plenwick::ui::bench::Editor;
 using plenwick::ui::bench::StatusMiB;
 
 namespace {
@@ -116,7 +117,7 @@ struct Window {
   }
   // Fills the form and clicks Generate; the time from click to result shown.
   double Generate(const QString& templText, const QString& items, const QString& separator) {
-    QTest::keyClicks(templ, templText);
+    QTest::keyClicks(Editor(templ), templText);
     QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_VARIABLE"), "{n}");
     QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_START"), "1");
     QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_END"), items);
@@ -135,8 +136,8 @@ struct Window {
   double clickMs = 0;  // of the last Generate, until the click's handler returned
 };
 
-void Key(QWidget* pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(pane, key, modifiers);
+void Key(TextPane* pane, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(Editor(pane), key, modifiers);
 }
 
 int Select(Window& w, const QString& items) {
@@ -144,7 +145,7 @@ int Select(Window& w, const QString& items) {
   ReportOnce("Generate", w.Generate("No.{n}", items, {}));
   TextPane* pane = w.result;
   pane->setFocus();
-  const long length = pane->SendScintilla(Sci::SCI_GETLENGTH);
+  const long length = Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH);
   ReportOnce("Ctrl+A", Time(&w.dlg, [&] { Key(pane, Qt::Key_A, Qt::ControlModifier); }));
   Report("Shift+Up with all selected", &w.dlg, 5, [&] { Key(pane, Qt::Key_Up, Qt::ShiftModifier); });
   Report("Shift+Down with all selected", &w.dlg, 5, [&] { Key(pane, Qt::Key_Down, Qt::ShiftModifier); });
@@ -154,10 +155,10 @@ int Select(Window& w, const QString& items) {
   Report("Shift+Left with all selected", &w.dlg, 5, [&] { Key(pane, Qt::Key_Left, Qt::ShiftModifier); });
   // A shift+click half way down the document, with the selection from the top.
   Key(pane, Qt::Key_Home, Qt::ControlModifier);
-  pane->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
-                    static_cast<unsigned long>(pane->SendScintilla(Sci::SCI_GETLINECOUNT) / 2));
+  Editor(pane)->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
+                    static_cast<unsigned long>(Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT) / 2));
   ReportOnce("Shift+click half way down", Time(&w.dlg, [&] {
-               QTest::mouseClick(pane->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 20));
+               QTest::mouseClick(Editor(pane)->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 20));
              }));
   Key(pane, Qt::Key_A, Qt::ControlModifier);
 
@@ -185,7 +186,7 @@ int Select(Window& w, const QString& items) {
               length);
   ReportOnce("Ctrl+V over the whole selection", Time(&w.dlg, [&] { Key(pane, Qt::Key_V, Qt::ControlModifier); }));
   ReportOnce("Ctrl+Z", Time(&w.dlg, [&] { Key(pane, Qt::Key_Z, Qt::ControlModifier); }));
-  std::printf("  pane length after paste and undo: %ld\n", static_cast<long>(pane->SendScintilla(Sci::SCI_GETLENGTH)));
+  std::printf("  pane length after paste and undo: %ld\n", static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH)));
   ReportOnce("Ctrl+End, Ctrl+V at the end", Time(&w.dlg, [&] {
                Key(pane, Qt::Key_End, Qt::ControlModifier);
                Key(pane, Qt::Key_V, Qt::ControlModifier);
@@ -198,11 +199,11 @@ int Select(Window& w, const QString& items) {
 // Puts the caret at `where` of the pane's text (0 the start, 1 the end),
 // scrolled into view; the time of that first display of the place.
 double GoTo(Window& w, TextPane* pane, double where) {
-  const auto length = static_cast<double>(pane->SendScintilla(Sci::SCI_GETLENGTH));
+  const auto length = static_cast<double>(Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH));
   const auto position = static_cast<unsigned long>(length * where);
   return Time(&w.dlg, [&] {
-    pane->SendScintilla(Sci::SCI_GOTOPOS, position);
-    pane->SendScintilla(Sci::SCI_SCROLLCARET);
+    Editor(pane)->SendScintilla(Sci::SCI_GOTOPOS, position);
+    Editor(pane)->SendScintilla(Sci::SCI_SCROLLCARET);
   });
 }
 
@@ -223,8 +224,8 @@ int LongLine(Window& w, const QString& items) {
   ReportOnce("Generate", w.Generate("#{n}", items, QStringLiteral(", ")));
   std::printf("  of which until the handler returned (under the busy cursor): %.0f ms\n", w.clickMs);
   TextPane* pane = w.result;
-  std::printf("  %ld editor line(s), %ld bytes\n", static_cast<long>(pane->SendScintilla(Sci::SCI_GETLINECOUNT)),
-              static_cast<long>(pane->SendScintilla(Sci::SCI_GETLENGTH)));
+  std::printf("  %ld editor line(s), %ld bytes\n", static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT)),
+              static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH)));
   pane->setFocus();
   std::printf("  idle window, caret at the start of the line: %.0f %% CPU\n", IdleCpu(3000));
   TypeAlong(w, pane, 3);
@@ -253,7 +254,7 @@ int Accessible(Window& w, const QString& items) {
     text->setCursorPosition(count);
   });
   w.result->setFocus();
-  Report("key typed at the end", &w.dlg, 20, [&] { QTest::keyClick(w.result, Qt::Key_Z); });
+  Report("key typed at the end", &w.dlg, 20, [&] { QTest::keyClick(Editor(w.result), Qt::Key_Z); });
   ReportOnce("line index released (assistive technology off)", Time(&w.dlg, [] { QAccessible::setActive(false); }));
   return 0;
 }
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
     }
     for (TextPane* pane : {w.templ, w.result}) {
       if (message->second == Sci::SCI_SETWRAPMODE && pane == w.result) continue;
-      pane->SendScintilla(message->second, setting[1].toULong());
+      Editor(pane)->SendScintilla(message->second, setting[1].toULong());
     }
     std::printf("setting %s\n", argv[i]);
   }

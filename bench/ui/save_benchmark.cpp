@@ -22,9 +22,11 @@
 #include "main_window.h"
 #include "text_encoding.h"
 #include "text_pane.h"
+#include "window_bench_support.h"
 #include "window_services.h"
 
 using namespace plenwick::ui;
+using plenwick::ui::bench::Editor;
 
 namespace {
 
@@ -79,14 +81,14 @@ int main(int argc, char** argv) {
   dlg.show();
   if (!QTest::qWaitForWindowExposed(&dlg)) return 1;
   auto* result = dlg.findChild<TextPane*>("IDC_RESULT");
-  QTest::keyClicks(dlg.findChild<TextPane*>("IDC_TEMPLATE"), "No.{n}");
+  QTest::keyClicks(Editor(dlg.findChild<TextPane*>("IDC_TEMPLATE")), "No.{n}");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_VARIABLE"), "{n}");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_START"), "1");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_END"), items);
   QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_GENERATE"), Qt::LeftButton);
   QCoreApplication::processEvents();
-  const long lines = result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-  const long textBytes = result->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+  const long lines = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+  const long textBytes = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
   auto* save = dlg.findChild<QPushButton*>("IDC_SAVE");
 
   std::printf("items %s: %ld lines, %.1f MiB of text in the pane; charset %s; file %s\n", qPrintable(items), lines,
@@ -95,8 +97,8 @@ int main(int argc, char** argv) {
     if (std::string(run).find("typing") != std::string::npos) {
       // The editor's gap moves to the caret; the save then closes it again.
       result->setFocus();
-      QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
-      QTest::keyClicks(result, "x");
+      QTest::keyClick(Editor(result), Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClicks(Editor(result), "x");
     }
     QCoreApplication::processEvents();
     const long rss = StatusKiB("VmRSS");

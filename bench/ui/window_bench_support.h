@@ -1,5 +1,6 @@
 // Helpers shared by the window benchmarks: services that answer without a
-// person, and the process's memory as the system reports it.
+// person, the process's memory as the system reports it, and the editor
+// inside a text pane.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "text_pane_test_api.h"
 #include "window_services.h"
 
 namespace plenwick::ui::bench {
@@ -25,6 +27,9 @@ class SilentServices final : public WindowServices {
     return std::nullopt;
   }
 };
+
+// The editor inside a text pane.
+inline PaneEditor* Editor(const TextPane* pane) { return TextPaneTestApi::Editor(pane); }
 
 // A field of /proc/self/status in MiB: "VmHWM:" (the peak) or "VmRSS:" (now);
 // -1 when it is missing.

@@ -24,6 +24,7 @@
 
 using namespace plenwick::ui;
 using plenwick::ui::bench::SilentServices;
+using plenwick::ui::bench::Editor;
 using plenwick::ui::bench::StatusMiB;
 
 namespace {
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   auto* templ = dlg.findChild<TextPane*>("IDC_TEMPLATE");
   auto* result = dlg.findChild<TextPane*>("IDC_RESULT");
   auto* start = dlg.findChild<QLineEdit*>("IDC_START");
-  QTest::keyClicks(templ, templText);
+  QTest::keyClicks(Editor(templ), templText);
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_VARIABLE"), "{n}");
   QTest::keyClicks(start, "1");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_END"), items);
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   dlg.repaint();
   const double generateMs = Millis(timer);
-  const long lines = result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+  const long lines = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
 
   start->setFocus();
   const Stats key = Sample(&dlg, 21, [&](int i) { QTest::keyClick(start, char('0' + i % 10)); });
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
   const Stats caseSwitch = Sample(&dlg, 21, [&](int i) { letterCase->setCurrentIndex(i % 2 ? 0 : 1); });
   QTest::mouseClick(digits, Qt::LeftButton);
   result->setFocus();
-  QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
-  const Stats paneKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(result, Qt::Key_X); });
+  QTest::keyClick(Editor(result), Qt::Key_End, Qt::ControlModifier);
+  const Stats paneKey = Sample(&dlg, 21, [&](int) { QTest::keyClick(Editor(result), Qt::Key_X); });
 
   const double peakShown = StatusMiB("VmHWM:");
   // After the hand edits above, the next exchange reads the pane back

@@ -104,9 +104,9 @@ class ChromeTest : public QObject, protected WindowFixture<> {
         QContextMenuEvent event(QContextMenuEvent::Keyboard, local, control->mapToGlobal(local));
         QApplication::sendEvent(control, &event);
       } else if (words[0] == QLatin1String("menu")) {
-        QTest::keyClick(control, Qt::Key_Menu);
+        QTest::keyClick(KeyTarget(control), Qt::Key_Menu);
       } else {
-        QTest::keyClick(control, Qt::Key_F10, Qt::ShiftModifier);
+        QTest::keyClick(KeyTarget(control), Qt::Key_F10, Qt::ShiftModifier);
       }
     } else {
       // Below the separator label, left of the result pane: nothing but the dialog.

@@ -35,14 +35,14 @@ QString Joined(const QString& templ, int items, const QString& separator) {
 
 QString PaneText(const TextPane* pane) { return QString::fromStdU16String(pane->Text()); }
 
-long EditorLines(TextPane* pane) { return pane->SendScintilla(Sci::SCI_GETLINECOUNT); }
+long EditorLines(TextPane* pane) { return Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT); }
 
 // The longest editor line of a pane, in bytes without its line end.
 long LongestEditorLine(TextPane* pane) {
   long longest = 0;
   for (unsigned long line = 0; line < static_cast<unsigned long>(EditorLines(pane)); ++line) {
-    longest = std::max(longest, pane->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line) -
-                                    pane->SendScintilla(Sci::SCI_POSITIONFROMLINE, line));
+    longest = std::max(longest, Editor(pane)->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line) -
+                                    Editor(pane)->SendScintilla(Sci::SCI_POSITIONFROMLINE, line));
   }
   return longest;
 }
@@ -96,18 +96,18 @@ class LongLineTest : public QObject, protected WindowFixture<> {
   long PutCaret(Place place) {
     TextPane* pane = Result();
     switch (place) {
-      case Place::Start: QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier); return 0;
+      case Place::Start: QTest::keyClick(Editor(pane), Qt::Key_Home, Qt::ControlModifier); return 0;
       case Place::End:
-        QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(Editor(pane), Qt::Key_End, Qt::ControlModifier);
         return static_cast<long>(PaneText(pane).size());
       case Place::BeforeBreak: {
-        const long position = pane->SendScintilla(Sci::SCI_GETLINEENDPOSITION, 0UL);
-        pane->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
+        const long position = Editor(pane)->SendScintilla(Sci::SCI_GETLINEENDPOSITION, 0UL);
+        Editor(pane)->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
         return position;
       }
       case Place::AfterBreak: {
-        const long position = pane->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
-        pane->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
+        const long position = Editor(pane)->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
+        Editor(pane)->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(position));
         return position - 1;
       }
     }
@@ -146,7 +146,7 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     QCOMPARE(LongestEditorLine(pane) <= static_cast<long>(kLongestDisplayLine), broken);
     // The caret on an unbroken line of over 100,000 bytes does not blink:
     // each blink would repaint the whole line.
-    QTRY_COMPARE(pane->SendScintilla(Sci::SCI_GETCARETPERIOD) > 0, broken);
+    QTRY_COMPARE(Editor(pane)->SendScintilla(Sci::SCI_GETCARETPERIOD) > 0, broken);
 
     const QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("result.txt"));
@@ -157,13 +157,13 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     QCOMPARE(file.readAll(), Saved(expected));
 
     pane->setFocus();
-    QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(Editor(pane), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Editor(pane), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(Clipboard()->text(), expected);
     if (Clipboard()->supportsSelection()) QCOMPARE(Clipboard()->text(QClipboard::Selection), expected);
     // A part from inside the line, across display breaks.
-    pane->SendScintilla(Sci::SCI_SETSELECTION, 10UL, pane->SendScintilla(Sci::SCI_GETLENGTH) - 10);
-    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    Editor(pane)->SendScintilla(Sci::SCI_SETSELECTION, 10UL, Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH) - 10);
+    QTest::keyClick(Editor(pane), Qt::Key_C, Qt::ControlModifier);
     const QString inner = QString::fromUtf8(expected.toUtf8().mid(10, expected.toUtf8().size() - 20));
     QCOMPARE(Clipboard()->text(), inner);
   }
@@ -208,14 +208,14 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     pane->setFocus();
     Clipboard()->setText(inserted);
     const long at = PutCaret(place);
-    for (const Stroke& stroke : strokes) QTest::keyClick(pane, stroke.key, stroke.modifiers);
+    for (const Stroke& stroke : strokes) QTest::keyClick(Editor(pane), stroke.key, stroke.modifiers);
 
     const QString edited = QString(original).replace(at - removedBefore, removedBefore + removedAfter, inserted);
     QCOMPARE(PaneText(pane), edited);
     QVERIFY(LongestEditorLine(pane) <= kLongestAfterEdits);
-    QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Editor(pane), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(PaneText(pane), original);
-    QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(Editor(pane), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(PaneText(pane), edited);
   }
 
@@ -238,15 +238,15 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     switch (arrival) {
       case Arrival::Paste:
         Clipboard()->setText(text);
-        QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(Editor(pane), Qt::Key_V, Qt::ControlModifier);
         break;
       case Arrival::MiddleClick: {
         if (!Clipboard()->supportsSelection()) QSKIP("no primary selection on this platform");
         Clipboard()->setText(text, QClipboard::Selection);
-        const long position = pane->SendScintilla(Sci::SCI_GETCURRENTPOS);
-        const QPoint point(static_cast<int>(pane->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
-                           static_cast<int>(pane->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
-        QTest::mouseClick(pane->viewport(), Qt::MiddleButton, Qt::NoModifier, point);
+        const long position = Editor(pane)->SendScintilla(Sci::SCI_GETCURRENTPOS);
+        const QPoint point(static_cast<int>(Editor(pane)->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
+                           static_cast<int>(Editor(pane)->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+        QTest::mouseClick(Editor(pane)->viewport(), Qt::MiddleButton, Qt::NoModifier, point);
         break;
       }
       case Arrival::InputMethod: Commit(pane, text); break;
@@ -260,8 +260,8 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     Generate(QStringLiteral("#{n}"), 200, QStringLiteral(", "));  // 1,090 bytes: one display break
     TextPane* pane = Result();
     pane->setFocus();
-    QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
-    for (qsizetype i = PaneText(pane).size(); i > 0; --i) QTest::keyClick(pane, Qt::Key_Backspace);
+    QTest::keyClick(Editor(pane), Qt::Key_End, Qt::ControlModifier);
+    for (qsizetype i = PaneText(pane).size(); i > 0; --i) QTest::keyClick(Editor(pane), Qt::Key_Backspace);
     QCOMPARE(PaneText(pane), QString());
     QCOMPARE(EditorLines(pane), 2L);  // the break itself stays
     QVERIFY(!dlg->HasUnsavedResult());
@@ -274,9 +274,9 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     const long lines = EditorLines(Result());
     for (const Place place : {Place::BeforeBreak, Place::AfterBreak}) {
       PutCaret(place);
-      QTest::keyClick(Result(), Qt::Key_Return);
+      QTest::keyClick(Editor(Result()), Qt::Key_Return);
       QCOMPARE(EditorLines(Result()), lines);
-      QTest::keyClick(Result(), Qt::Key_Z, Qt::ControlModifier);
+      QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
     }
   }
 
@@ -287,7 +287,7 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     QVERIFY(line.size() > 1000000);
     Clipboard()->setText(line);
     Template()->setFocus();
-    QTest::keyClick(Template(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Editor(Template()), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(PaneText(Template()), line);
     QVERIFY(LongestEditorLine(Template()) <= static_cast<long>(kLongestDisplayLine));
     Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));

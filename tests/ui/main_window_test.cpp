@@ -81,7 +81,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     }
     QVERIFY(Template()->IsEmpty());
     QVERIFY(Result()->IsEmpty());
-    QCOMPARE(QApplication::focusWidget(), Template());
+    QCOMPARE(FocusedControl(), Template());
     QVERIFY(services->prompts.empty());
     // Fixed size, no maximise box.
     QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
@@ -112,7 +112,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Template()->setFocus();
     for (qsizetype i = 1; i < tabStops.size() + 1; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget(), tabStops[i % tabStops.size()]);
+      QCOMPARE(FocusedControl(), tabStops[i % tabStops.size()]);
     }
   }
 
@@ -131,7 +131,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QFETCH(QStringList, clicks);
     for (const QString& name : clicks) QTest::mouseClick(Control(qPrintable(name)), Qt::LeftButton);
     QWidget* radio = Control(qPrintable(clicks.last()));
-    QCOMPARE(QApplication::focusWidget(), radio);
+    QCOMPARE(FocusedControl(), radio);
     QList<QWidget*> tabStops;
     for (const ControlTemplate& control : MainDialogTemplate().controls) {
       QWidget* widget = Control(control.objectName);
@@ -141,7 +141,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QList<QWidget*> visited;
     for (qsizetype i = 0; i <= tabStops.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      visited << QApplication::focusWidget();
+      visited << FocusedControl();
     }
     const qsizetype first = tabStops.indexOf(visited.first());
     QVERIFY2(first >= 0, qPrintable(visited.first()->objectName()));
@@ -325,7 +325,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Fill("Old{n}", "{n}", "1", "1");
     Generate();
     Fill("", "", "", "");
-    Template()->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    Editor(Template())->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     Type(Template(), "No.{n}");
     Edit("IDC_START")->setText("1");
     Edit("IDC_END")->setText(end);
@@ -346,11 +346,11 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Generate();
     QVERIFY(services->prompts.empty());
     TextPane* result = Result();
-    QCOMPARE(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 10000000L);
-    const long length = result->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    QCOMPARE(Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 10000000L);
+    const long length = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     QCOMPARE(length, 118888895L);  // "No.1\r\n" ... "No.10000000", all in ASCII
     QByteArray tail(13, '\0');
-    result->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, length - 13, length, tail.data());
+    Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, length - 13, length, tail.data());
     QCOMPARE(tail, QByteArray("9999\r\nNo.10000000").right(13));
   }
 
@@ -366,21 +366,21 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QString expected = QStringLiteral("#1");
     for (int n = 2; n <= kItems; ++n) expected += QStringLiteral(", #") + QString::number(n);
     TextPane* result = Result();
-    QVERIFY(result->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 1);
+    QVERIFY(Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) > 1);
     QCOMPARE(PaneText(result), expected);
 
     result->setFocus();
-    QTest::keyClick(result, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(result, ">>");
-    QTest::keyClick(result, Qt::Key_Backspace);
+    QTest::keyClick(Editor(result), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Editor(result), ">>");
+    QTest::keyClick(Editor(result), Qt::Key_Backspace);
     // The end of the line is scrolled into view.
-    const long caret = result->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const long x = result->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
-    QVERIFY2(x >= 0 && x < result->viewport()->width(), qPrintable(QString::number(x)));
-    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClicks(result, "<");
+    const long caret = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long x = Editor(result)->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, caret);
+    QVERIFY2(x >= 0 && x < Editor(result)->viewport()->width(), qPrintable(QString::number(x)));
+    QTest::keyClick(Editor(result), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(Editor(result), "<");
     QCOMPARE(PaneText(result), "<" + expected + ">");
-    QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Editor(result), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(PaneText(result), expected + ">");
   }
 
@@ -410,7 +410,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     auto paste = [](QWidget* widget, const QString& text) {
       QApplication::clipboard()->setText(text);
       widget->setFocus();
-      QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+      QTest::keyClick(KeyTarget(widget), Qt::Key_V, Qt::ControlModifier);
     };
     paste(Template(), "<" + variable + ">");
     QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
@@ -461,11 +461,11 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     for (TextPane* pane : {Template(), Result()}) {
       pane->setFocus();
       for (const char32_t c : typed.toUcs4()) {
-        QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, Editor(pane), Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
       }
       QCOMPARE(PaneText(pane), typed);
-      QTest::keyClick(pane, Qt::Key_Left);
-      QTest::keyClick(pane, Qt::Key_Backspace);
+      QTest::keyClick(Editor(pane), Qt::Key_Left);
+      QTest::keyClick(Editor(pane), Qt::Key_Backspace);
       QCOMPARE(PaneText(pane), QStringLiteral("a\U00020000bc"));
     }
     QLineEdit* variable = Edit("IDC_VARIABLE");
@@ -479,7 +479,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   void chineseTemplateThroughInputMethod() {
     Template()->setFocus();
     Commit(Template(), QStringLiteral("编号"));
-    QTest::keyClicks(Template(), "{n}");
+    QTest::keyClicks(Editor(Template()), "{n}");
     Commit(Edit("IDC_VARIABLE"), QStringLiteral("{n}"));
     Type(Edit("IDC_START"), "1");
     Type(Edit("IDC_END"), "2");
@@ -487,9 +487,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()), QStringLiteral("编号1\r\n编号2"));
     // The input method sees the current line only.
     Template()->setFocus();
-    QTest::keyClick(Template(), Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(Template()->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("编号{n}"));
-    QCOMPARE(Template()->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
+    QTest::keyClick(Editor(Template()), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Editor(Template())->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("编号{n}"));
+    QCOMPARE(Editor(Template())->inputMethodQuery(Qt::ImCursorPosition).toInt(), 5);
   }
 
   void digitsOnlyFieldsRefuseTypedLetters() {
@@ -501,8 +501,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
 
   void enterInTemplateInsertsCrLf() {
     Type(Template(), "A{n}");
-    QTest::keyClick(Template(), Qt::Key_Return);
-    QTest::keyClicks(Template(), "B");
+    QTest::keyClick(Editor(Template()), Qt::Key_Return);
+    QTest::keyClicks(Editor(Template()), "B");
     QCOMPARE(PaneText(Template()), QStringLiteral("A{n}\r\nB"));
     QVERIFY(!Ended());
     Type(Edit("IDC_VARIABLE"), "{n}");
@@ -514,9 +514,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
 
   void tabInPanesMovesFocusCtrlTabInserts() {
     Template()->setFocus();
-    QTest::keyClick(Template(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(Editor(Template()), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(PaneText(Template()), QStringLiteral("\t"));
-    QTest::keyClick(Template(), Qt::Key_Tab);
+    QTest::keyClick(Editor(Template()), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Edit("IDC_VARIABLE"));
     QCOMPARE(PaneText(Template()), QStringLiteral("\t"));
   }
@@ -534,7 +534,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
       popup->close();
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Template()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(Template()->viewport(), &event);
+    QApplication::sendEvent(Editor(Template())->viewport(), &event);
     QCOMPARE(texts.size(), 7);
     for (const QString& text : texts) QVERIFY2(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(text));
   }
@@ -542,13 +542,13 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   // The panes offer their text to assistive technology; the line index
   // behind it is built only when the text is first read that way.
   void panesOfferTheirTextToAccessibility() {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Result());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Editor(Result()));
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("结果"));
     QAccessibleTextInterface* text = accessible->textInterface();
     QVERIFY(text);
-    const auto index = [this] { return Result()->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX); };
+    const auto index = [this] { return Editor(Result())->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX); };
     QCOMPARE(index(), long{QsciScintillaBase::SC_LINECHARACTERINDEX_NONE});
     Fill("No.{n}", "{n}", "1", "3");
     Generate();
@@ -596,7 +596,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Edit("IDC_DIGIT_WIDTH")->setText("99");
     QWidget* widget = Control(qPrintable(focus));
     widget->setFocus();
-    QTest::keyClick(widget, Qt::Key_Escape);
+    QTest::keyClick(KeyTarget(widget), Qt::Key_Escape);
     QVERIFY(Ended());
     QCOMPARE(dlg->result(), int(QDialog::Rejected));
     QVERIFY(services->prompts.empty());
@@ -636,8 +636,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Type(Result(), "typed");
     QVERIFY(dlg->HasUnsavedResult());
     Result()->setFocus();
-    QTest::keyClick(Result(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(Result(), Qt::Key_Delete);
+    QTest::keyClick(Editor(Result()), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Editor(Result()), Qt::Key_Delete);
     QVERIFY(!dlg->HasUnsavedResult());  // an empty pane loses nothing
     QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
     QVERIFY(Ended());
@@ -664,8 +664,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Fill("x{n}", "{n}", "1", "2");
     Generate();
     Result()->setFocus();
-    QTest::keyClick(Result(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(Result(), Qt::Key_Return);
+    QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Editor(Result()), Qt::Key_Return);
     Commit(Result(), QStringLiteral("😀末"));
     dlg->ReadForm();
     dlg->WriteForm();
@@ -690,29 +690,29 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     Type(Template(), "AB CD");
-    QTest::keyClick(Template(), Qt::Key_Home);
-    QTest::keyClick(Template(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QTest::keyClicks(Template(), "x");
+    QTest::keyClick(Editor(Template()), Qt::Key_Home);
+    QTest::keyClick(Editor(Template()), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClicks(Editor(Template()), "x");
     QCOMPARE(PaneText(Template()), QStringLiteral("xAB CD"));
-    QCOMPARE(Template()->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
+    QCOMPARE(Editor(Template())->SendScintilla(QsciScintillaBase::SCI_GETZOOM), 0L);
   }
 
   // Alt+letter is left to the dialog's access keys (the end-to-end test
   // presses 生成(&G) with Alt+G from the template pane); it types nothing.
   void altKeysDoNotType() {
     Type(Template(), "x");
-    QTest::keyClick(Template(), Qt::Key_G, Qt::AltModifier);
+    QTest::keyClick(Editor(Template()), Qt::Key_G, Qt::AltModifier);
     QCOMPARE(PaneText(Template()), QStringLiteral("x"));
   }
 
   void usualEditKeysWork() {
     Type(Template(), "one two");
-    QTest::keyClick(Template(), Qt::Key_Backspace, Qt::ControlModifier);  // delete the word before
-    QTest::keyClick(Template(), Qt::Key_Z, Qt::ControlModifier);          // undo it
-    QTest::keyClick(Template(), Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
-    QTest::keyClick(Template(), Qt::Key_X, Qt::ControlModifier);  // cut "two"
-    QTest::keyClick(Template(), Qt::Key_Home);
-    QTest::keyClick(Template(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Editor(Template()), Qt::Key_Backspace, Qt::ControlModifier);  // delete the word before
+    QTest::keyClick(Editor(Template()), Qt::Key_Z, Qt::ControlModifier);          // undo it
+    QTest::keyClick(Editor(Template()), Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(Editor(Template()), Qt::Key_X, Qt::ControlModifier);  // cut "two"
+    QTest::keyClick(Editor(Template()), Qt::Key_Home);
+    QTest::keyClick(Editor(Template()), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(PaneText(Template()), QStringLiteral("twoone "));
   }
 };

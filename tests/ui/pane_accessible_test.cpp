@@ -34,12 +34,12 @@ class PaneAccessibleTest : public QObject {
 
   std::unique_ptr<TextPane> m_pane;
 
-  QAccessibleTextInterface* Text() { return QAccessible::queryAccessibleInterface(m_pane.get())->textInterface(); }
+  QAccessibleTextInterface* Text() { return QAccessible::queryAccessibleInterface(Editor(m_pane.get()))->textInterface(); }
   QAccessibleEditableTextInterface* Editable() {
-    return QAccessible::queryAccessibleInterface(m_pane.get())->editableTextInterface();
+    return QAccessible::queryAccessibleInterface(Editor(m_pane.get()))->editableTextInterface();
   }
   QString PaneText() { return QString::fromStdU16String(m_pane->Text()); }
-  long IndexKinds() { return m_pane->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
+  long IndexKinds() { return Editor(m_pane.get())->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
 
  private slots:
   // Assistive technology becomes active after the pane exists, as when a
@@ -56,7 +56,7 @@ class PaneAccessibleTest : public QObject {
   }
 
   void describesAnEditableMultiLineText() {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_pane.get());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Editor(m_pane.get()));
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QVERIFY(accessible->state().multiLine);
     QVERIFY(accessible->state().editable);
@@ -123,7 +123,7 @@ class PaneAccessibleTest : public QObject {
   void movesTheCaretAndTheSelection() {
     Text()->setCursorPosition(6);
     QCOMPARE(Text()->cursorPosition(), 6);
-    QCOMPARE(m_pane->SendScintilla(Sci::SCI_GETCURRENTPOS), 8L);  // "ab\r\n" and the pair's 4 bytes
+    QCOMPARE(Editor(m_pane.get())->SendScintilla(Sci::SCI_GETCURRENTPOS), 8L);  // "ab\r\n" and the pair's 4 bytes
     QCOMPARE(Text()->selectionCount(), 0);
     Text()->setSelection(0, 4, 8);
     QCOMPARE(Text()->selectionCount(), 1);
@@ -158,11 +158,11 @@ class PaneAccessibleTest : public QObject {
   }
 
   void readOnlyPaneRefusesEdits() {
-    m_pane->SendScintilla(Sci::SCI_SETREADONLY, 1UL);
+    m_pane->SetReadOnly(true);
     Editable()->insertText(0, QStringLiteral("Z"));
     Editable()->deleteText(0, 2);
     QCOMPARE(PaneText(), kText);
-    QVERIFY(QAccessible::queryAccessibleInterface(m_pane.get())->state().readOnly);
+    QVERIFY(QAccessible::queryAccessibleInterface(Editor(m_pane.get()))->state().readOnly);
   }
 
   void keepsTheIndexOnlyWhileActive() {
@@ -170,10 +170,10 @@ class PaneAccessibleTest : public QObject {
     QAccessible::setActive(false);
     QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_NONE});
     TextPane fresh(TextPane::Wrap::Word);
-    QCOMPARE(fresh.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_NONE});
+    QCOMPARE(Editor(&fresh)->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_NONE});
     QAccessible::setActive(true);
     QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_UTF16});
-    QCOMPARE(fresh.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_UTF16});
+    QCOMPARE(Editor(&fresh)->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_UTF16});
     // A replacement rebuilds it.
     QVERIFY(m_pane->SetText(u"x\r\ny"));
     QCOMPARE(IndexKinds(), long{Sci::SC_LINECHARACTERINDEX_UTF16});

@@ -279,7 +279,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
     if (!templ.isEmpty()) Generate(templ, "1", end);
     if (!typed.isEmpty()) {
       Result()->setFocus();
-      QTest::keyClick(Result(), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
       Type(Result(), typed);
     }
     services->AnswerSaveWith(path);
@@ -391,7 +391,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
     WriteBytes(path, "old\r\n");
     Generate("编号{n}", "1", "2");
     Result()->setFocus();
-    QTest::keyClick(Result(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
     Type(Result(), "\n" + typed);
     services->AnswerSaveWith(path);
     Save();

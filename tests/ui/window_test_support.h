@@ -13,6 +13,7 @@
 
 #include "main_window.h"
 #include "scripted_window_services.h"
+#include "text_pane_test_api.h"
 
 namespace plenwick::ui::testing {
 
@@ -25,17 +26,33 @@ T* FindControl(const QObject* root, const char* name) {
   return child;
 }
 
+// The editor inside a text pane.
+inline PaneEditor* Editor(const TextPane* pane) { return TextPaneTestApi::Editor(pane); }
+
+// The widget that takes a control's keys: its focus proxy (a text pane's
+// editor) or the control itself.
+inline QWidget* KeyTarget(QWidget* control) { return control->focusProxy() ? control->focusProxy() : control; }
+
+// The control that has the focus: the focus widget, or the control (a text
+// pane) whose focus proxy it is.
+inline QWidget* FocusedControl() {
+  QWidget* focus = QApplication::focusWidget();
+  QWidget* parent = focus ? focus->parentWidget() : nullptr;
+  return parent && parent->focusProxy() == focus ? parent : focus;
+}
+
 // Commits text as an input method does (QTest cannot type non-ASCII keys).
 inline void Commit(QWidget* widget, const QString& text) {
   QInputMethodEvent event;
   event.setCommitString(text);
-  QApplication::sendEvent(widget, &event);
+  QApplication::sendEvent(KeyTarget(widget), &event);
 }
 
 // Types into a control as a user does: ASCII as keys, other text as an input
 // method commits it, "\n" as the Enter key.
-inline void Type(QWidget* widget, const QString& text) {
-  widget->setFocus();
+inline void Type(QWidget* control, const QString& text) {
+  control->setFocus();
+  QWidget* widget = KeyTarget(control);
   const QStringList lines = text.split(u'\n');
   for (qsizetype i = 0; i < lines.size(); ++i) {
     if (i > 0) QTest::keyClick(widget, Qt::Key_Return);

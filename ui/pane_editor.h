@@ -1,0 +1,186 @@
+// The editor inside a TextPane (text_pane.h, which describes how the pane
+// looks and behaves): a Scintilla editor that fills the pane and takes its
+// focus. Only the pane and the tests include this header; everyone else sees
+// the pane's own calls.
+#pragma once
+
+#include <QElapsedTimer>
+#include <Qsci/qsciscintillabase.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display_breaks.h"
+#include "text_pane.h"
+
+class QAccessibleInterface;
+class QByteArray;
+class QContextMenuEvent;
+class QDropEvent;
+class QInputMethodEvent;
+class QEvent;
+class QKeyEvent;
+class QMimeData;
+class QMouseEvent;
+
+namespace plenwick::ui {
+
+class PaneAccessibility;
+
+class PaneEditor : public QsciScintillaBase {
+  Q_OBJECT
+
+ public:
+  using Wrap = TextPane::Wrap;
+
+  // Lines longer than this (in bytes) show a caret that does not blink.
+  static constexpr long kSteadyCaretLine = 100000;
+
+  explicit PaneEditor(Wrap wrap, QWidget* parent = nullptr);
+
+  // The whole text, line breaks as CR LF.
+  [[nodiscard]] std::u16string Text() const;
+  // The whole text as UTF-8 (line breaks as typed or set): a view of the
+  // editor's buffer, or, when display breaks had to be left out, of
+  // `scratch`. Valid until the text next changes.
+  [[nodiscard]] std::string_view Utf8(std::string& scratch) const;
+  // Replaces the whole text. Not undoable (like setting a field's text); the
+  // caret goes to the start. Counts as a change until MarkSynced(). False,
+  // with the pane left empty, when the editor could not hold the text.
+  [[nodiscard]] bool SetText(std::u16string_view text);
+  // The same in pieces of UTF-8, for a text that is produced as a stream:
+  // BeginReplace (with the expected size, to allocate once), AppendUtf8 for
+  // each piece, EndReplace. EndReplace returns false, leaving the pane
+  // empty, when the editor could not hold the text.
+  void BeginReplace(uint64_t utf8Bytes);
+  void AppendUtf8(std::string_view bytes);
+  [[nodiscard]] bool EndReplace();
+
+  [[nodiscard]] bool IsEmpty() const;
+  // Whether the text was edited since the last SetText() or MarkSynced().
+  [[nodiscard]] bool ChangedSinceSync() const;
+  void MarkSynced();
+
+  // Moves the caret after the last character and scrolls it into view.
+  void MoveCaretToEnd();
+
+  // The selected text as the editor holds it (UTF-8), copied.
+  [[nodiscard]] QByteArray SelectedUtf8() const;
+
+  // The clipboard commands, as their keys and the context menu run them.
+  // Copy and Cut put a copy of the selection on the clipboard; Paste
+  // replaces the selection as one undo step.
+  void Copy();
+  void Cut();
+  void Paste();
+  void SelectAll();
+
+  // Replaces the bytes from `start` to `end` by `bytes` (UTF-8), as one undo
+  // step, with its line breaks made CR LF and display breaks where its lines
+  // need them; the caret stays. Returns the length inserted.
+  long ReplaceRange(long start, long end, QByteArray bytes);
+
+  // What assistive technology sees of the pane (pane_accessible.h).
+  [[nodiscard]] QAccessibleInterface* CreateAccessibleInterface();
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+  // The editor asks for these when it claims the primary selection or
+  // starts a drag (the clipboard is filled by Copy() alone): the data is
+  // the pane's selection, read when someone asks for it; and for the text of
+  // a drop.
+  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+  QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+
+ public:
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+ private:
+  void ApplyLook();
+  // The frame and focus indication of a one-line field when sunken, else a
+  // plain line that shows the focus in the highlight colour.
+  void PaintFrame();
+  void BindEditKeys();
+  void InsertTab();
+  [[nodiscard]] std::u16string Range(long start, long end) const;
+
+  // Runs a command of the key table that the pane runs itself; false for
+  // the editor's own.
+  bool RunOwnCommand(unsigned command);
+  // A selection-extending move: the caret moves, the anchor stays.
+  void ExtendSelection(unsigned move);
+  // Replaces the selection by `bytes` (UTF-8), as one undo step, with its
+  // line breaks made CR LF and display breaks where its lines need them.
+  void InsertUtf8(QByteArray bytes);
+  // The text of a clipboard, primary selection or drop, as UTF-8.
+  [[nodiscard]] QByteArray SourceUtf8(const QMimeData* source) const;
+  // Appends to the editor's text during a replacement.
+  void AppendRaw(std::string_view bytes);
+  [[nodiscard]] char ByteAt(long position) const;
+  // Whether a display break is at `position`.
+  [[nodiscard]] bool IsBreakAt(long position) const;
+  // Backspace or Delete (by character or word), acting on the text beyond a
+  // display break next to the caret.
+  void Delete(unsigned command, bool backward);
+  // Enter: a line break, which replaces a display break next to the caret.
+  void NewLine();
+  void ClaimPrimarySelection();
+  // Runs the editor's handling of a mouse event that ends by setting the
+  // selection from its anchor (a drag, a release), with the anchor at the
+  // caret for the call, so that the editor's copy of the selection holds
+  // only what the event adds.
+  template <typename Handler>
+  void KeepingAnchor(Handler handler);
+  void OnSelectionChanged(bool selected);
+  // Runs the editor's scroll ticks during a drag of the mouse (an
+  // application-wide event filter while the left button is down).
+  void WatchAutoscroll(bool watch);
+  // Stops or restarts the caret's blink for the length of its line.
+  void UpdateCaretBlink();
+
+  bool m_bSetSinceSync = false;
+  // The text is CR-LF-only apart from display breaks, so lines may be broken.
+  bool m_bBreaking = true;
+  // Display breaks may be in the text: reading it must leave them out.
+  bool m_bHasBreaks = false;
+  // During a replacement: where its breaks go, the editor's positions of the
+  // breaks inserted so far (removed again if the text turns out to hold a
+  // bare CR or LF) and the length appended.
+  BreakFinder m_replaceBreaks;
+  std::vector<long> m_replaceBreakPositions;
+  long m_nAppended = 0;
+  long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
+  // The pane is moving a selection itself: the editor's interim empty
+  // selection must not give up the primary selection.
+  bool m_bMovingSelection = false;
+  // The last left press fell inside the selection: the editor may start a
+  // drag of it, which needs the selection untouched.
+  bool m_bPressInSelection = false;
+  // A double or triple click selects by words or lines: the editor keeps
+  // anchors of its own for that, which the pane leaves alone.
+  bool m_bSelectingUnits = false;
+  QElapsedTimer m_doubleClick;
+  bool m_bWatchingAutoscroll = false;
+  bool m_bInTick = false;
+  PaneAccessibility* m_accessibility = nullptr;  // a child
+};
+
+// Makes the accessibility layer describe panes through their own interface
+// (pane_accessible.h) instead of the editor's, which counts characters from
+// the start of the document. Panes call it themselves; it is idempotent.
+void InstallPaneAccessibility();
+
+}  // namespace plenwick::ui
