@@ -279,6 +279,13 @@ QString PaneHolderAccessible::text(QAccessible::Text t) const {
   return QAccessibleWidget::text(t);
 }
 
+QAccessible::State PaneHolderAccessible::state() const {
+  QAccessible::State state = QAccessibleWidget::state();
+  state.focusable = false;
+  state.focused = false;
+  return state;
+}
+
 PaneAccessibility::PaneAccessibility(PaneEditor* pane) : QObject(pane), m_pane(pane) {
   connect(pane, &Sci::SCN_MODIFIED, this,
           [this](int position, int modificationType, const char*, int length, int, int, int, int, int, int) {

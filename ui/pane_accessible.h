@@ -81,13 +81,15 @@ class PaneAccessible final : public QAccessibleWidget,
   PaneAccessibility* m_accessibility;
 };
 
-// The TextPane around the editor: a container without a name of its own, so
-// that a screen reader announces the pane once, by its editor.
+// The TextPane around the editor: a container without a name or focus of
+// its own (both are the editor's), so that a screen reader announces the
+// pane once, by its editor.
 class PaneHolderAccessible final : public QAccessibleWidget {
  public:
   explicit PaneHolderAccessible(QWidget* pane);
 
   QString text(QAccessible::Text t) const override;
+  QAccessible::State state() const override;
 };
 
 // Keeps a pane's line index and its change notifications in step with

@@ -23,7 +23,6 @@
 #include <string>
 
 #include "pane_accessible.h"
-#include "utf.h"
 
 namespace plenwick::ui {
 namespace {
@@ -273,7 +272,6 @@ PaneEditor::PaneEditor(Wrap wrap, QWidget* parent) : QsciScintillaBase(parent) {
   }
   BindEditKeys();
   ApplyLook();
-  MarkSynced();
   connect(this, &QsciScintillaBase::QSCN_SELCHANGED, this, &PaneEditor::OnSelectionChanged);
   m_nCaretPeriod = SendScintilla(SCI_GETCARETPERIOD);
   connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &PaneEditor::UpdateCaretBlink);
@@ -313,112 +311,12 @@ void PaneEditor::ApplyLook() {
   SendScintilla(SCI_SETCARETFORE, ScintillaColour(p.color(QPalette::Text)));
 }
 
-std::u16string PaneEditor::Text() const {
-  const long length = SendScintilla(SCI_GETLENGTH);
-  if (length <= 0) return {};
-  const char* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  std::optional<std::u16string> text = Utf16FromUtf8({bytes, static_cast<size_t>(length)});
-  if (!text) text = QString::fromUtf8(bytes, length).toStdU16String();
-  if (m_bHasBreaks) RemoveDisplayBreaks(*text);
-  return *std::move(text);
-}
-
-std::string_view PaneEditor::Utf8(std::string& scratch) const {
-  const long length = SendScintilla(SCI_GETLENGTH);
-  if (length <= 0) return {};
-  // The editor closes its gap so the text lies in one piece.
-  const char* bytes = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-  const std::string_view text(bytes, static_cast<size_t>(length));
-  if (!m_bHasBreaks) return text;
-  scratch.assign(text);
-  RemoveDisplayBreaks(scratch);
-  return scratch;
-}
-
-void PaneEditor::BeginReplace(uint64_t utf8Bytes) {
-  m_accessibility->BeginReplace();
-  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-  SendScintilla(SCI_CLEARALL);
-  SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
-  // One allocation of the final size (with room for typing and display
-  // breaks) instead of growing and copying step by step.
-  SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(utf8Bytes + utf8Bytes / 64 + 4096));
-  m_replaceBreaks = BreakFinder();
-  m_replaceBreakPositions.clear();
-  m_nAppended = 0;
-}
-
-void PaneEditor::AppendRaw(std::string_view bytes) {
-  SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
-  m_nAppended += static_cast<long>(bytes.size());
-}
-
-void PaneEditor::AppendUtf8(std::string_view bytes) {
-  size_t done = 0;
-  m_replaceBreaks.Feed(bytes, [&](size_t at) {
-    AppendRaw(bytes.substr(done, at - done));
-    m_replaceBreakPositions.push_back(m_nAppended);
-    AppendRaw("\n");
-    done = at;
-  });
-  AppendRaw(bytes.substr(done));
-}
-
-bool PaneEditor::EndReplace() {
-  const bool held = SendScintilla(SCI_GETSTATUS) == SC_STATUS_OK;
-  if (!held) {
-    SendScintilla(SCI_CLEARALL);  // never show a cut text
-    m_replaceBreakPositions.clear();
-  }
-  m_replaceBreaks.Finish();
-  m_bBreaking = !held || m_replaceBreaks.CrLfOnly();
-  if (!m_bBreaking) {
-    // A bare CR or LF came after the first breaks: the text is shown without.
-    for (auto at = m_replaceBreakPositions.rbegin(); at != m_replaceBreakPositions.rend(); ++at) {
-      SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(*at), 1L);
-    }
-    m_replaceBreakPositions.clear();
-  }
-  m_bHasBreaks = !m_replaceBreakPositions.empty();
-  m_replaceBreakPositions = {};
-  SendScintilla(SCI_EMPTYUNDOBUFFER);
-  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-  SendScintilla(SCI_GOTOPOS, 0UL);
-  // With undo collection off the editor still counts itself at its save
-  // point, so the replacement is remembered here.
-  m_bSetSinceSync = true;
-  m_accessibility->EndReplace();
-  return held;
-}
-
-bool PaneEditor::SetText(std::u16string_view text) {
-  BeginReplace(Utf8Length(text));
-  // Converted and appended in pieces, so no second whole copy of a large text
-  // exists in UTF-8 besides the editor's own.
-  constexpr size_t kPiece = size_t{1} << 20;
-  for (size_t done = 0; done < text.size();) {
-    size_t count = std::min(kPiece, text.size() - done);
-    // Keep a surrogate pair in one piece.
-    if (done + count < text.size() && text[done + count - 1] >= 0xD800 && text[done + count - 1] <= 0xDBFF) ++count;
-    AppendUtf8(Utf8FromUtf16(text.substr(done, count)));
-    done += count;
-  }
-  return EndReplace();
-}
-
 bool PaneEditor::IsEmpty() const {
   // Display breaks left alone by deleting the text around them show nothing.
   const long length = SendScintilla(SCI_GETLENGTH);
   long at = 0;
   while (at < length && IsBreakAt(at)) ++at;
   return at == length;
-}
-
-bool PaneEditor::ChangedSinceSync() const { return m_bSetSinceSync || SendScintilla(SCI_GETMODIFY) != 0; }
-
-void PaneEditor::MarkSynced() {
-  SendScintilla(SCI_SETSAVEPOINT);
-  m_bSetSinceSync = false;
 }
 
 void PaneEditor::MoveCaretToEnd() {

@@ -7,10 +7,7 @@
 #include <QElapsedTimer>
 #include <Qsci/qsciscintillabase.h>
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "display_breaks.h"
 #include "text_pane.h"
@@ -40,28 +37,8 @@ class PaneEditor : public QsciScintillaBase {
 
   explicit PaneEditor(Wrap wrap, QWidget* parent = nullptr);
 
-  // The whole text, line breaks as CR LF.
-  [[nodiscard]] std::u16string Text() const;
-  // The whole text as UTF-8 (line breaks as typed or set): a view of the
-  // editor's buffer, or, when display breaks had to be left out, of
-  // `scratch`. Valid until the text next changes.
-  [[nodiscard]] std::string_view Utf8(std::string& scratch) const;
-  // Replaces the whole text. Not undoable (like setting a field's text); the
-  // caret goes to the start. Counts as a change until MarkSynced(). False,
-  // with the pane left empty, when the editor could not hold the text.
-  [[nodiscard]] bool SetText(std::u16string_view text);
-  // The same in pieces of UTF-8, for a text that is produced as a stream:
-  // BeginReplace (with the expected size, to allocate once), AppendUtf8 for
-  // each piece, EndReplace. EndReplace returns false, leaving the pane
-  // empty, when the editor could not hold the text.
-  void BeginReplace(uint64_t utf8Bytes);
-  void AppendUtf8(std::string_view bytes);
-  [[nodiscard]] bool EndReplace();
-
+  // Whether the text shows nothing (display breaks alone show nothing).
   [[nodiscard]] bool IsEmpty() const;
-  // Whether the text was edited since the last SetText() or MarkSynced().
-  [[nodiscard]] bool ChangedSinceSync() const;
-  void MarkSynced();
 
   // Moves the caret after the last character and scrolls it into view.
   void MoveCaretToEnd();
@@ -109,6 +86,10 @@ class PaneEditor : public QsciScintillaBase {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
+  // The pane reads and replaces the whole text, and sets the state of
+  // display breaks that a replacement decides.
+  friend class TextPane;
+
   void ApplyLook();
   // The frame and focus indication of a one-line field when sunken, else a
   // plain line that shows the focus in the highlight colour.
@@ -127,8 +108,6 @@ class PaneEditor : public QsciScintillaBase {
   void InsertUtf8(QByteArray bytes);
   // The text of a clipboard, primary selection or drop, as UTF-8.
   [[nodiscard]] QByteArray SourceUtf8(const QMimeData* source) const;
-  // Appends to the editor's text during a replacement.
-  void AppendRaw(std::string_view bytes);
   [[nodiscard]] char ByteAt(long position) const;
   // Whether a display break is at `position`.
   [[nodiscard]] bool IsBreakAt(long position) const;
@@ -151,17 +130,10 @@ class PaneEditor : public QsciScintillaBase {
   // Stops or restarts the caret's blink for the length of its line.
   void UpdateCaretBlink();
 
-  bool m_bSetSinceSync = false;
   // The text is CR-LF-only apart from display breaks, so lines may be broken.
   bool m_bBreaking = true;
   // Display breaks may be in the text: reading it must leave them out.
   bool m_bHasBreaks = false;
-  // During a replacement: where its breaks go, the editor's positions of the
-  // breaks inserted so far (removed again if the text turns out to hold a
-  // bare CR or LF) and the length appended.
-  BreakFinder m_replaceBreaks;
-  std::vector<long> m_replaceBreakPositions;
-  long m_nAppended = 0;
   long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
   // The pane is moving a selection itself: the editor's interim empty
   // selection must not give up the primary selection.

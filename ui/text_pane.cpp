@@ -3,10 +3,18 @@
 #include <QByteArray>
 #include <QFrame>
 #include <QResizeEvent>
+#include <QString>
 
+#include <algorithm>
+#include <optional>
+
+#include "pane_accessible.h"
 #include "pane_editor.h"
+#include "utf.h"
 
 namespace plenwick::ui {
+
+using Sci = QsciScintillaBase;
 
 TextPane::TextPane(Wrap wrap, Frame frame, QWidget* parent) : QWidget(parent), m_editor(new PaneEditor(wrap, this)) {
   if (frame == Frame::Plain) m_editor->setFrameShadow(QFrame::Plain);
@@ -14,6 +22,7 @@ TextPane::TextPane(Wrap wrap, Frame frame, QWidget* parent) : QWidget(parent), m
   // pane, whose focus policy stays the one to set.
   setFocusPolicy(m_editor->focusPolicy());
   setFocusProxy(m_editor);
+  MarkSynced();
 }
 
 void TextPane::resizeEvent(QResizeEvent* event) {
@@ -27,45 +36,112 @@ const TextPane* TextPane::Of(const QWidget* widget) {
   return qobject_cast<const TextPane*>(widget->parentWidget());
 }
 
-std::u16string TextPane::Text() const { return m_editor->Text(); }
+std::string_view TextPane::Buffer() const {
+  const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
+  if (length <= 0) return {};
+  // The editor closes its gap so the text lies in one piece.
+  const char* bytes = static_cast<const char*>(m_editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+  return {bytes, static_cast<size_t>(length)};
+}
 
-std::string_view TextPane::Utf8(std::string& scratch) const { return m_editor->Utf8(scratch); }
+std::u16string TextPane::Text() const {
+  const std::string_view bytes = Buffer();
+  if (bytes.empty()) return {};
+  std::optional<std::u16string> text = Utf16FromUtf8(bytes);
+  if (!text) text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdU16String();
+  if (m_editor->m_bHasBreaks) RemoveDisplayBreaks(*text);
+  return *std::move(text);
+}
 
-bool TextPane::SetText(std::u16string_view text) { return m_editor->SetText(text); }
+std::string_view TextPane::Utf8(std::string& scratch) const {
+  const std::string_view text = Buffer();
+  if (!m_editor->m_bHasBreaks) return text;
+  scratch.assign(text);
+  RemoveDisplayBreaks(scratch);
+  return scratch;
+}
 
-void TextPane::BeginReplace(uint64_t utf8Bytes) { m_editor->BeginReplace(utf8Bytes); }
+void TextPane::BeginReplace(uint64_t utf8Bytes) {
+  m_editor->m_accessibility->BeginReplace();
+  m_editor->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+  m_editor->SendScintilla(Sci::SCI_CLEARALL);
+  m_editor->SendScintilla(Sci::SCI_SETSTATUS, static_cast<unsigned long>(Sci::SC_STATUS_OK));
+  // One allocation of the final size (with room for typing and display
+  // breaks) instead of growing and copying step by step.
+  m_editor->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(utf8Bytes + utf8Bytes / 64 + 4096));
+  m_replaceBreaks = BreakFinder();
+  m_replaceBreakPositions.clear();
+  m_nAppended = 0;
+}
 
-void TextPane::AppendUtf8(std::string_view bytes) { m_editor->AppendUtf8(bytes); }
+void TextPane::AppendRaw(std::string_view bytes) {
+  m_editor->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.data());
+  m_nAppended += static_cast<long>(bytes.size());
+}
 
-bool TextPane::EndReplace() { return m_editor->EndReplace(); }
+void TextPane::AppendUtf8(std::string_view bytes) {
+  size_t done = 0;
+  m_replaceBreaks.Feed(bytes, [&](size_t at) {
+    AppendRaw(bytes.substr(done, at - done));
+    m_replaceBreakPositions.push_back(m_nAppended);
+    AppendRaw("\n");
+    done = at;
+  });
+  AppendRaw(bytes.substr(done));
+}
+
+bool TextPane::EndReplace() {
+  const bool held = m_editor->SendScintilla(Sci::SCI_GETSTATUS) == Sci::SC_STATUS_OK;
+  if (!held) {
+    m_editor->SendScintilla(Sci::SCI_CLEARALL);  // never show a cut text
+    m_replaceBreakPositions.clear();
+  }
+  m_replaceBreaks.Finish();
+  m_editor->m_bBreaking = !held || m_replaceBreaks.CrLfOnly();
+  if (!m_editor->m_bBreaking) {
+    // A bare CR or LF came after the first breaks: the text is shown without.
+    for (auto at = m_replaceBreakPositions.rbegin(); at != m_replaceBreakPositions.rend(); ++at) {
+      m_editor->SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(*at), 1L);
+    }
+    m_replaceBreakPositions.clear();
+  }
+  m_editor->m_bHasBreaks = !m_replaceBreakPositions.empty();
+  m_replaceBreakPositions = {};
+  m_editor->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+  m_editor->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+  m_editor->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+  // With undo collection off the editor still counts itself at its save
+  // point, so the replacement is remembered here.
+  m_bSetSinceSync = true;
+  m_editor->m_accessibility->EndReplace();
+  return held;
+}
+
+bool TextPane::SetText(std::u16string_view text) {
+  BeginReplace(Utf8Length(text));
+  // Converted and appended in pieces, so no second whole copy of a large text
+  // exists in UTF-8 besides the editor's own.
+  constexpr size_t kPiece = size_t{1} << 20;
+  for (size_t done = 0; done < text.size();) {
+    size_t count = std::min(kPiece, text.size() - done);
+    // Keep a surrogate pair in one piece.
+    if (done + count < text.size() && text[done + count - 1] >= 0xD800 && text[done + count - 1] <= 0xDBFF) ++count;
+    AppendUtf8(Utf8FromUtf16(text.substr(done, count)));
+    done += count;
+  }
+  return EndReplace();
+}
 
 bool TextPane::IsEmpty() const { return m_editor->IsEmpty(); }
 
-bool TextPane::ChangedSinceSync() const { return m_editor->ChangedSinceSync(); }
-
-void TextPane::MarkSynced() { m_editor->MarkSynced(); }
-
-void TextPane::MoveCaretToEnd() { m_editor->MoveCaretToEnd(); }
-
-QByteArray TextPane::SelectedUtf8() const { return m_editor->SelectedUtf8(); }
-
-void TextPane::Copy() { m_editor->Copy(); }
-
-void TextPane::Cut() { m_editor->Cut(); }
-
-void TextPane::Paste() { m_editor->Paste(); }
-
-void TextPane::SelectAll() { m_editor->SelectAll(); }
-
-long TextPane::ReplaceRange(long start, long end, QByteArray bytes) {
-  return m_editor->ReplaceRange(start, end, std::move(bytes));
+bool TextPane::ChangedSinceSync() const {
+  return m_bSetSinceSync || m_editor->SendScintilla(Sci::SCI_GETMODIFY) != 0;
 }
 
-void TextPane::SetReadOnly(bool readOnly) {
-  m_editor->SendScintilla(PaneEditor::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+void TextPane::MarkSynced() {
+  m_editor->SendScintilla(Sci::SCI_SETSAVEPOINT);
+  m_bSetSinceSync = false;
 }
-
-bool TextPane::IsReadOnly() const { return m_editor->SendScintilla(PaneEditor::SCI_GETREADONLY) != 0; }
 
 void TextPane::RepaintNow() { m_editor->viewport()->repaint(); }
 

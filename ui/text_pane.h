@@ -60,8 +60,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-class QByteArray;
+#include "display_breaks.h"
+
 class QResizeEvent;
 
 namespace plenwick::ui {
@@ -101,28 +103,6 @@ class TextPane : public QWidget {
   [[nodiscard]] bool ChangedSinceSync() const;
   void MarkSynced();
 
-  // Moves the caret after the last character and scrolls it into view.
-  void MoveCaretToEnd();
-
-  // The selected text as the editor holds it (UTF-8), copied.
-  [[nodiscard]] QByteArray SelectedUtf8() const;
-
-  // The clipboard commands, as their keys and the context menu run them.
-  // Copy and Cut put a copy of the selection on the clipboard; Paste
-  // replaces the selection as one undo step.
-  void Copy();
-  void Cut();
-  void Paste();
-  void SelectAll();
-
-  // Replaces the bytes from `start` to `end` by `bytes` (UTF-8), as one undo
-  // step, with its line breaks made CR LF and display breaks where its lines
-  // need them; the caret stays. Returns the length inserted.
-  long ReplaceRange(long start, long end, QByteArray bytes);
-
-  void SetReadOnly(bool readOnly);
-  [[nodiscard]] bool IsReadOnly() const;
-
   // Paints the text now, laying out the lines in view, instead of at the
   // next turn of the event loop.
   void RepaintNow();
@@ -137,7 +117,19 @@ class TextPane : public QWidget {
  private:
   friend class TextPaneTestApi;  // the tests' access to the editor
 
+  // The editor's text as it lies in its buffer, display breaks included.
+  [[nodiscard]] std::string_view Buffer() const;
+  // Appends to the editor's text during a replacement.
+  void AppendRaw(std::string_view bytes);
+
   PaneEditor* m_editor;  // a child, filling the pane
+  bool m_bSetSinceSync = false;
+  // During a replacement: where its breaks go, the editor's positions of the
+  // breaks inserted so far (removed again if the text turns out to hold a
+  // bare CR or LF) and the length appended.
+  BreakFinder m_replaceBreaks;
+  std::vector<long> m_replaceBreakPositions;
+  long m_nAppended = 0;
 };
 
 }  // namespace plenwick::ui

@@ -92,7 +92,7 @@ class InputMethodTest : public QObject, protected WindowFixture<> {
     QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
     auto* result = Control<TextPane>("IDC_RESULT");
     result->setFocus();
-    result->MoveCaretToEnd();
+    Editor(result)->MoveCaretToEnd();
     const QString generated = TextOf(result);
     QVERIFY(generated.endsWith(QStringLiteral("\r\nNo.1000000")));
     TypePinyin(result);

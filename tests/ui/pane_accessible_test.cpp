@@ -64,6 +64,26 @@ class PaneAccessibleTest : public QObject {
     QVERIFY(accessible->editableTextInterface());
   }
 
+  // A screen reader meets the pane once: the editor is the text, under the
+  // pane's name, and takes the focus; the pane around it is a container
+  // without a name or focus of its own.
+  void thePaneIsAnnouncedOnceByItsEditor() {
+    m_pane->setAccessibleName(QStringLiteral("结果"));
+    m_pane->setFocus();
+    QTRY_VERIFY(m_pane->hasFocus());
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Editor(m_pane.get()));
+    QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("结果"));
+    QVERIFY(editor->state().focused);
+    QAccessibleInterface* holder = QAccessible::queryAccessibleInterface(m_pane.get());
+    QCOMPARE(holder->role(), QAccessible::Client);
+    QCOMPARE(holder->text(QAccessible::Name), QString());
+    QVERIFY(!holder->state().focusable);
+    QVERIFY(!holder->state().focused);
+    QCOMPARE(holder->childCount(), 1);
+    QCOMPARE(holder->child(0), editor);
+    QCOMPARE(editor->parent(), holder);
+  }
+
   void readsTextByUtf16Offsets_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
@@ -132,7 +152,7 @@ class PaneAccessibleTest : public QObject {
     Text()->selection(0, &start, &end);
     QCOMPARE(start, 4);
     QCOMPARE(end, 8);
-    QCOMPARE(QString::fromUtf8(m_pane->SelectedUtf8()), QStringLiteral("\U0001F600cd"));
+    QCOMPARE(QString::fromUtf8(Editor(m_pane.get())->SelectedUtf8()), QStringLiteral("\U0001F600cd"));
     Text()->removeSelection(0);
     QCOMPARE(Text()->selectionCount(), 0);
   }
@@ -158,7 +178,7 @@ class PaneAccessibleTest : public QObject {
   }
 
   void readOnlyPaneRefusesEdits() {
-    m_pane->SetReadOnly(true);
+    Editor(m_pane.get())->SendScintilla(Sci::SCI_SETREADONLY, 1UL);
     Editable()->insertText(0, QStringLiteral("Z"));
     Editable()->deleteText(0, 2);
     QCOMPARE(PaneText(), kText);
