@@ -75,7 +75,8 @@ class TextPane : public QWidget {
 
  public:
   enum class Wrap { None, Word };
-  // A one-line field's sunken frame, or a plain line (see PaintFrame).
+  // A one-line field's sunken frame, or a plain line that takes the
+  // highlight colour with the focus (the editor paints either).
   enum class Frame { Sunken, Plain };
 
   explicit TextPane(Wrap wrap, Frame frame = Frame::Sunken, QWidget* parent = nullptr);

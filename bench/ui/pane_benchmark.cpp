@@ -186,7 +186,8 @@ int Select(Window& w, const QString& items) {
               length);
   ReportOnce("Ctrl+V over the whole selection", Time(&w.dlg, [&] { Key(pane, Qt::Key_V, Qt::ControlModifier); }));
   ReportOnce("Ctrl+Z", Time(&w.dlg, [&] { Key(pane, Qt::Key_Z, Qt::ControlModifier); }));
-  std::printf("  pane length after paste and undo: %ld\n", static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH)));
+  std::printf("  pane length after paste and undo: %ld\n",
+              static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH)));
   ReportOnce("Ctrl+End, Ctrl+V at the end", Time(&w.dlg, [&] {
                Key(pane, Qt::Key_End, Qt::ControlModifier);
                Key(pane, Qt::Key_V, Qt::ControlModifier);
@@ -224,7 +225,8 @@ int LongLine(Window& w, const QString& items) {
   ReportOnce("Generate", w.Generate("#{n}", items, QStringLiteral(", ")));
   std::printf("  of which until the handler returned (under the busy cursor): %.0f ms\n", w.clickMs);
   TextPane* pane = w.result;
-  std::printf("  %ld editor line(s), %ld bytes\n", static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT)),
+  std::printf("  %ld editor line(s), %ld bytes\n",
+              static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT)),
               static_cast<long>(Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH)));
   pane->setFocus();
   std::printf("  idle window, caret at the start of the line: %.0f %% CPU\n", IdleCpu(3000));

@@ -243,10 +243,11 @@ class LongLineTest : public QObject, protected WindowFixture<> {
       case Arrival::MiddleClick: {
         if (!Clipboard()->supportsSelection()) QSKIP("no primary selection on this platform");
         Clipboard()->setText(text, QClipboard::Selection);
-        const long position = Editor(pane)->SendScintilla(Sci::SCI_GETCURRENTPOS);
-        const QPoint point(static_cast<int>(Editor(pane)->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
-                           static_cast<int>(Editor(pane)->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
-        QTest::mouseClick(Editor(pane)->viewport(), Qt::MiddleButton, Qt::NoModifier, point);
+        PaneEditor* editor = Editor(pane);
+        const long position = editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
+        const QPoint point(static_cast<int>(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
+                           static_cast<int>(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2);
+        QTest::mouseClick(editor->viewport(), Qt::MiddleButton, Qt::NoModifier, point);
         break;
       }
       case Arrival::InputMethod: Commit(pane, text); break;

@@ -34,12 +34,14 @@ class PaneAccessibleTest : public QObject {
 
   std::unique_ptr<TextPane> m_pane;
 
-  QAccessibleTextInterface* Text() { return QAccessible::queryAccessibleInterface(Editor(m_pane.get()))->textInterface(); }
+  PaneEditor* PaneEditorOf() { return Editor(m_pane.get()); }
+
+  QAccessibleTextInterface* Text() { return QAccessible::queryAccessibleInterface(PaneEditorOf())->textInterface(); }
   QAccessibleEditableTextInterface* Editable() {
-    return QAccessible::queryAccessibleInterface(Editor(m_pane.get()))->editableTextInterface();
+    return QAccessible::queryAccessibleInterface(PaneEditorOf())->editableTextInterface();
   }
   QString PaneText() { return QString::fromStdU16String(m_pane->Text()); }
-  long IndexKinds() { return Editor(m_pane.get())->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
+  long IndexKinds() { return PaneEditorOf()->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
 
  private slots:
   // Assistive technology becomes active after the pane exists, as when a
@@ -56,7 +58,7 @@ class PaneAccessibleTest : public QObject {
   }
 
   void describesAnEditableMultiLineText() {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Editor(m_pane.get()));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(PaneEditorOf());
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QVERIFY(accessible->state().multiLine);
     QVERIFY(accessible->state().editable);
@@ -71,7 +73,7 @@ class PaneAccessibleTest : public QObject {
     m_pane->setAccessibleName(QStringLiteral("结果"));
     m_pane->setFocus();
     QTRY_VERIFY(m_pane->hasFocus());
-    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(Editor(m_pane.get()));
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(PaneEditorOf());
     QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("结果"));
     QVERIFY(editor->state().focused);
     QAccessibleInterface* holder = QAccessible::queryAccessibleInterface(m_pane.get());
@@ -143,7 +145,7 @@ class PaneAccessibleTest : public QObject {
   void movesTheCaretAndTheSelection() {
     Text()->setCursorPosition(6);
     QCOMPARE(Text()->cursorPosition(), 6);
-    QCOMPARE(Editor(m_pane.get())->SendScintilla(Sci::SCI_GETCURRENTPOS), 8L);  // "ab\r\n" and the pair's 4 bytes
+    QCOMPARE(PaneEditorOf()->SendScintilla(Sci::SCI_GETCURRENTPOS), 8L);  // "ab\r\n" and the pair's 4 bytes
     QCOMPARE(Text()->selectionCount(), 0);
     Text()->setSelection(0, 4, 8);
     QCOMPARE(Text()->selectionCount(), 1);
@@ -152,7 +154,7 @@ class PaneAccessibleTest : public QObject {
     Text()->selection(0, &start, &end);
     QCOMPARE(start, 4);
     QCOMPARE(end, 8);
-    QCOMPARE(QString::fromUtf8(Editor(m_pane.get())->SelectedUtf8()), QStringLiteral("\U0001F600cd"));
+    QCOMPARE(QString::fromUtf8(PaneEditorOf()->SelectedUtf8()), QStringLiteral("\U0001F600cd"));
     Text()->removeSelection(0);
     QCOMPARE(Text()->selectionCount(), 0);
   }
@@ -178,11 +180,11 @@ class PaneAccessibleTest : public QObject {
   }
 
   void readOnlyPaneRefusesEdits() {
-    Editor(m_pane.get())->SendScintilla(Sci::SCI_SETREADONLY, 1UL);
+    PaneEditorOf()->SendScintilla(Sci::SCI_SETREADONLY, 1UL);
     Editable()->insertText(0, QStringLiteral("Z"));
     Editable()->deleteText(0, 2);
     QCOMPARE(PaneText(), kText);
-    QVERIFY(QAccessible::queryAccessibleInterface(Editor(m_pane.get()))->state().readOnly);
+    QVERIFY(QAccessible::queryAccessibleInterface(PaneEditorOf())->state().readOnly);
   }
 
   void keepsTheIndexOnlyWhileActive() {

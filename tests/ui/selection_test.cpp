@@ -50,19 +50,22 @@ class SelectionTest : public QObject, protected WindowFixture<> {
 
  private:
   TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
+  PaneEditor* ResultEditor() { return Editor(Result()); }
   QClipboard* Clipboard() { return QApplication::clipboard(); }
   bool HasPrimary() { return Clipboard()->supportsSelection(); }
 
   void Press(const QList<Stroke>& strokes) {
-    for (const Stroke& stroke : strokes) QTest::keyClick(Editor(Result()), stroke.key, stroke.modifiers);
+    for (const Stroke& stroke : strokes) QTest::keyClick(ResultEditor(), stroke.key, stroke.modifiers);
   }
   // The viewport point of a position in the result pane.
   QPoint PointOf(long position) {
-    const long x = Editor(Result())->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position);
-    const long y = Editor(Result())->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position);
+    const long x = ResultEditor()->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position);
+    const long y = ResultEditor()->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position);
     return {static_cast<int>(x), static_cast<int>(y) + 2};
   }
-  long LineStart(long line) { return Editor(Result())->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)); }
+  long LineStart(long line) {
+    return ResultEditor()->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  }
 
  private slots:
   void init() {
@@ -113,7 +116,7 @@ class SelectionTest : public QObject, protected WindowFixture<> {
       QCOMPARE(Clipboard()->text(QClipboard::Selection), expected);
       QCOMPARE(Clipboard()->ownsSelection(), !expected.isEmpty());
     }
-    QTest::keyClick(Editor(Result()), Qt::Key_C, kCtrl);
+    QTest::keyClick(ResultEditor(), Qt::Key_C, kCtrl);
     QCOMPARE(Clipboard()->text(), expected);  // empty: Ctrl+C with nothing selected copies nothing
   }
 
@@ -126,7 +129,7 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     QCOMPARE(Clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")), QByteArray("No.1"));
     if (!HasPrimary()) QSKIP("no primary selection on this platform");
     QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No.2"));
-    QTest::keyClick(Editor(Result()), Qt::Key_Right);
+    QTest::keyClick(ResultEditor(), Qt::Key_Right);
     QVERIFY(!Clipboard()->ownsSelection());
     QVERIFY(Clipboard()->text(QClipboard::Selection).isEmpty());
   }
@@ -135,8 +138,8 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     const QString all = Lines(1, kLines);
     Press({{Qt::Key_A, kCtrl}, {Qt::Key_C, kCtrl}, {Qt::Key_End, kCtrl}, {Qt::Key_V, kCtrl}});
     QCOMPARE(PaneText(Result()), all + all);
-    QCOMPARE(Editor(Result())->SendScintilla(Sci::SCI_GETCURRENTPOS), Editor(Result())->SendScintilla(Sci::SCI_GETLENGTH));
-    QTest::keyClick(Editor(Result()), Qt::Key_Z, kCtrl);
+    QCOMPARE(ResultEditor()->SendScintilla(Sci::SCI_GETCURRENTPOS), ResultEditor()->SendScintilla(Sci::SCI_GETLENGTH));
+    QTest::keyClick(ResultEditor(), Qt::Key_Z, kCtrl);
     QCOMPARE(PaneText(Result()), all);
     // Pasted over the whole selection: the same text, one undo step.
     Press({{Qt::Key_A, kCtrl}, {Qt::Key_V, kCtrl}});
@@ -163,7 +166,7 @@ class SelectionTest : public QObject, protected WindowFixture<> {
 
   void mouseSelections() {
     // A drag from the start of line 2 to the start of line 4.
-    QWidget* view = Editor(Result())->viewport();
+    QWidget* view = ResultEditor()->viewport();
     QTest::mousePress(view, Qt::LeftButton, kNone, PointOf(LineStart(1)));
     QTest::mouseMove(view, PointOf(LineStart(2)));
     QTest::mouseMove(view, PointOf(LineStart(3)));
@@ -186,11 +189,11 @@ class SelectionTest : public QObject, protected WindowFixture<> {
   // Held below the text, a drag scrolls and extends the selection on the
   // editor's timer; the primary selection still holds exactly the selection.
   void dragHeldBelowTheTextScrolls() {
-    QWidget* view = Editor(Result())->viewport();
+    QWidget* view = ResultEditor()->viewport();
     QTest::mousePress(view, Qt::LeftButton, kNone, PointOf(LineStart(1)));
     const QPoint below(10, view->height() + 20);
     QTest::mouseMove(view, below);
-    const auto firstVisible = [this] { return Editor(Result())->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE); };
+    const auto firstVisible = [this] { return ResultEditor()->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE); };
     const long before = firstVisible();
     QTRY_VERIFY(firstVisible() > before + 5);
     QTest::mouseRelease(view, Qt::LeftButton, kNone, below);
@@ -205,7 +208,7 @@ class SelectionTest : public QObject, protected WindowFixture<> {
   void middleClickPastesThePrimarySelection() {
     if (!HasPrimary()) QSKIP("no primary selection on this platform");
     Press({{Qt::Key_Home, kCtrl}, {Qt::Key_End, kShift}});
-    QTest::mouseClick(Editor(Result())->viewport(), Qt::MiddleButton, kNone, PointOf(LineStart(2)));
+    QTest::mouseClick(ResultEditor()->viewport(), Qt::MiddleButton, kNone, PointOf(LineStart(2)));
     QCOMPARE(PaneText(Result()).left(20), QStringLiteral("No.1\r\nNo.2\r\nNo.1No.3"));
   }
 };
