@@ -244,7 +244,7 @@ int LongLine(Window& w, const QString& items) {
 int Accessible(Window& w, const QString& items) {
   ReportOnce("Generate", w.Generate("No.{n}", items, {}));
   ReportOnce("line index built (assistive technology on)", Time(&w.dlg, [] { QAccessible::setActive(true); }));
-  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(w.result)->textInterface();
+  QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(Editor(w.result))->textInterface();
   const int count = text->characterCount();
   Report("last line read", &w.dlg, 20, [&] {
     int start = 0;
