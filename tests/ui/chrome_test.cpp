@@ -26,11 +26,7 @@ class ChromeTest : public QObject, protected WindowFixture<> {
 
  private:
 
-  template <typename T = QWidget>
-  T* Find(QObject* parent, const char* name) {
-    return FindControl<T>(parent, name);
-  }
-  QMenu* Menu() { return Find<QMenu>(dlg.get(), "system_menu"); }
+  QMenu* Menu() { return Control<QMenu>("system_menu"); }
   QAction* MenuItem(int id) {
     for (QAction* action : Menu()->actions()) {
       if (!action->isSeparator() && action->data().toInt() == id) return action;
@@ -49,15 +45,8 @@ class ChromeTest : public QObject, protected WindowFixture<> {
     action->trigger();
     QVERIFY(ran);
   }
-  void Fill() {
-    auto* templ = Find<TextPane>(dlg.get(), "IDC_TEMPLATE");
-    Type(templ, "No.{n}");
-    Type(Find<QLineEdit>(dlg.get(), "IDC_VARIABLE"), "{n}");
-    Type(Find<QLineEdit>(dlg.get(), "IDC_START"), "1");
-    Type(Find<QLineEdit>(dlg.get(), "IDC_END"), "3");
-  }
-  void Generate() { QTest::mouseClick(Find<QPushButton>(dlg.get(), "IDC_GENERATE"), Qt::LeftButton); }
-  QString ResultText() { return QString::fromStdU16String(Find<TextPane>(dlg.get(), "IDC_RESULT")->Text()); }
+  void Fill() { WindowFixture::Fill("No.{n}", "{n}", "1", "3"); }
+  QString ResultText() { return QString::fromStdU16String(Result()->Text()); }
 
  private slots:
   void init() { QVERIFY(OpenWindow()); }
@@ -93,10 +82,10 @@ class ChromeTest : public QObject, protected WindowFixture<> {
     QFETCH(bool, opens);
     const QStringList words = how.split(u' ');
     if (how == QLatin1String("alt-space")) {
-      Find<QLineEdit>(dlg.get(), "IDC_VARIABLE")->setFocus();
+      Edit("IDC_VARIABLE")->setFocus();
       QTest::keyClick(dlg->focusWidget(), Qt::Key_Space, Qt::AltModifier);
     } else if (words.size() == 2) {
-      QWidget* control = Find(dlg.get(), qPrintable(words[1]));
+      QWidget* control = Control(qPrintable(words[1]));
       if (qobject_cast<QRadioButton*>(control)) QTest::mouseClick(control, Qt::LeftButton);
       control->setFocus();
       if (words[0] == QLatin1String("keyboard-event")) {
@@ -110,7 +99,7 @@ class ChromeTest : public QObject, protected WindowFixture<> {
       }
     } else {
       // Below the separator label, left of the result pane: nothing but the dialog.
-      QWidget* target = how == QLatin1String("background") ? dlg.get() : Find(dlg.get(), qPrintable(how));
+      QWidget* target = how == QLatin1String("background") ? dlg.get() : Control(qPrintable(how));
       const QPoint local = target == dlg.get() ? QPoint(4, 4) : target->rect().center();
       QContextMenuEvent event(QContextMenuEvent::Mouse, local, target->mapToGlobal(local));
       QApplication::sendEvent(target, &event);
@@ -141,9 +130,9 @@ class ChromeTest : public QObject, protected WindowFixture<> {
       auto* about = qobject_cast<CAboutDlg*>(modal);
       QVERIFY(about);
       QCOMPARE(about->windowTitle(), QStringLiteral("关于 Plenwick"));
-      QCOMPARE(Find<QLabel>(about, "static_version")->text(), QStringLiteral("Plenwick，0.1 版"));
-      QVERIFY(!Find<QLabel>(about, "IDI_APP")->pixmap().isNull());
-      auto* ok = Find<QPushButton>(about, "IDOK");
+      QCOMPARE(FindControl<QLabel>(about, "static_version")->text(), QStringLiteral("Plenwick，0.1 版"));
+      QVERIFY(!FindControl<QLabel>(about, "IDI_APP")->pixmap().isNull());
+      auto* ok = FindControl<QPushButton>(about, "IDOK");
       QCOMPARE(ok->text(), QStringLiteral("确定"));
       connect(about, &QDialog::finished, this, [&](int r) { result = r; });
       if (close == QLatin1String("click")) {
@@ -155,7 +144,7 @@ class ChromeTest : public QObject, protected WindowFixture<> {
     QCOMPARE(result, close == QLatin1String("escape") ? int(QDialog::Rejected) : int(QDialog::Accepted));
     QVERIFY(dlg->isVisible());
     QCOMPARE(ResultText(), before);
-    QCOMPARE(Find<QLineEdit>(dlg.get(), "IDC_START")->text(), QStringLiteral("1"));
+    QCOMPARE(Edit("IDC_START")->text(), QStringLiteral("1"));
     QVERIFY(services->prompts.empty());
   }
 

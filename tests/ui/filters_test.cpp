@@ -17,8 +17,13 @@
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
+using plenwick::LetterCase;
 
 namespace {
+
+// What the range fields take in a row: the digits they start with, or
+// letters in the case the list is switched to.
+enum class Range { Digits, Capitals, SmallLetters };
 
 const QString kRangePrompt = QStringLiteral("请输入一个 0 至 50 之间的整数。");
 
@@ -53,14 +58,12 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
 
  private:
 
-  DialogEdit* Edit(const char* name) { return Control<DialogEdit>(name); }
   DialogEdit* Start() { return Edit("IDC_START"); }
   DialogEdit* End() { return Edit("IDC_END"); }
   QCheckBox* Pad() { return Control<QCheckBox>("IDC_PAD_DIGITS"); }
   DialogEdit* Width() { return Edit("IDC_DIGIT_WIDTH"); }
-  QComboBox* LetterCase() { return Control<QComboBox>("IDC_LETTER_CASE"); }
+  QComboBox* CaseList() { return Control<QComboBox>("IDC_LETTER_CASE"); }
 
-  void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
   void ClickKind(bool letters) { Click(letters ? "IDC_KIND_LETTERS" : "IDC_KIND_DIGITS"); }
   // Through the clipboard and Ctrl+V, at the caret.
   void Paste(QWidget* widget, const QString& text) {
@@ -69,22 +72,27 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
   }
   // Picks an entry of the letter-case list with the keyboard, as a user does.
-  void SelectCase(int index) {
-    QComboBox* list = LetterCase();
+  void SelectCase(LetterCase letterCase) {
+    QComboBox* list = CaseList();
     list->setFocus();
-    QTest::keyClick(list, index == 0 ? Qt::Key_Up : Qt::Key_Down);
-    QCOMPARE(list->currentIndex(), index);
+    QTest::keyClick(list, letterCase == LetterCase::Capitals ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), static_cast<int>(letterCase));
   }
-  void ToLetters(int letterCase) {
+  // Switches the range fields to `range`; digits are what they start with.
+  void Choose(Range range) {
+    if (range == Range::Digits) return;
     ClickKind(true);
-    if (letterCase != LetterCase()->currentIndex()) SelectCase(letterCase);
+    const LetterCase letterCase = range == Range::Capitals ? LetterCase::Capitals : LetterCase::Small;
+    if (static_cast<int>(letterCase) != CaseList()->currentIndex()) SelectCase(letterCase);
   }
   QStringList PromptTexts() const { return testing::PromptTexts(services->scripted); }
 
-  // The controls as the state table has them for a kind, just after the
-  // switch to it.
+  // The controls of a kind just after the switch to it: the case list for
+  // letters; the padding box and width field for digits, the width field
+  // enabled only with the box checked; the range fields digits-only for
+  // digits.
   void CheckKindControls(bool letters, bool padChecked) {
-    QCOMPARE(LetterCase()->isVisible(), letters);
+    QCOMPARE(CaseList()->isVisible(), letters);
     QCOMPARE(Pad()->isVisible(), !letters);
     QCOMPARE(Pad()->isEnabled(), !letters);
     QCOMPARE(Pad()->isChecked(), padChecked);
@@ -104,31 +112,31 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   // Pastes bypass the digits-only style; the filter restores the whole
   // field and puts the caret at its end.
   void paste_data() {
-    QTest::addColumn<int>("letterCase");  // -1 digits, 0 capitals, 1 small letters
+    QTest::addColumn<Range>("range");
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("atStart");    // paste at the start, else at the end
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
-    QTest::newRow("digits: 12a into 12") << -1 << "12" << true << "12a" << "12" << 2;
-    QTest::newRow("digits: x into empty") << -1 << "" << false << "x" << "" << 0;
-    QTest::newRow("digits: valid paste") << -1 << "12" << true << "90" << "9012" << 2;
-    QTest::newRow("digits: full-width digit") << -1 << "12" << false << "３" << "12" << 2;
-    QTest::newRow("digits: blank") << -1 << "12" << true << " " << "12" << 2;
-    QTest::newRow("digits: sign") << -1 << "" << false << "-5" << "" << 0;
-    QTest::newRow("capitals: small letters taken up") << 0 << "" << false << "ab" << "AB" << 2;
-    QTest::newRow("capitals: digit in letters") << 0 << "AB" << true << "C1" << "AB" << 2;
-    QTest::newRow("small letters: mixed case") << 1 << "xy" << false << "Zz" << "xyzz" << 4;
-    QTest::newRow("small letters: line break") << 1 << "xy" << false << "a\nb" << "xy" << 2;
+    QTest::newRow("digits: 12a into 12") << Range::Digits << "12" << true << "12a" << "12" << 2;
+    QTest::newRow("digits: x into empty") << Range::Digits << "" << false << "x" << "" << 0;
+    QTest::newRow("digits: valid paste") << Range::Digits << "12" << true << "90" << "9012" << 2;
+    QTest::newRow("digits: full-width digit") << Range::Digits << "12" << false << "３" << "12" << 2;
+    QTest::newRow("digits: blank") << Range::Digits << "12" << true << " " << "12" << 2;
+    QTest::newRow("digits: sign") << Range::Digits << "" << false << "-5" << "" << 0;
+    QTest::newRow("capitals: small letters taken up") << Range::Capitals << "" << false << "ab" << "AB" << 2;
+    QTest::newRow("capitals: digit in letters") << Range::Capitals << "AB" << true << "C1" << "AB" << 2;
+    QTest::newRow("small letters: mixed case") << Range::SmallLetters << "xy" << false << "Zz" << "xyzz" << 4;
+    QTest::newRow("small letters: line break") << Range::SmallLetters << "xy" << false << "a\nb" << "xy" << 2;
   }
   void paste() {
-    QFETCH(int, letterCase);
+    QFETCH(Range, range);
     QFETCH(QString, before);
     QFETCH(bool, atStart);
     QFETCH(QString, pasted);
     QFETCH(QString, after);
     QFETCH(int, caret);
-    if (letterCase >= 0) ToLetters(letterCase);
+    Choose(range);
     for (DialogEdit* field : {Start(), End()}) {
       Type(field, before);
       QCOMPARE(field->text(), before);
@@ -143,21 +151,21 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   // A text set from code runs the filter too, at once: the handlers rely on
   // it when they write the form.
   void textSetFromCode_data() {
-    QTest::addColumn<int>("letterCase");  // -1 digits
+    QTest::addColumn<Range>("range");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("after");
-    QTest::newRow("digits: 12a after 12") << -1 << "12" << "12a" << "12";
-    QTest::newRow("digits: valid") << -1 << "12" << "345" << "345";
-    QTest::newRow("capitals: small letters") << 0 << "" << "ab" << "AB";
-    QTest::newRow("small letters: blank inside") << 1 << "ab" << "c d" << "ab";
+    QTest::newRow("digits: 12a after 12") << Range::Digits << "12" << "12a" << "12";
+    QTest::newRow("digits: valid") << Range::Digits << "12" << "345" << "345";
+    QTest::newRow("capitals: small letters") << Range::Capitals << "" << "ab" << "AB";
+    QTest::newRow("small letters: blank inside") << Range::SmallLetters << "ab" << "c d" << "ab";
   }
   void textSetFromCode() {
-    QFETCH(int, letterCase);
+    QFETCH(Range, range);
     QFETCH(QString, before);
     QFETCH(QString, set);
     QFETCH(QString, after);
-    if (letterCase >= 0) ToLetters(letterCase);
+    Choose(range);
     for (DialogEdit* field : {Start(), End()}) {
       Type(field, before);
       field->setText(set);
@@ -169,28 +177,28 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   // anything but ASCII letters restores the field.
   void typedLetters_data() {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("letterCase");
+    QTest::addColumn<Range>("range");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("committed");  // after the typed keys, through the input method
     QTest::addColumn<QString>("after");
-    QTest::newRow("capitals: a shows A") << "IDC_START" << 0 << "a" << "" << "A";
-    QTest::newRow("capitals: A1 leaves A") << "IDC_START" << 0 << "A1" << "" << "A";
-    QTest::newRow("small letters: AB shows ab") << "IDC_START" << 1 << "AB" << "" << "ab";
-    QTest::newRow("blank after AB restores AB") << "IDC_START" << 0 << "AB " << "" << "AB";
-    QTest::newRow("end field: mixed case") << "IDC_END" << 1 << "XyZ" << "" << "xyz";
-    QTest::newRow("end field: blank first") << "IDC_END" << 0 << " c" << "" << "C";
-    QTest::newRow("full-width capital") << "IDC_START" << 0 << "AB" << "Ｃ" << "AB";
-    QTest::newRow("full-width digit") << "IDC_END" << 0 << "A" << "１" << "A";
-    QTest::newRow("accented letter") << "IDC_START" << 1 << "ab" << "é" << "ab";
-    QTest::newRow("letters committed") << "IDC_END" << 0 << "" << "cd" << "CD";
+    QTest::newRow("capitals: a shows A") << "IDC_START" << Range::Capitals << "a" << "" << "A";
+    QTest::newRow("capitals: A1 leaves A") << "IDC_START" << Range::Capitals << "A1" << "" << "A";
+    QTest::newRow("small letters: AB shows ab") << "IDC_START" << Range::SmallLetters << "AB" << "" << "ab";
+    QTest::newRow("blank after AB restores AB") << "IDC_START" << Range::Capitals << "AB " << "" << "AB";
+    QTest::newRow("end field: mixed case") << "IDC_END" << Range::SmallLetters << "XyZ" << "" << "xyz";
+    QTest::newRow("end field: blank first") << "IDC_END" << Range::Capitals << " c" << "" << "C";
+    QTest::newRow("full-width capital") << "IDC_START" << Range::Capitals << "AB" << "Ｃ" << "AB";
+    QTest::newRow("full-width digit") << "IDC_END" << Range::Capitals << "A" << "１" << "A";
+    QTest::newRow("accented letter") << "IDC_START" << Range::SmallLetters << "ab" << "é" << "ab";
+    QTest::newRow("letters committed") << "IDC_END" << Range::Capitals << "" << "cd" << "CD";
   }
   void typedLetters() {
     QFETCH(QString, field);
-    QFETCH(int, letterCase);
+    QFETCH(Range, range);
     QFETCH(QString, typed);
     QFETCH(QString, committed);
     QFETCH(QString, after);
-    ToLetters(letterCase);
+    Choose(range);
     DialogEdit* edit = Edit(qPrintable(field));
     Type(edit, typed);
     if (!committed.isEmpty()) Commit(edit, committed);
@@ -255,25 +263,25 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   // The list re-cases both fields, and the filters remember the new case:
   // a rejected change restores the re-cased text.
   void caseSwitch_data() {
-    QTest::addColumn<int>("from");
+    QTest::addColumn<LetterCase>("from");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("recasedStart");
     QTest::addColumn<QString>("recasedEnd");
-    QTest::newRow("capitals to small letters") << 0 << "AB" << "CD" << "ab" << "cd";
-    QTest::newRow("small letters to capitals") << 1 << "ab" << "cd" << "AB" << "CD";
-    QTest::newRow("only the end field filled") << 0 << "" << "XYZ" << "" << "xyz";
+    QTest::newRow("capitals to small letters") << LetterCase::Capitals << "AB" << "CD" << "ab" << "cd";
+    QTest::newRow("small letters to capitals") << LetterCase::Small << "ab" << "cd" << "AB" << "CD";
+    QTest::newRow("only the end field filled") << LetterCase::Capitals << "" << "XYZ" << "" << "xyz";
   }
   void caseSwitch() {
-    QFETCH(int, from);
+    QFETCH(LetterCase, from);
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QString, recasedStart);
     QFETCH(QString, recasedEnd);
-    ToLetters(from);
+    Choose(from == LetterCase::Capitals ? Range::Capitals : Range::SmallLetters);
     Type(Start(), start);
     Type(End(), end);
-    SelectCase(1 - from);
+    SelectCase(from == LetterCase::Capitals ? LetterCase::Small : LetterCase::Capitals);
     QCOMPARE(Start()->text(), recasedStart);
     QCOMPARE(End()->text(), recasedEnd);
     for (DialogEdit* field : {Start(), End()}) {
@@ -318,26 +326,26 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   // reads the form again. The prompt moves the focus to the width field
   // when it can take it (Qt gives no focus to a disabled field).
   void widthPromptBeforeFiltering_data() {
-    QTest::addColumn<int>("letterCase");  // -1 digits
+    QTest::addColumn<Range>("range");
     QTest::addColumn<bool>("padOn");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("prompts");
-    QTest::newRow("digits, width enabled") << -1 << true << "1" << "2" << "12" << 1;
-    QTest::newRow("digits, width disabled") << -1 << false << "1" << "2" << "12" << 1;
-    QTest::newRow("digits, rejected") << -1 << true << "1" << "x" << "1" << 2;
-    QTest::newRow("letters, re-cased") << 0 << false << "A" << "b" << "AB" << 2;
-    QTest::newRow("letters, rejected") << 1 << false << "a" << "1" << "a" << 2;
+    QTest::newRow("digits, width enabled") << Range::Digits << true << "1" << "2" << "12" << 1;
+    QTest::newRow("digits, width disabled") << Range::Digits << false << "1" << "2" << "12" << 1;
+    QTest::newRow("digits, rejected") << Range::Digits << true << "1" << "x" << "1" << 2;
+    QTest::newRow("letters, re-cased") << Range::Capitals << false << "A" << "b" << "AB" << 2;
+    QTest::newRow("letters, rejected") << Range::SmallLetters << false << "a" << "1" << "a" << 2;
   }
   void widthPromptBeforeFiltering() {
-    QFETCH(int, letterCase);
+    QFETCH(Range, range);
     QFETCH(bool, padOn);
     QFETCH(QString, before);
     QFETCH(QString, pasted);
     QFETCH(QString, after);
     QFETCH(int, prompts);
-    if (letterCase >= 0) ToLetters(letterCase);
+    Choose(range);
     if (padOn) Click("IDC_PAD_DIGITS");
     Type(Start(), before);
     Width()->setText("60");
@@ -355,7 +363,7 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   // and stays undoable; a re-cased text keeps the caret too, a restored one
   // puts it at the end.
   void caretAndUndo_data() {
-    QTest::addColumn<int>("letterCase");  // -1 digits
+    QTest::addColumn<Range>("range");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QTestEventList>("keys");  // with the caret at the start
     QTest::addColumn<QString>("after");
@@ -380,23 +388,23 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTestEventList capitalsInside;
     capitalsInside.addKeyClick(Qt::Key_Right);
     capitalsInside.addKeyClicks("XY");
-    QTest::newRow("digits: digit in the middle") << -1 << "13" << insertMiddle << "123" << 2 << "13";
-    QTest::newRow("digits: delete in the middle") << -1 << "123" << deleteMiddle << "13" << 1 << "123";
-    QTest::newRow("capitals: capital in the middle") << 0 << "AC" << insertCapital << "ABC" << 2 << "AC";
-    QTest::newRow("small letters: delete in the middle") << 1 << "abc" << deleteMiddle << "ac" << 1 << "abc";
-    QTest::newRow("capitals: re-cased") << 0 << "AC" << insertSmall << "ABC" << 2 << QString();
-    QTest::newRow("capitals: two small letters first") << 0 << "ABC" << smallFirst << "XYABC" << 2 << QString();
-    QTest::newRow("small letters: capitals inside") << 1 << "abc" << capitalsInside << "axybc" << 3 << QString();
-    QTest::newRow("capitals: restored") << 0 << "AC" << digitFirst << "AC" << 2 << QString();
+    QTest::newRow("digits: digit in the middle") << Range::Digits << "13" << insertMiddle << "123" << 2 << "13";
+    QTest::newRow("digits: delete in the middle") << Range::Digits << "123" << deleteMiddle << "13" << 1 << "123";
+    QTest::newRow("capitals: capital in the middle") << Range::Capitals << "AC" << insertCapital << "ABC" << 2 << "AC";
+    QTest::newRow("small letters: delete in the middle") << Range::SmallLetters << "abc" << deleteMiddle << "ac" << 1 << "abc";
+    QTest::newRow("capitals: re-cased") << Range::Capitals << "AC" << insertSmall << "ABC" << 2 << QString();
+    QTest::newRow("capitals: two small letters first") << Range::Capitals << "ABC" << smallFirst << "XYABC" << 2 << QString();
+    QTest::newRow("small letters: capitals inside") << Range::SmallLetters << "abc" << capitalsInside << "axybc" << 3 << QString();
+    QTest::newRow("capitals: restored") << Range::Capitals << "AC" << digitFirst << "AC" << 2 << QString();
   }
   void caretAndUndo() {
-    QFETCH(int, letterCase);
+    QFETCH(Range, range);
     QFETCH(QString, before);
     QFETCH(QTestEventList, keys);
     QFETCH(QString, after);
     QFETCH(int, caret);
     QFETCH(QString, undone);
-    if (letterCase >= 0) ToLetters(letterCase);
+    Choose(range);
     for (DialogEdit* field : {Start(), End()}) {
       Type(field, before);
       QTest::keyClick(field, Qt::Key_Home);
@@ -421,7 +429,7 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   void recasingKeepsSelection() {
     QFETCH(int, selectFrom);
     QFETCH(int, selectLength);
-    ToLetters(0);
+    Choose(Range::Capitals);
     Type(Start(), "ABC");
     QInputMethodEvent event(QString(), {{QInputMethodEvent::Selection, selectFrom, selectLength, QVariant()}});
     event.setCommitString(QStringLiteral("d"));

@@ -85,12 +85,9 @@ class InputMethodTest : public QObject, protected WindowFixture<> {
   }
 
   void commitLandsAtTheEndOfALargeResult() {
-    Type(Control("IDC_TEMPLATE"), QStringLiteral("No.{n}"));
-    Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
-    Type(Control("IDC_START"), QStringLiteral("1"));
-    Type(Control("IDC_END"), QStringLiteral("1000000"));
-    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
-    auto* result = Control<TextPane>("IDC_RESULT");
+    Fill("No.{n}", "{n}", "1", "1000000");
+    Generate();
+    TextPane* result = Result();
     result->setFocus();
     Editor(result)->MoveCaretToEnd();
     const QString generated = TextOf(result);

@@ -77,8 +77,6 @@ class LongLineTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
-  TextPane* Template() { return Control<TextPane>("IDC_TEMPLATE"); }
   QClipboard* Clipboard() { return QApplication::clipboard(); }
 
   void Generate(const QString& templ, int items, const QString& separator) {
@@ -86,9 +84,9 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
     Type(Control("IDC_START"), QStringLiteral("1"));
     Type(Control("IDC_END"), QString::number(items));
-    QTest::mouseClick(Control<QRadioButton>("IDC_SEP_CUSTOM"), Qt::LeftButton);
-    Control<QLineEdit>("IDC_SEPARATOR")->setText(separator);
-    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+    Click("IDC_SEP_CUSTOM");
+    Edit("IDC_SEPARATOR")->setText(separator);
+    WindowFixture::Generate();
     QCOMPARE(PromptTexts(*services), QStringList());
   }
 
@@ -291,10 +289,10 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     QTest::keyClick(Editor(Template()), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(PaneText(Template()), line);
     QVERIFY(LongestEditorLine(Template()) <= static_cast<long>(kLongestDisplayLine));
-    Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
-    Type(Control("IDC_START"), QStringLiteral("1"));
-    Type(Control("IDC_END"), QStringLiteral("3"));
-    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+    Type(Edit("IDC_VARIABLE"), QStringLiteral("{n}"));
+    Type(Edit("IDC_START"), QStringLiteral("1"));
+    Type(Edit("IDC_END"), QStringLiteral("3"));
+    WindowFixture::Generate();
     QCOMPARE(PaneText(Result()), Joined(line, 3, QStringLiteral("\r\n")));
   }
 };

@@ -28,10 +28,14 @@
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
+using plenwick::LetterCase;
 
 namespace {
 
 QString PaneText(TextPane* pane) { return QString::fromStdU16String(pane->Text()); }
+
+// The ways a user ends the window.
+enum class Ending { Escape, CloseBox, Enter };
 
 }  // namespace
 
@@ -40,18 +44,6 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
 
  private:
 
-  TextPane* Template() { return Control<TextPane>("IDC_TEMPLATE"); }
-  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
-  QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
-
-  void Generate() { QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton); }
-  // Fills the form by typing, as a user does; the digit fields are typed too.
-  void Fill(const QString& templ, const QString& variable, const QString& start, const QString& end) {
-    Type(Template(), templ);
-    Type(Edit("IDC_VARIABLE"), variable);
-    Type(Edit("IDC_START"), start);
-    Type(Edit("IDC_END"), end);
-  }
   bool Ended() const { return !dlg->isVisible(); }
   QStringList PromptTexts() const { return testing::PromptTexts(*services); }
 
@@ -189,29 +181,24 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
 
   void scanInteger_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");  // -999 for no number
-    QTest::newRow("plain") << "12" << 12;
-    QTest::newRow("blanks and sign") << " \t-7" << -7;
-    QTest::newRow("plus") << "+3" << 3;
-    QTest::newRow("trailing junk ignored") << "60abc" << 60;
-    QTest::newRow("empty") << "" << -999;
-    QTest::newRow("sign alone") << "-" << -999;
-    QTest::newRow("letters") << "abc" << -999;
-    QTest::newRow("saturates high") << "99999999999" << 2147483647;
-    QTest::newRow("saturates low") << "-99999999999" << int(-2147483648LL);
-    QTest::newRow("only the first 63 characters") << QString(62, u' ') + "12" << 1;
-    QTest::newRow("63rd character is read") << QString(62, u' ') + "9" << 9;
+    QTest::addColumn<QVariant>("value");  // null: no number
+    QTest::newRow("plain") << "12" << QVariant(12);
+    QTest::newRow("blanks and sign") << " \t-7" << QVariant(-7);
+    QTest::newRow("plus") << "+3" << QVariant(3);
+    QTest::newRow("trailing junk ignored") << "60abc" << QVariant(60);
+    QTest::newRow("empty") << "" << QVariant();
+    QTest::newRow("sign alone") << "-" << QVariant();
+    QTest::newRow("letters") << "abc" << QVariant();
+    QTest::newRow("saturates high") << "99999999999" << QVariant(2147483647);
+    QTest::newRow("saturates low") << "-99999999999" << QVariant(int(-2147483648LL));
+    QTest::newRow("only the first 63 characters") << QString(62, u' ') + "12" << QVariant(1);
+    QTest::newRow("63rd character is read") << QString(62, u' ') + "9" << QVariant(9);
   }
   void scanInteger() {
     QFETCH(QString, text);
-    QFETCH(int, value);
+    QFETCH(QVariant, value);
     const std::optional<int32_t> got = ScanInteger(text.toStdU16String());
-    if (value == -999) {
-      QVERIFY(!got);
-    } else {
-      QVERIFY(got);
-      QCOMPARE(*got, value);
-    }
+    QCOMPARE(got ? QVariant(*got) : QVariant(), value);
   }
 
   void generate_data() {
@@ -219,23 +206,23 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("letters");
-    QTest::addColumn<int>("letterCase");
+    QTest::addColumn<LetterCase>("letterCase");
     QTest::addColumn<QString>("width");      // empty: no padding
     QTest::addColumn<QString>("separator");  // null: line break
     QTest::addColumn<QString>("expected");
-    QTest::newRow("digits up") << "No.{n}" << "1" << "3" << false << 0 << "" << QString() << "No.1\r\nNo.2\r\nNo.3";
-    QTest::newRow("digits down") << "No.{n}" << "3" << "1" << false << 0 << "" << QString() << "No.3\r\nNo.2\r\nNo.1";
-    QTest::newRow("padded") << "{n}" << "8" << "10" << false << 0 << "3" << QString() << "008\r\n009\r\n010";
-    QTest::newRow("custom separator") << "<{n}>" << "1" << "2" << false << 0 << "" << QString(", ") << "<1>, <2>";
-    QTest::newRow("letters capitals") << "{n}" << "y" << "ab" << true << 0 << "" << QString() << "Y\r\nZ\r\nAA\r\nAB";
-    QTest::newRow("letters small") << "{n}" << "B" << "A" << true << 1 << "" << QString() << "b\r\na";
+    QTest::newRow("digits up") << "No.{n}" << "1" << "3" << false << LetterCase::Capitals << "" << QString() << "No.1\r\nNo.2\r\nNo.3";
+    QTest::newRow("digits down") << "No.{n}" << "3" << "1" << false << LetterCase::Capitals << "" << QString() << "No.3\r\nNo.2\r\nNo.1";
+    QTest::newRow("padded") << "{n}" << "8" << "10" << false << LetterCase::Capitals << "3" << QString() << "008\r\n009\r\n010";
+    QTest::newRow("custom separator") << "<{n}>" << "1" << "2" << false << LetterCase::Capitals << "" << QString(", ") << "<1>, <2>";
+    QTest::newRow("letters capitals") << "{n}" << "y" << "ab" << true << LetterCase::Capitals << "" << QString() << "Y\r\nZ\r\nAA\r\nAB";
+    QTest::newRow("letters small") << "{n}" << "B" << "A" << true << LetterCase::Small << "" << QString() << "b\r\na";
   }
   void generate() {
     QFETCH(QString, templ);
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(bool, letters);
-    QFETCH(int, letterCase);
+    QFETCH(LetterCase, letterCase);
     QFETCH(QString, width);
     QFETCH(QString, separator);
     QFETCH(QString, expected);
@@ -245,7 +232,7 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
       // Letters are refused by the digits-only fields until the kind switch
       // takes the style away; set the texts directly.
       QTest::mouseClick(Control<QRadioButton>("IDC_KIND_LETTERS"), Qt::LeftButton);
-      Control<QComboBox>("IDC_LETTER_CASE")->setCurrentIndex(letterCase);
+      Control<QComboBox>("IDC_LETTER_CASE")->setCurrentIndex(static_cast<int>(letterCase));
       Edit("IDC_START")->setText(start);
       Edit("IDC_END")->setText(end);
     } else {
@@ -324,10 +311,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QFETCH(QString, end);
     Fill("Old{n}", "{n}", "1", "1");
     Generate();
-    Fill("", "", "", "");
     Editor(Template())->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
     Type(Template(), "No.{n}");
-    Edit("IDC_START")->setText("1");
     Edit("IDC_END")->setText(end);
     Generate();
     QCOMPARE(services->prompts.size(), size_t{1});
@@ -605,18 +590,18 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   // Every way of ending asks before losing an unsaved result; No keeps the
   // window, Yes ends it; an empty or saved result ends without a question.
   void unsavedResultQuestion_data() {
-    QTest::addColumn<int>("how");  // 0 Escape, 1 close box, 2 Enter (OK)
-    QTest::newRow("escape") << 0;
-    QTest::newRow("close box") << 1;
-    QTest::newRow("enter") << 2;
+    QTest::addColumn<Ending>("how");
+    QTest::newRow("escape") << Ending::Escape;
+    QTest::newRow("close box") << Ending::CloseBox;
+    QTest::newRow("enter") << Ending::Enter;
   }
   void unsavedResultQuestion() {
-    QFETCH(int, how);
+    QFETCH(Ending, how);
     auto end = [&] {
       Edit("IDC_VARIABLE")->setFocus();
-      if (how == 0) QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
-      if (how == 1) dlg->close();
-      if (how == 2) QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Return);
+      if (how == Ending::Escape) QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Escape);
+      if (how == Ending::CloseBox) dlg->close();
+      if (how == Ending::Enter) QTest::keyClick(Edit("IDC_VARIABLE"), Qt::Key_Return);
     };
     Fill("x{n}", "{n}", "1", "3");
     Generate();

@@ -19,12 +19,6 @@ using Sci = QsciScintillaBase;
 // "ab" CR LF, a character beyond the BMP (two units), "cd 字" CR LF, "x".
 const QString kText = QStringLiteral("ab\r\n\U0001F600cd \u5B57\r\nx");
 
-struct Unit {
-  QString text;
-  int start;
-  int end;
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)

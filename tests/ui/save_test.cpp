@@ -181,13 +181,16 @@ void OnNextModal(QWidget* notThis, std::function<void(T*)> action) {
   timer->start(20);
 }
 
-void Click(QMessageBox* box, QMessageBox::StandardButton which) {
+void Press(QMessageBox* box, QMessageBox::StandardButton which) {
   if (QAbstractButton* button = box->button(which)) {
     button->click();
   } else {
     box->reject();
   }
 }
+
+// How the save prompt is answered.
+enum class Answer { Cancel, WritableFile, MissingFolder };
 
 }  // namespace
 
@@ -197,17 +200,11 @@ class SaveTest : public QObject, protected WindowFixture<> {
  private:
   std::unique_ptr<QTemporaryDir> dir;
 
-  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
-  QLineEdit* Edit(const char* name) { return Control<QLineEdit>(name); }
-
   void Generate(const QString& templ, const QString& start, const QString& end) {
-    Type(Control("IDC_TEMPLATE"), templ);
-    Type(Edit("IDC_VARIABLE"), "{n}");
-    Type(Edit("IDC_START"), start);
-    Type(Edit("IDC_END"), end);
-    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+    Fill(templ, "{n}", start, end);
+    WindowFixture::Generate();
   }
-  void Save() { QTest::mouseClick(Control<QPushButton>("IDC_SAVE"), Qt::LeftButton); }
+  void Save() { Click("IDC_SAVE"); }
   QString Path(const QString& name) const { return dir->filePath(name); }
   // Escape, the close box's way out: true when the window ended at once.
   bool EndsWithoutQuestion() {
@@ -500,23 +497,25 @@ class SaveTest : public QObject, protected WindowFixture<> {
   // not after a failure (the bad width typed stays for the user to mend),
   // and only a success lets the window end without the unsaved question.
   void afterThePrompt_data() {
-    QTest::addColumn<int>("answer");  // 0 cancel, 1 a writable file, 2 a missing folder
+    QTest::addColumn<Answer>("answer");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("width");
     QTest::addColumn<bool>("unsaved");
     const QString badWidth = QStringLiteral("请输入一个整数。");
-    QTest::newRow("cancel") << 0 << QStringList{badWidth} << "1" << true;
-    QTest::newRow("saved") << 1 << QStringList{badWidth, kSaved} << "1" << false;
-    QTest::newRow("failed") << 2 << QStringList{badWidth, QString()} << "abc" << true;
+    QTest::newRow("cancel") << Answer::Cancel << QStringList{badWidth} << "1" << true;
+    QTest::newRow("saved") << Answer::WritableFile << QStringList{badWidth, kSaved} << "1" << false;
+    QTest::newRow("failed") << Answer::MissingFolder << QStringList{badWidth, QString()} << "abc" << true;
   }
   void afterThePrompt() {
-    QFETCH(int, answer);
+    QFETCH(Answer, answer);
     QFETCH(QStringList, messages);
     QFETCH(QString, width);
     QFETCH(bool, unsaved);
     Generate("x{n}", "1", "3");
     Edit("IDC_DIGIT_WIDTH")->setText("abc");
-    if (answer > 0) services->AnswerSaveWith(Path(answer == 1 ? "out.txt" : "missing/out.txt"));
+    if (answer != Answer::Cancel) {
+      services->AnswerSaveWith(Path(answer == Answer::WritableFile ? "out.txt" : "missing/out.txt"));
+    }
     Save();
 
     QCOMPARE(services->savePrompts.size(), size_t{1});
@@ -524,7 +523,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
     for (qsizetype i = 0; i < messages.size(); ++i) {
       if (!messages[i].isEmpty()) QCOMPARE(services->prompts[i].text, messages[i]);
     }
-    if (answer == 0) QVERIFY(Snapshot(dir->path()).isEmpty());
+    if (answer == Answer::Cancel) QVERIFY(Snapshot(dir->path()).isEmpty());
     QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), width);
     QCOMPARE(dlg->HasUnsavedResult(), unsaved);
     Edit("IDC_DIGIT_WIDTH")->setText("1");
@@ -578,7 +577,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
         seen.replaceText = box->text();
         seen.replaceIsYesNo = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
         seen.replaceDefaultsToNo = box->defaultButton() == box->button(QMessageBox::No);
-        Click(box, QMessageBox::No);
+        Press(box, QMessageBox::No);
       });
       QTest::keyClick(nameEdit, Qt::Key_Return);
       seen.stillOpenAfterNo = fileDialog->isVisible();
@@ -588,7 +587,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
         seen.savedText = box->text();
         seen.savedTitle = box->windowTitle();
         seen.savedIcon = box->icon();
-        Click(box, QMessageBox::Ok);
+        Press(box, QMessageBox::Ok);
       });
       // Back in the dialog once the question has closed.
       fileDialog->activateWindow();

@@ -49,7 +49,6 @@ class SelectionTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
   PaneEditor* ResultEditor() { return Editor(Result()); }
   QClipboard* Clipboard() { return QApplication::clipboard(); }
   bool HasPrimary() { return Clipboard()->supportsSelection(); }
@@ -70,11 +69,8 @@ class SelectionTest : public QObject, protected WindowFixture<> {
  private slots:
   void init() {
     QVERIFY(OpenWindow());
-    Type(Control("IDC_TEMPLATE"), QStringLiteral("No.{n}"));
-    Type(Control("IDC_VARIABLE"), QStringLiteral("{n}"));
-    Type(Control("IDC_START"), QStringLiteral("1"));
-    Type(Control("IDC_END"), QString::number(kLines));
-    QTest::mouseClick(Control<QPushButton>("IDC_GENERATE"), Qt::LeftButton);
+    Fill("No.{n}", "{n}", "1", QString::number(kLines));
+    Generate();
     Result()->setFocus();
     Clipboard()->clear(QClipboard::Clipboard);
   }

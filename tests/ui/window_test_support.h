@@ -11,8 +11,10 @@
 
 #include <memory>
 
+#include "dialog_edit.h"
 #include "main_window.h"
 #include "scripted_window_services.h"
+#include "text_pane.h"
 #include "text_pane_test_api.h"
 
 namespace plenwick::ui::testing {
@@ -90,6 +92,18 @@ class WindowFixture {
   template <typename T = QWidget>
   T* Control(const char* name) {
     return FindControl<T>(dlg.get(), name);
+  }
+  TextPane* Template() { return Control<TextPane>("IDC_TEMPLATE"); }
+  TextPane* Result() { return Control<TextPane>("IDC_RESULT"); }
+  DialogEdit* Edit(const char* name) { return Control<DialogEdit>(name); }
+  void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+  void Generate() { Click("IDC_GENERATE"); }
+  // Fills the form by typing, as a user does; the digit fields are typed too.
+  void Fill(const QString& templ, const QString& variable, const QString& start, const QString& end) {
+    Type(Template(), templ);
+    Type(Edit("IDC_VARIABLE"), variable);
+    Type(Edit("IDC_START"), start);
+    Type(Edit("IDC_END"), end);
   }
 
   std::unique_ptr<Services> services;
