@@ -56,11 +56,19 @@ class CliTest : public ::testing::Test {
   BatchRun Run(const std::vector<std::string>& args, const std::string& input) {
     return Finish(Start(args, std::nullopt, input));
   }
+  // Whether `path` is one of the files that stand for the standard streams.
+  static bool StreamFile(const fs::path& path) {
+    const std::string name = path.filename().string();
+    for (const char* stream : plenwick::testing::kStreamFiles) {
+      if (name == stream) return true;
+    }
+    return false;
+  }
   // Entries of the test's folder other than the standard streams' files.
   std::set<std::string> Entries() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    for (const char* stream : plenwick::testing::kStreamFiles) names.erase(stream);
+    std::erase_if(names, [](const std::string& name) { return StreamFile(name); });
     return names;
   }
 
@@ -331,7 +339,7 @@ TEST_F(CliTest, InterruptedRunLeavesNothingBehind) {
       std::error_code ec;
       for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
         const std::string open = fs::read_symlink(fd.path(), ec).string();
-        if (open.rfind(dir_.string(), 0) == 0 && open.find("/std") == std::string::npos) return true;
+        if (open.rfind(dir_.string(), 0) == 0 && !StreamFile(open)) return true;
       }
       return false;
     };

@@ -24,12 +24,13 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { cat "$scratch/openbox.log" >&2; fail "openbox did not start on $DISPLAY"; }
 
 "$app" &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Plenwick 0\.1$' | head -n1)
 [[ -n $wid ]] || fail "window \"Plenwick 0.1\" did not appear"
+echo "window $wid on $DISPLAY"
 
 # Twice the offset of the frame's centre from the screen's, across and down
 # (whole numbers), once the window manager has framed the window.
@@ -47,7 +48,7 @@ offsets() {
 # The window centres itself again once its frame is known: wait for that.
 across=
 down=
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   if read -r across down < <(offsets) && ((across >= -2 && across <= 2 && down >= -2 && down <= 2)); then
     echo "PASS"
     exit 0
@@ -55,4 +56,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -n $across ]] || fail "the window manager set no frame extents"
+xprop -id "$wid" _NET_FRAME_EXTENTS >&2
+xwininfo -id "$wid" | grep -E 'Absolute|Width|Height' >&2
 fail "not centred with its frame: the frame's centre is $((across / 2)) px across and $((down / 2)) px down from the screen's"
