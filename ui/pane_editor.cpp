@@ -47,41 +47,43 @@ QAccessibleInterface* PaneAccessibleFactory(const QString& className, QObject* o
 // The edit commands a plain multi-line field offers; every other editor
 // command (line cut/duplicate/transpose, zoom, overtype, case change, ...)
 // is left without a key.
+constexpr int kShift = Sci::SCMOD_SHIFT;
+constexpr int kCtrl = Sci::SCMOD_CTRL;
+constexpr int kAlt = Sci::SCMOD_ALT;
+
+// Caret moves: the key moves the caret, with Shift added it extends the
+// selection. The pane runs the extending form itself, as the plain move with
+// the anchor kept (ExtendSelection): the editor's own copies the selection.
+struct MoveKey {
+  int key;
+  int modifiers;
+  unsigned move;
+  unsigned extend;
+};
+
+constexpr MoveKey kMoveKeys[] = {
+    {Sci::SCK_DOWN, 0, Sci::SCI_LINEDOWN, Sci::SCI_LINEDOWNEXTEND},
+    {Sci::SCK_UP, 0, Sci::SCI_LINEUP, Sci::SCI_LINEUPEXTEND},
+    {Sci::SCK_LEFT, 0, Sci::SCI_CHARLEFT, Sci::SCI_CHARLEFTEXTEND},
+    {Sci::SCK_RIGHT, 0, Sci::SCI_CHARRIGHT, Sci::SCI_CHARRIGHTEXTEND},
+    {Sci::SCK_LEFT, kCtrl, Sci::SCI_WORDLEFT, Sci::SCI_WORDLEFTEXTEND},
+    {Sci::SCK_RIGHT, kCtrl, Sci::SCI_WORDRIGHT, Sci::SCI_WORDRIGHTEXTEND},
+    {Sci::SCK_HOME, 0, Sci::SCI_HOMEDISPLAY, Sci::SCI_HOMEDISPLAYEXTEND},
+    {Sci::SCK_END, 0, Sci::SCI_LINEENDDISPLAY, Sci::SCI_LINEENDDISPLAYEXTEND},
+    {Sci::SCK_HOME, kCtrl, Sci::SCI_DOCUMENTSTART, Sci::SCI_DOCUMENTSTARTEXTEND},
+    {Sci::SCK_END, kCtrl, Sci::SCI_DOCUMENTEND, Sci::SCI_DOCUMENTENDEXTEND},
+    {Sci::SCK_PRIOR, 0, Sci::SCI_PAGEUP, Sci::SCI_PAGEUPEXTEND},
+    {Sci::SCK_NEXT, 0, Sci::SCI_PAGEDOWN, Sci::SCI_PAGEDOWNEXTEND},
+};
+
+// The other edit keys.
 struct KeyBinding {
   int key;
   int modifiers;
   unsigned command;
 };
 
-constexpr int kShift = Sci::SCMOD_SHIFT;
-constexpr int kCtrl = Sci::SCMOD_CTRL;
-constexpr int kAlt = Sci::SCMOD_ALT;
-
 constexpr KeyBinding kEditKeys[] = {
-    {Sci::SCK_DOWN, 0, Sci::SCI_LINEDOWN},
-    {Sci::SCK_DOWN, kShift, Sci::SCI_LINEDOWNEXTEND},
-    {Sci::SCK_UP, 0, Sci::SCI_LINEUP},
-    {Sci::SCK_UP, kShift, Sci::SCI_LINEUPEXTEND},
-    {Sci::SCK_LEFT, 0, Sci::SCI_CHARLEFT},
-    {Sci::SCK_LEFT, kShift, Sci::SCI_CHARLEFTEXTEND},
-    {Sci::SCK_RIGHT, 0, Sci::SCI_CHARRIGHT},
-    {Sci::SCK_RIGHT, kShift, Sci::SCI_CHARRIGHTEXTEND},
-    {Sci::SCK_LEFT, kCtrl, Sci::SCI_WORDLEFT},
-    {Sci::SCK_LEFT, kCtrl | kShift, Sci::SCI_WORDLEFTEXTEND},
-    {Sci::SCK_RIGHT, kCtrl, Sci::SCI_WORDRIGHT},
-    {Sci::SCK_RIGHT, kCtrl | kShift, Sci::SCI_WORDRIGHTEXTEND},
-    {Sci::SCK_HOME, 0, Sci::SCI_HOMEDISPLAY},
-    {Sci::SCK_HOME, kShift, Sci::SCI_HOMEDISPLAYEXTEND},
-    {Sci::SCK_END, 0, Sci::SCI_LINEENDDISPLAY},
-    {Sci::SCK_END, kShift, Sci::SCI_LINEENDDISPLAYEXTEND},
-    {Sci::SCK_HOME, kCtrl, Sci::SCI_DOCUMENTSTART},
-    {Sci::SCK_HOME, kCtrl | kShift, Sci::SCI_DOCUMENTSTARTEXTEND},
-    {Sci::SCK_END, kCtrl, Sci::SCI_DOCUMENTEND},
-    {Sci::SCK_END, kCtrl | kShift, Sci::SCI_DOCUMENTENDEXTEND},
-    {Sci::SCK_PRIOR, 0, Sci::SCI_PAGEUP},
-    {Sci::SCK_PRIOR, kShift, Sci::SCI_PAGEUPEXTEND},
-    {Sci::SCK_NEXT, 0, Sci::SCI_PAGEDOWN},
-    {Sci::SCK_NEXT, kShift, Sci::SCI_PAGEDOWNEXTEND},
     {Sci::SCK_BACK, 0, Sci::SCI_DELETEBACK},
     {Sci::SCK_BACK, kShift, Sci::SCI_DELETEBACK},
     {Sci::SCK_BACK, kCtrl, Sci::SCI_DELWORDLEFT},
@@ -102,31 +104,8 @@ constexpr KeyBinding kEditKeys[] = {
     {Sci::SCK_RETURN, kShift, Sci::SCI_NEWLINE},
 };
 
-// Selection-extending moves, which the pane runs itself as the plain move
-// with the anchor kept (ExtendSelection), and the clipboard commands: the
-// editor's own versions of these copy the selection.
-struct ExtendingMove {
-  unsigned extend;
-  unsigned move;
-};
-
-constexpr ExtendingMove kExtendingMoves[] = {
-    {Sci::SCI_LINEDOWNEXTEND, Sci::SCI_LINEDOWN},
-    {Sci::SCI_LINEUPEXTEND, Sci::SCI_LINEUP},
-    {Sci::SCI_CHARLEFTEXTEND, Sci::SCI_CHARLEFT},
-    {Sci::SCI_CHARRIGHTEXTEND, Sci::SCI_CHARRIGHT},
-    {Sci::SCI_WORDLEFTEXTEND, Sci::SCI_WORDLEFT},
-    {Sci::SCI_WORDRIGHTEXTEND, Sci::SCI_WORDRIGHT},
-    {Sci::SCI_HOMEDISPLAYEXTEND, Sci::SCI_HOMEDISPLAY},
-    {Sci::SCI_LINEENDDISPLAYEXTEND, Sci::SCI_LINEENDDISPLAY},
-    {Sci::SCI_DOCUMENTSTARTEXTEND, Sci::SCI_DOCUMENTSTART},
-    {Sci::SCI_DOCUMENTENDEXTEND, Sci::SCI_DOCUMENTEND},
-    {Sci::SCI_PAGEUPEXTEND, Sci::SCI_PAGEUP},
-    {Sci::SCI_PAGEDOWNEXTEND, Sci::SCI_PAGEDOWN},
-};
-
 std::optional<unsigned> PlainMove(unsigned command) {
-  for (const ExtendingMove& move : kExtendingMoves) {
+  for (const MoveKey& move : kMoveKeys) {
     if (move.extend == command) return move.move;
   }
   return std::nullopt;
@@ -158,7 +137,7 @@ bool IsOwnCommand(unsigned command) {
          FindDeletion(command);
 }
 
-// The editor's key code of the keys in kEditKeys; 0 for any other key.
+// The editor's key code of the keys in the tables above; 0 for any other key.
 int EditorKey(int key) {
   switch (key) {
     case Qt::Key_Down: return Sci::SCK_DOWN;
@@ -178,13 +157,18 @@ int EditorKey(int key) {
   }
 }
 
-// The command kEditKeys binds to a key press, if any.
+// The command the tables above bind to a key press, if any.
 std::optional<unsigned> BoundCommand(const QKeyEvent& event) {
   const int key = EditorKey(event.key());
   if (key == 0) return std::nullopt;
   const Qt::KeyboardModifiers held = event.modifiers();
   const int modifiers = (held & Qt::ShiftModifier ? kShift : 0) | (held & Qt::ControlModifier ? kCtrl : 0) |
                         (held & Qt::AltModifier ? kAlt : 0);
+  for (const MoveKey& move : kMoveKeys) {
+    if (move.key != key) continue;
+    if (move.modifiers == modifiers) return move.move;
+    if ((move.modifiers | kShift) == modifiers) return move.extend;
+  }
   for (const KeyBinding& binding : kEditKeys) {
     if (binding.key == key && binding.modifiers == modifiers) return binding.command;
   }
@@ -289,11 +273,15 @@ void PaneEditor::UpdateCaretBlink() {
 
 void PaneEditor::BindEditKeys() {
   SendScintilla(SCI_CLEARALLCMDKEYS);
-  for (const KeyBinding& binding : kEditKeys) {
-    if (IsOwnCommand(binding.command)) continue;  // keyPressEvent runs these
-    SendScintilla(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(binding.key | binding.modifiers << 16),
-                  static_cast<long>(binding.command));
+  const auto bind = [this](int key, int modifiers, unsigned command) {
+    if (IsOwnCommand(command)) return;  // keyPressEvent runs these
+    SendScintilla(SCI_ASSIGNCMDKEY, static_cast<unsigned long>(key | modifiers << 16), static_cast<long>(command));
+  };
+  for (const MoveKey& move : kMoveKeys) {
+    bind(move.key, move.modifiers, move.move);
+    bind(move.key, move.modifiers | kShift, move.extend);
   }
+  for (const KeyBinding& binding : kEditKeys) bind(binding.key, binding.modifiers, binding.command);
 }
 
 void PaneEditor::ApplyLook() {
