@@ -1,5 +1,5 @@
 // plenwick: the window program. It reads no command-line arguments.
-#include "plenwick_app.h"
+#include "app/plenwick_app.h"
 
 int main(int argc, char** argv) {
   plenwick::ui::CPlenwickApp app(argc, argv);

@@ -1,12 +1,12 @@
-#include "plenwick_app.h"
+#include "app/plenwick_app.h"
 
 #include <QSessionManager>
 
-#include "dialog_template.h"
-#include "main_window.h"
+#include "ui/dialog_template.h"
+#include "ui/main_window.h"
 #include "plenwick_version.h"
-#include "translation.h"
-#include "window_services.h"
+#include "ui/translation.h"
+#include "ui/window_services.h"
 
 namespace plenwick::ui {
 

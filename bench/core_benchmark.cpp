@@ -1,7 +1,7 @@
 // Throughput of the generator in memory and as a UTF-8 stream.
 #include <benchmark/benchmark.h>
 
-#include "batch.h"
+#include "core/batch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "multi_batch.h"
+#include "core/multi_batch.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "batch.h"
-#include "multi_batch.h"
-#include "options.h"
-#include "output_target.h"
-#include "utf.h"
+#include "core/batch.h"
+#include "core/multi_batch.h"
+#include "cli/options.h"
+#include "textfile/output_target.h"
+#include "core/utf.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <string_view>
 
-#include "ascii.h"
-#include "decimal.h"
-#include "input_file.h"
+#include "core/ascii.h"
+#include "core/decimal.h"
+#include "cli/input_file.h"
 #include "plenwick_version.h"
-#include "utf.h"
+#include "core/utf.h"
 
 namespace plenwick::cli {
 namespace {

@@ -29,9 +29,9 @@
 #include <variant>
 #include <vector>
 
-#include "batch.h"
-#include "input_file.h"
-#include "multi_batch.h"
+#include "core/batch.h"
+#include "cli/input_file.h"
+#include "core/multi_batch.h"
 
 namespace plenwick::cli {
 

@@ -21,7 +21,7 @@
 //     so the zero-padded form is a wider view of the same buffer;
 //   - reuse: a block is reused only when the step into it carried past the
 //     block's own units (`changed > levels`), so the patch has units to copy.
-#include "batch.h"
+#include "core/batch.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -36,8 +36,8 @@
 #include <optional>
 #include <vector>
 
-#include "stream_parts.h"
-#include "utf.h"
+#include "core/stream_parts.h"
+#include "core/utf.h"
 
 namespace plenwick {
 namespace {

@@ -44,7 +44,7 @@
 #include <string>
 #include <string_view>
 
-#include "sequence.h"
+#include "core/sequence.h"
 
 namespace plenwick {
 

@@ -1,8 +1,8 @@
-#include "decimal.h"
+#include "core/decimal.h"
 
 #include <algorithm>
 
-#include "ascii.h"
+#include "core/ascii.h"
 
 namespace plenwick {
 namespace {

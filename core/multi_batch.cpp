@@ -18,15 +18,15 @@
 //     from blocks rendered once and patched where the shared digits moved.
 //   - Advance and the loop in StreamMultiBatchUtf8: the odometer (product)
 //     or the lockstep (zip) over the cursors.
-#include "multi_batch.h"
+#include "core/multi_batch.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
 
-#include "stream_parts.h"
-#include "utf.h"
+#include "core/stream_parts.h"
+#include "core/utf.h"
 
 namespace plenwick {
 

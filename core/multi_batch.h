@@ -47,8 +47,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "sequence.h"
+#include "core/batch.h"
+#include "core/sequence.h"
 
 namespace plenwick {
 

@@ -1,9 +1,9 @@
-#include "sequence.h"
+#include "core/sequence.h"
 
 #include <algorithm>
 
-#include "ascii.h"
-#include "decimal.h"
+#include "core/ascii.h"
+#include "core/decimal.h"
 
 namespace plenwick {
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "reference_batch.h"
-#include "utf.h"
+#include "core/batch.h"
+#include "tests/support/reference_batch.h"
+#include "core/utf.h"
 
 namespace {
 

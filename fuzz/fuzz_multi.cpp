@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "multi_batch.h"
-#include "reference_multi_batch.h"
+#include "core/multi_batch.h"
+#include "tests/support/reference_multi_batch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output_target.h"
+#include "textfile/output_target.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "textfile/text_encoding.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "utf.h"
+#include "core/utf.h"
 
 namespace plenwick {
 namespace {

@@ -1,9 +1,9 @@
-#include "about_dialog.h"
+#include "ui/about_dialog.h"
 
 #include <QIcon>
 
-#include "dialog_builder.h"
-#include "dialog_template.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_template.h"
 
 namespace plenwick::ui {
 

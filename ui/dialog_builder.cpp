@@ -1,4 +1,4 @@
-#include "dialog_builder.h"
+#include "ui/dialog_builder.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,9 +15,9 @@
 
 #include <algorithm>
 
-#include "dialog_edit.h"
-#include "dialog_template.h"
-#include "text_pane.h"
+#include "ui/dialog_edit.h"
+#include "ui/dialog_template.h"
+#include "ui/text_pane.h"
 
 namespace plenwick::ui {
 namespace {

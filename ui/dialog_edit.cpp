@@ -1,4 +1,4 @@
-#include "dialog_edit.h"
+#include "ui/dialog_edit.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "ascii.h"
+#include "core/ascii.h"
 
 namespace plenwick::ui {
 

@@ -1,6 +1,6 @@
-#include "form_exchange.h"
+#include "ui/form_exchange.h"
 
-#include "decimal.h"
+#include "core/decimal.h"
 
 namespace plenwick::ui {
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "busy_cursor.h"
-#include "dialog_builder.h"
-#include "dialog_edit.h"
-#include "dialog_template.h"
-#include "form_exchange.h"
-#include "text_pane.h"
-#include "window_placement.h"
-#include "window_services.h"
+#include "ui/busy_cursor.h"
+#include "ui/dialog_builder.h"
+#include "ui/dialog_edit.h"
+#include "ui/dialog_template.h"
+#include "ui/form_exchange.h"
+#include "ui/text_pane.h"
+#include "ui/window_placement.h"
+#include "ui/window_services.h"
 
 namespace plenwick::ui {
 namespace {

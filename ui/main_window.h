@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
-#include "batch.h"
-#include "tracked_text.h"
+#include "core/batch.h"
+#include "ui/tracked_text.h"
 
 class QButtonGroup;
 class QCheckBox;

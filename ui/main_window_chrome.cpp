@@ -10,11 +10,11 @@
 #include <QMenu>
 #include <QShortcut>
 
-#include "about_dialog.h"
-#include "dialog_template.h"
-#include "main_window.h"
-#include "string_table.h"
-#include "text_pane.h"
+#include "ui/about_dialog.h"
+#include "ui/dialog_template.h"
+#include "ui/main_window.h"
+#include "ui/string_table.h"
+#include "ui/text_pane.h"
 
 namespace plenwick::ui {
 

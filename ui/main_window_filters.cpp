@@ -4,10 +4,10 @@
 #include <QComboBox>
 #include <QScopedValueRollback>
 
-#include "ascii.h"
-#include "dialog_edit.h"
-#include "main_window.h"
-#include "sequence.h"
+#include "core/ascii.h"
+#include "ui/dialog_edit.h"
+#include "ui/main_window.h"
+#include "core/sequence.h"
 
 namespace plenwick::ui {
 namespace {

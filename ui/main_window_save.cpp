@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "busy_cursor.h"
-#include "main_window.h"
-#include "text_encoding.h"
-#include "text_file_writer.h"
-#include "text_pane.h"
-#include "window_services.h"
+#include "ui/busy_cursor.h"
+#include "ui/main_window.h"
+#include "textfile/text_encoding.h"
+#include "ui/text_file_writer.h"
+#include "ui/text_pane.h"
+#include "ui/window_services.h"
 
 namespace plenwick::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "pane_accessible.h"
+#include "ui/pane_accessible.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "pane_editor.h"
+#include "ui/pane_editor.h"
 
 namespace plenwick::ui {
 namespace {

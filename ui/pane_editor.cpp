@@ -1,4 +1,4 @@
-#include "pane_editor.h"
+#include "ui/pane_editor.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "pane_accessible.h"
+#include "ui/pane_accessible.h"
 
 namespace plenwick::ui {
 namespace {

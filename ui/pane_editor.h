@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "display_breaks.h"
-#include "text_pane.h"
+#include "ui/display_breaks.h"
+#include "ui/text_pane.h"
 
 class QAccessibleInterface;
 class QByteArray;

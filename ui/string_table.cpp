@@ -1,4 +1,4 @@
-#include "string_table.h"
+#include "ui/string_table.h"
 
 #include <QFile>
 #include <QString>

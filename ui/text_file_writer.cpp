@@ -1,4 +1,4 @@
-#include "text_file_writer.h"
+#include "ui/text_file_writer.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <variant>
 
-#include "output_target.h"
-#include "text_encoding.h"
+#include "textfile/output_target.h"
+#include "textfile/text_encoding.h"
 
 namespace plenwick::ui {
 namespace {

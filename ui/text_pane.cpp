@@ -1,4 +1,4 @@
-#include "text_pane.h"
+#include "ui/text_pane.h"
 
 #include <QByteArray>
 #include <QFrame>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "pane_accessible.h"
-#include "pane_editor.h"
-#include "utf.h"
+#include "ui/pane_accessible.h"
+#include "ui/pane_editor.h"
+#include "core/utf.h"
 
 namespace plenwick::ui {
 

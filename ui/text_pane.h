@@ -62,7 +62,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display_breaks.h"
+#include "ui/display_breaks.h"
 
 class QResizeEvent;
 

@@ -40,9 +40,9 @@
 #include <utility>
 #include <vector>
 
-#include "main_window.h"
-#include "text_pane.h"
-#include "window_bench_support.h"
+#include "ui/main_window.h"
+#include "ui/text_pane.h"
+#include "bench/ui/window_bench_support.h"
 
 using namespace plenwick::ui;
 using plenwick::ui::bench::SilentServices;

@@ -19,11 +19,11 @@
 #include <optional>
 #include <string>
 
-#include "main_window.h"
-#include "text_encoding.h"
-#include "text_pane.h"
-#include "window_bench_support.h"
-#include "window_services.h"
+#include "ui/main_window.h"
+#include "textfile/text_encoding.h"
+#include "ui/text_pane.h"
+#include "bench/ui/window_bench_support.h"
+#include "ui/window_services.h"
 
 using namespace plenwick::ui;
 using plenwick::ui::bench::Editor;

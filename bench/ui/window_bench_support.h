@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "text_pane_test_api.h"
-#include "window_services.h"
+#include "tests/ui/text_pane_test_api.h"
+#include "ui/window_services.h"
 
 namespace plenwick::ui::bench {
 

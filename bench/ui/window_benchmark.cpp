@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "main_window.h"
-#include "text_pane.h"
-#include "window_bench_support.h"
-#include "window_services.h"
+#include "ui/main_window.h"
+#include "ui/text_pane.h"
+#include "bench/ui/window_bench_support.h"
+#include "ui/window_services.h"
 
 using namespace plenwick::ui;
 using plenwick::ui::bench::SilentServices;

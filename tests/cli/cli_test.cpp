@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "batch_compare.h"
-#include "batch_process.h"
+#include "core/batch.h"
+#include "tests/support/batch_compare.h"
+#include "tests/cli/batch_process.h"
 #include "plenwick_version.h"
-#include "reference_batch.h"
-#include "scratch_dir.h"
+#include "tests/support/reference_batch.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

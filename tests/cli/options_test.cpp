@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch_process.h"
-#include "scratch_dir.h"
+#include "tests/cli/batch_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "batch.h"
+#include "core/batch.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "batch_compare.h"
-#include "reference_batch.h"
-#include "utf.h"
+#include "tests/support/batch_compare.h"
+#include "tests/support/reference_batch.h"
+#include "core/utf.h"
 
 namespace plenwick {
 namespace {

@@ -1,10 +1,10 @@
-#include "decimal.h"
+#include "core/decimal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ascii.h"
+#include "core/ascii.h"
 
 namespace plenwick {
 namespace {

@@ -1,4 +1,4 @@
-#include "multi_batch.h"
+#include "core/multi_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reference_multi_batch.h"
+#include "tests/support/reference_multi_batch.h"
 
 namespace plenwick {
 namespace {

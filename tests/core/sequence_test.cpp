@@ -1,4 +1,4 @@
-#include "sequence.h"
+#include "core/sequence.h"
 
 #include <gtest/gtest.h>
 

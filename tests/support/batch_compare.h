@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utf.h"
+#include "core/utf.h"
 
 namespace plenwick::testing {
 

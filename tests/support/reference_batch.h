@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
-#include "utf.h"
+#include "core/batch.h"
+#include "core/utf.h"
 
 namespace plenwick::testing {
 

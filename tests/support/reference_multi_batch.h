@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "multi_batch.h"
-#include "utf.h"
+#include "core/multi_batch.h"
+#include "core/utf.h"
 
 namespace plenwick::testing {
 

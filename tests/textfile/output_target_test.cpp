@@ -1,4 +1,4 @@
-#include "output_target.h"
+#include "textfile/output_target.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace plenwick {
 namespace {

@@ -12,11 +12,11 @@
 #include <functional>
 #include <memory>
 
-#include "about_dialog.h"
-#include "main_window.h"
-#include "scripted_window_services.h"
-#include "window_test_support.h"
-#include "text_pane.h"
+#include "ui/about_dialog.h"
+#include "ui/main_window.h"
+#include "tests/ui/scripted_window_services.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

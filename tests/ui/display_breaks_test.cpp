@@ -1,4 +1,4 @@
-#include "display_breaks.h"
+#include "ui/display_breaks.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "dialog_edit.h"
-#include "main_window.h"
-#include "scripted_window_services.h"
-#include "window_test_support.h"
+#include "ui/dialog_edit.h"
+#include "ui/main_window.h"
+#include "tests/ui/scripted_window_services.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

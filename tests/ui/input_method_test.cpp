@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "text_pane.h"
-#include "window_test_support.h"
+#include "ui/text_pane.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "display_breaks.h"
-#include "text_pane.h"
-#include "window_test_support.h"
+#include "ui/display_breaks.h"
+#include "ui/text_pane.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

@@ -18,13 +18,13 @@
 
 #include <memory>
 
-#include "dialog_template.h"
-#include "form_exchange.h"
-#include "main_window.h"
-#include "scripted_window_services.h"
-#include "window_test_support.h"
-#include "text_pane.h"
-#include "translation.h"
+#include "ui/dialog_template.h"
+#include "ui/form_exchange.h"
+#include "ui/main_window.h"
+#include "tests/ui/scripted_window_services.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
+#include "ui/translation.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

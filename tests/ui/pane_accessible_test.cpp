@@ -6,8 +6,8 @@
 #include <QAccessible>
 #include <QtTest>
 
-#include "text_pane.h"
-#include "window_test_support.h"
+#include "ui/text_pane.h"
+#include "tests/ui/window_test_support.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

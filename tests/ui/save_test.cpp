@@ -32,12 +32,12 @@
 #include <memory>
 #include <thread>
 
-#include "main_window.h"
-#include "scripted_window_services.h"
-#include "window_test_support.h"
-#include "text_pane.h"
-#include "translation.h"
-#include "window_services.h"
+#include "ui/main_window.h"
+#include "tests/ui/scripted_window_services.h"
+#include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
+#include "ui/translation.h"
+#include "ui/window_services.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

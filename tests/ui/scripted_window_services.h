@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "window_services.h"
+#include "ui/window_services.h"
 
 namespace plenwick::ui {
 

@@ -1,7 +1,7 @@
 // The file-writing part of Save, without a window: what lands at the path,
 // what an existing file keeps when writing fails, and the sentence the user
 // is shown.
-#include "text_file_writer.h"
+#include "ui/text_file_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace plenwick::ui {
 namespace {

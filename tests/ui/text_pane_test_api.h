@@ -3,8 +3,8 @@
 // its keys and its accessible interface.
 #pragma once
 
-#include "pane_editor.h"
-#include "text_pane.h"
+#include "ui/pane_editor.h"
+#include "ui/text_pane.h"
 
 namespace plenwick::ui {
 

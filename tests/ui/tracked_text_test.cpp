@@ -1,7 +1,7 @@
 // A form field that counts its assignments and may defer its value: the
 // exchange relies on the count to skip panes that already show a value, and
 // on a deferred value being read at most once, and only when asked for.
-#include "tracked_text.h"
+#include "ui/tracked_text.h"
 
 #include <gtest/gtest.h>
 
