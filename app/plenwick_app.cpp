@@ -2,9 +2,9 @@
 
 #include <QSessionManager>
 
+#include "plenwick_version.h"
 #include "ui/dialog_template.h"
 #include "ui/main_window.h"
-#include "plenwick_version.h"
 #include "ui/translation.h"
 #include "ui/window_services.h"
 

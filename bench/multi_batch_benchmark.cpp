@@ -33,9 +33,7 @@ MultiRequest Request(std::u16string tmpl, std::vector<Variable> variables,
 }
 
 // "{n}" over 1..70,000,000, every 7th value: 10,000,000 items.
-void BM_Step7(benchmark::State& state) {
-  Run(state, Request(u"{n}", {Variable::Numbers(u"{n}", 1, 70000000, 7)}));
-}
+void BM_Step7(benchmark::State& state) { Run(state, Request(u"{n}", {Variable::Numbers(u"{n}", 1, 70000000, 7)})); }
 BENCHMARK(BM_Step7)->Unit(benchmark::kMillisecond);
 
 // "{n}" over -5,000,000..5,000,000.
@@ -47,14 +45,15 @@ BENCHMARK(BM_Negative)->Unit(benchmark::kMillisecond);
 // Plates, rows and zero-padded columns: 960,000 items.
 void BM_Plates(benchmark::State& state) {
   Run(state, Request(u"Plate {p} well {r}{c}", {Variable::Numbers(u"{p}", 1, 10000), Variable::Letters(u"{r}", 1, 8),
-                                                 Variable::Numbers(u"{c}", 1, 12, 1, 2)}));
+                                                Variable::Numbers(u"{c}", 1, 12, 1, 2)}));
 }
 BENCHMARK(BM_Plates)->Unit(benchmark::kMillisecond);
 
 // A 100,000-value list of varying lengths zipped with 1..100,000.
 void BM_ListZip(benchmark::State& state) {
   plenwick::ValueList list;
-  for (int i = 0; i < 100000; ++i) list.Add(std::u16string(static_cast<size_t>(5 + i % 7), static_cast<char16_t>(u'a' + i % 26)));
+  for (int i = 0; i < 100000; ++i)
+    list.Add(std::u16string(static_cast<size_t>(5 + i % 7), static_cast<char16_t>(u'a' + i % 26)));
   Run(state, Request(u"{n}\t{name}", {Variable::List(u"{name}", list), Variable::Numbers(u"{n}", 1, 100000)},
                      plenwick::Combination::Zip));
 }

@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/batch.h"
 #include "core/multi_batch.h"
-#include "cli/options.h"
-#include "textfile/output_target.h"
 #include "core/utf.h"
+#include "textfile/output_target.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ int Run(int argc, char** argv) {
     return finished->status;
   }
   const Job& job = std::get<Job>(read);
-  for (const std::string& warning : job.warnings) std::fprintf(stderr, "plenwick-batch: warning: %s\n", warning.c_str());
+  for (const std::string& warning : job.warnings)
+    std::fprintf(stderr, "plenwick-batch: warning: %s\n", warning.c_str());
   if (job.single) {
     const plenwick::GenerationOutcome check = plenwick::CheckRequest(*job.single);
     if (!check.done()) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "cli/input_file.h"
 #include "core/ascii.h"
 #include "core/decimal.h"
-#include "cli/input_file.h"
-#include "plenwick_version.h"
 #include "core/utf.h"
+#include "plenwick_version.h"
 
 namespace plenwick::cli {
 namespace {
@@ -113,7 +113,8 @@ std::optional<int32_t> Whole(std::string_view text, int32_t max) {
 
 uint32_t Step(std::string_view text, const std::string& what) {
   const std::optional<int32_t> step = Whole(text, kMaxValue);
-  if (!step || *step < 1) throw UsageError{what + " takes a whole number from 1 to 2147483647, not '" + Echo(text) + "'"};
+  if (!step || *step < 1)
+    throw UsageError{what + " takes a whole number from 1 to 2147483647, not '" + Echo(text) + "'"};
   return static_cast<uint32_t>(*step);
 }
 
@@ -177,24 +178,28 @@ Variable ParseRange(const std::string& definition, bool crlf) {
   const std::string_view last = parts[1];
   if (AllLetters(first) && AllLetters(last)) {
     const auto is_small = IsAsciiLower<char>;
-    const bool small = std::all_of(first.begin(), first.end(), is_small) && std::all_of(last.begin(), last.end(), is_small);
-    const bool capitals = std::none_of(first.begin(), first.end(), is_small) && std::none_of(last.begin(), last.end(), is_small);
+    const bool small =
+        std::all_of(first.begin(), first.end(), is_small) && std::all_of(last.begin(), last.end(), is_small);
+    const bool capitals =
+        std::none_of(first.begin(), first.end(), is_small) && std::none_of(last.begin(), last.end(), is_small);
     if (!small && !capitals) throw UsageError{what + ": write both letter bounds in capitals or both in small letters"};
-    return Variable::Letters(name, LetterBound(first, what + ": the bound"), LetterBound(last, what + ": the bound"), step,
-                             small ? LetterCase::Small : LetterCase::Capitals);
+    return Variable::Letters(name, LetterBound(first, what + ": the bound"), LetterBound(last, what + ": the bound"),
+                             step, small ? LetterCase::Small : LetterCase::Capitals);
   }
   const std::optional<int32_t> a = NumberBound(first);
   const std::optional<int32_t> b = NumberBound(last);
   if (!a || !b) {
-    throw UsageError{what + ": the bounds must be two whole numbers from -2147483648 to 2147483647 or two letter "
-                            "codes from A to FXSHRXW"};
+    throw UsageError{what +
+                     ": the bounds must be two whole numbers from -2147483648 to 2147483647 or two letter "
+                     "codes from A to FXSHRXW"};
   }
   // Brace expansion's rule: a leading zero pads to the wider bound, sign included.
   auto zero_led = [](std::string_view bound) {
     if (bound.starts_with('-')) bound.remove_prefix(1);
     return bound.size() > 1 && bound[0] == '0';
   };
-  const int32_t width = zero_led(first) || zero_led(last) ? static_cast<int32_t>(std::max(first.size(), last.size())) : 0;
+  const int32_t width =
+      zero_led(first) || zero_led(last) ? static_cast<int32_t>(std::max(first.size(), last.size())) : 0;
   return Variable::Numbers(name, *a, *b, step, width);
 }
 
@@ -240,10 +245,11 @@ Declared Declare(CLI::App& app, Raw& o) {
   app.footer(kFooter);
   app.get_formatter()->column_width(30);
   Declared d{};
-  d.template_text = app.add_option("--template", o.template_text, "the template (may contain line breaks)")
-                        ->option_text("TEXT");
-  d.template_file = app.add_option("--template-file", o.template_file, "read the template from a UTF-8 file ('-': stdin)")
-                        ->option_text("PATH");
+  d.template_text =
+      app.add_option("--template", o.template_text, "the template (may contain line breaks)")->option_text("TEXT");
+  d.template_file =
+      app.add_option("--template-file", o.template_file, "read the template from a UTF-8 file ('-': stdin)")
+          ->option_text("PATH");
   d.variable = app.add_option("--variable", o.variable, "single range: the variable; omitted or empty: no substitution")
                    ->option_text("NAME");
   d.variable_file = app.add_option("--variable-file", o.variable_file, "read the variable's name from a UTF-8 file")
@@ -254,10 +260,12 @@ Declared Declare(CLI::App& app, Raw& o) {
   d.step = app.add_option("--step", o.step, "single range: every N-th value, N from 1 to 2147483647 (default 1)")
                ->option_text("N");
   // Flags show no type; option_text also keeps the exclusions out of the help.
-  CLI::Option* letters = app.add_flag("--letters", o.letters, "single range: the bounds are letter codes")->option_text(" ");
+  CLI::Option* letters =
+      app.add_flag("--letters", o.letters, "single range: the bounds are letter codes")->option_text(" ");
   CLI::Option* lower =
       app.add_flag("--lower", o.lower, "single range: write letter codes in small letters")->option_text(" ");
-  d.width = app.add_option("--width", o.width, "single range: zero-pad numbers to N characters, 0..50")->option_text("N");
+  d.width =
+      app.add_option("--width", o.width, "single range: zero-pad numbers to N characters, 0..50")->option_text("N");
   d.range = app.add_option("--range", o.ranges, "a variable over a range (repeatable; see below)")
                 ->option_text("NAME=FIRST..LAST[..STEP]")
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -270,8 +278,9 @@ Declared Declare(CLI::App& app, Raw& o) {
       app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")->option_text(" ");
   d.separator = app.add_option("--separator", o.separator, "join items with TEXT exactly as given (may be empty)")
                     ->option_text("TEXT");
-  d.separator_file = app.add_option("--separator-file", o.separator_file, "read the separator from a file, used exactly")
-                         ->option_text("PATH");
+  d.separator_file =
+      app.add_option("--separator-file", o.separator_file, "read the separator from a file, used exactly")
+          ->option_text("PATH");
   app.add_option("--eol", o.eol, "the line break between items and for the template's line breaks (default lf)")
       ->option_text("lf|crlf")
       ->check(CLI::IsMember({"lf", "crlf"}));
@@ -307,8 +316,8 @@ void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& arg
     if (option == nullptr || option->get_expected_min() == 0 || args[i].find('=') != std::string::npos) continue;
     if (i + 1 == args.size()) throw UsageError{args[i] + " needs a value"};
     if (args[i + 1] == "--" || option_of(args[i + 1]) != nullptr) {
-      throw UsageError{args[i] + " needs a value (" + Echo(args[i + 1]) +
-                       " is an option; write " + args[i] + "=VALUE for a value like it)"};
+      throw UsageError{args[i] + " needs a value (" + Echo(args[i + 1]) + " is an option; write " + args[i] +
+                       "=VALUE for a value like it)"};
     }
     ++i;
   }
@@ -330,9 +339,8 @@ void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& input
   const std::string& template_bytes = *job.templateBytes;
   const bool crlf = c.crlf;
   const std::u16string& separator = c.separator;
-  const std::u16string variable =
-      Name(d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, crlf,
-           "the variable");
+  const std::u16string variable = Name(
+      d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, crlf, "the variable");
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
@@ -400,7 +408,8 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
       const std::string& definition = o.lists[next_list++];
       const size_t eq = definition.find('=');
       const std::string what = "--list '" + Echo(definition) + "'";
-      if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size()) throw UsageError{what + ": write NAME=FILE"};
+      if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size())
+        throw UsageError{what + ": write NAME=FILE"};
       const std::string path = definition.substr(eq + 1);
       job.listFiles.push_back(inputs.Open(path, "list file"));
       m.variables.push_back(Variable::List(Name(definition.substr(0, eq), crlf, what + ": the name"),
@@ -475,8 +484,9 @@ std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args
   const std::unique_ptr<CLI::App> app = MakeApp(raw, &declared);
   const std::vector<std::string> options(args.begin() + (args.empty() ? 0 : 1), args.end());
   auto usage_error = [&](const std::string& message) {
-    return Finished{kExitUsage, "", "plenwick-batch: " + ClipArguments(message, options) +
-                                        "\nRun 'plenwick-batch --help' for the options.\n"};
+    return Finished{
+        kExitUsage, "",
+        "plenwick-batch: " + ClipArguments(message, options) + "\nRun 'plenwick-batch --help' for the options.\n"};
   };
   if (options.empty()) return Finished{kExitUsage, "", app->help()};
   try {

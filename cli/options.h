@@ -29,8 +29,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/batch.h"
 #include "cli/input_file.h"
+#include "core/batch.h"
 #include "core/multi_batch.h"
 
 namespace plenwick::cli {
@@ -46,8 +46,8 @@ struct Job {
   std::optional<GenerationRequest> single;
   std::optional<MultiRequest> multi;
   std::vector<std::unique_ptr<FileBytes>> listFiles;  // the bytes the lists view
-  std::optional<std::string> output;  // a path; none: standard output
-  std::vector<std::string> warnings;  // for stderr; the run goes on
+  std::optional<std::string> output;                  // a path; none: standard output
+  std::vector<std::string> warnings;                  // for stderr; the run goes on
 };
 
 // What to print when there is nothing to generate (help, version, errors).

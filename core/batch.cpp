@@ -32,8 +32,8 @@
 #include <cassert>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "core/stream_parts.h"
@@ -156,7 +156,7 @@ u128 SumValueLengths(int64_t lo, int64_t hi, ValueKind kind, int width) {
   int64_t low = 0;
   int64_t high = 9;
   for (int digits = 1; digits <= 10; ++digits) {
-    add_block(low, high, digits);          // non-negative values
+    add_block(low, high, digits);                               // non-negative values
     add_block(-high, std::min<int64_t>(-low, -1), digits + 1);  // negative values carry a sign
     low = high + 1;
     high = high * 10 + 9;

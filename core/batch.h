@@ -59,7 +59,7 @@ struct GenerationRequest {
   // templateText is not read. The bytes must be well-formed UTF-8 and must
   // outlive every call that gets the request.
   std::string_view templateUtf8;
-  std::u16string variable;      // may be empty: no substitution
+  std::u16string variable;  // may be empty: no substitution
   std::u16string startText;
   std::u16string endText;
   ValueKind kind = ValueKind::Digits;

@@ -84,8 +84,8 @@ ValueList::FromLinesOutcome ValueList::FromLines(std::string_view text) {
     return outcome;
   }
   outcome.list.lines_ = text;
-  outcome.list.count_ = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
-                        (text.empty() || text.back() == '\n' ? 0 : 1);
+  outcome.list.count_ =
+      static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + (text.empty() || text.back() == '\n' ? 0 : 1);
   return outcome;
 }
 
@@ -140,13 +140,11 @@ Split SplitTemplate(std::string_view text, const std::vector<std::string>& names
   std::vector<Match> matches;
   for (size_t v = 0; v < names.size(); ++v) {
     // Every occurrence: one that overlaps another name's may still be taken.
-    detail::ForEachMatch(
-        text, std::string_view(names[v]), [&](size_t at) { matches.push_back({at, names[v].size(), v}); },
-        detail::Overlaps::Include);
+    const auto add = [&](size_t at) { matches.push_back({at, names[v].size(), v}); };
+    detail::ForEachMatch(text, std::string_view(names[v]), add, detail::Overlaps::Include);
   }
-  std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
-    return a.at != b.at ? a.at < b.at : a.length > b.length;
-  });
+  std::sort(matches.begin(), matches.end(),
+            [](const Match& a, const Match& b) { return a.at != b.at ? a.at < b.at : a.length > b.length; });
   Split split;
   size_t from = 0;
   for (const Match& m : matches) {
@@ -166,7 +164,7 @@ class RangeCounter {
  public:
   explicit RangeCounter(const Variable& v)
       : letters_(v.kind == Variable::Kind::Letters),
-        zero_(!letters_ ? '0' : v.letterCase == LetterCase::Small ? 'a' : 'A'),
+        zero_(letters_ ? (v.letterCase == LetterCase::Small ? 'a' : 'A') : '0'),
         width_(letters_ ? 0 : std::clamp(v.width, 0, 50)),
         direction_(v.first <= v.last ? 1 : -1),
         step_(v.step) {
@@ -230,7 +228,8 @@ class RangeCounter {
     value_ = value;
     negative_ = !letters_ && value < 0;
     std::memset(buf_, letters_ ? zero_ : '0', kCap);
-    const std::u16string text = TextFromValue(static_cast<int32_t>(value), letters_ ? ValueKind::Letters : ValueKind::Digits);
+    const std::u16string text =
+        TextFromValue(static_cast<int32_t>(value), letters_ ? ValueKind::Letters : ValueKind::Digits);
     const size_t skip = negative_ ? 1 : 0;
     length_ = static_cast<int>(text.size() - skip);
     for (int i = 0; i < length_; ++i) {
@@ -382,8 +381,7 @@ Plan MakePlan(const MultiRequest& r) {
 
 class ItemRenderer {
  public:
-  ItemRenderer(const Plan& plan, std::vector<Cursor>& cursors)
-      : plan_(plan), cursors_(cursors), ends_(cursors.size()) {
+  ItemRenderer(const Plan& plan, std::vector<Cursor>& cursors) : plan_(plan), cursors_(cursors), ends_(cursors.size()) {
     Render();
   }
 
@@ -501,8 +499,8 @@ class Runs {
       return true;
     }
     const char* now = r.data();
-    const size_t d = static_cast<size_t>(
-        std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
+    const size_t d =
+        static_cast<size_t>(std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
     if (d < head) {
       for (const size_t end : item.ends(variable_)) {
         for (size_t u = d; u < head; ++u) {
@@ -642,8 +640,7 @@ class Cycles {
   // the innermost is no range or too long.
   static size_t FirstInner(std::vector<Cursor>& cursors, const ItemRenderer& item) {
     size_t first = cursors.size();
-    while (first > 1 && cursors[first - 1].range() != nullptr &&
-           CycleBound(cursors, item, first - 1) <= kMaxBlock) {
+    while (first > 1 && cursors[first - 1].range() != nullptr && CycleBound(cursors, item, first - 1) <= kMaxBlock) {
       --first;
     }
     return first;
@@ -691,11 +688,11 @@ class Cycles {
 
   std::vector<Cursor>& cursors_;
   ItemRenderer& item_;
-  size_t first_;                            // the cycle's first variable
-  std::vector<std::string> texts_;          // per outer variable: its text in block_
-  std::vector<std::vector<size_t>> ends_;   // per outer variable: where its slots end in block_
+  size_t first_;                           // the cycle's first variable
+  std::vector<std::string> texts_;         // per outer variable: its text in block_
+  std::vector<std::vector<size_t>> ends_;  // per outer variable: where its slots end in block_
   std::string block_;
-  std::vector<Cursor> last_;                // the cycle's variables at its last item
+  std::vector<Cursor> last_;  // the cycle's variables at its last item
   bool valid_ = false;
 };
 

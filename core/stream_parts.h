@@ -124,7 +124,7 @@ class ChunkWriter {
       p += cut;
       n -= cut;
     }
-    if (n > kChunk) return;  // stopped
+    if (n > kChunk) return;                          // stopped
     std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
     len_ = n;
   }

@@ -10,8 +10,7 @@ std::string Utf8FromUtf16(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -132,8 +131,6 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
-void AppendUtf16FromUtf8(std::u16string& out, std::string_view bytes) {
-  (void)DecodeOnto(out, bytes, true);
-}
+void AppendUtf16FromUtf8(std::u16string& out, std::string_view bytes) { (void)DecodeOnto(out, bytes, true); }
 
 }  // namespace plenwick

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/batch.h"
-#include "tests/support/reference_batch.h"
 #include "core/utf.h"
+#include "tests/support/reference_batch.h"
 
 namespace {
 
@@ -122,11 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(plenwick::ResultLengthUtf8(r) == expected8.size());
 
   size_t calls = 0;
-  const std::u16string streamed = Collect<char16_t>(
-      [&](const plenwick::Utf16Sink& sink) { return plenwick::StreamBatch(r, sink); }, 0, &calls);
+  const std::u16string streamed =
+      Collect<char16_t>([&](const plenwick::Utf16Sink& sink) { return plenwick::StreamBatch(r, sink); }, 0, &calls);
   Check(streamed == expected);
-  const std::string streamed8 = Collect<char>(
-      [&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(r, sink); }, 0, &calls);
+  const std::string streamed8 =
+      Collect<char>([&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(r, sink); }, 0, &calls);
   Check(streamed8 == expected8);
   const size_t all_calls = calls;
 

@@ -11,6 +11,8 @@ packages=(
   libcli11-dev help2man
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  # the source layout the tree follows (.clang-format)
+  clang-format
   # the window
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libqscintilla2-qt6-dev libgl-dev

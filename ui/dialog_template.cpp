@@ -10,6 +10,7 @@ namespace {
 
 using K = ControlKind;
 
+// clang-format off: one control a row
 constexpr ControlTemplate kMainControls[] = {
     {IDC_STATIC, "static_template", K::Label, kGroup, "模板：", "模板", {14, 15, 22, 8}},
     {IDC_TEMPLATE, "IDC_TEMPLATE", K::TextPane, kTabStop | kSunken | kWordWrap, "", "模板", {39, 14, 369, 48}},
@@ -24,11 +25,21 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_RESULT, "IDC_RESULT", K::TextPane, kTabStop, "", "结果", {38, 81, 370, 170}},
     {IDC_STATIC, "static_result", K::Label, kGroup, "结果：", "结果", {14, 81, 22, 8}},
     {IDC_GENERATE, "IDC_GENERATE", K::PushButton, kTabStop, "生成(&G)", "生成", {358, 253, 50, 14}},
-    {IDC_DIGIT_WIDTH, "IDC_DIGIT_WIDTH", K::Edit, kTabStop | kDigitsOnly | kDisabled, "", "数字宽度",
+    {IDC_DIGIT_WIDTH,
+     "IDC_DIGIT_WIDTH",
+     K::Edit,
+     kTabStop | kDigitsOnly | kDisabled,
+     "",
+     "数字宽度",
      {298, 65, 35, 14}},
     {IDC_PAD_DIGITS, "IDC_PAD_DIGITS", K::CheckBox, kTabStop, "数字宽度：", "数字宽度", {254, 66, 42, 10}},
     {IDC_SAVE, "IDC_SAVE", K::PushButton, kTabStop, "保存(&S)", "保存", {299, 253, 50, 14}},
-    {IDC_LETTER_CASE, "IDC_LETTER_CASE", K::DropDownList, kTabStop | kHidden, "大写\n小写", "字母大小写",
+    {IDC_LETTER_CASE,
+     "IDC_LETTER_CASE",
+     K::DropDownList,
+     kTabStop | kHidden,
+     "大写\n小写",
+     "字母大小写",
      {255, 66, 62, 30}},
     {IDC_STATIC, "static_separator", K::Label, kGroup, "分割符：", "分割符", {10, 255, 28, 8}},
     {IDC_SEP_NEWLINE, "IDC_SEP_NEWLINE", K::RadioButton, kGroup, "换行符", "换行符", {39, 255, 37, 10}},
@@ -36,6 +47,7 @@ constexpr ControlTemplate kMainControls[] = {
     {IDC_SEPARATOR, "IDC_SEPARATOR", K::Edit, kTabStop | kDisabled, "", "自定义分割符", {121, 254, 40, 12}},
     {IDC_STATIC, "static_frame", K::EtchedFrame, 0, "", "", {7, 7, 409, 263}},
 };
+// clang-format on
 
 constexpr DialogTemplate kMainDialog = {
     "IDD_MAIN", "Plenwick %1", {423, 277}, 9, kMainControls,

@@ -50,7 +50,7 @@ enum class ControlKind { Label, TextPane, Edit, PushButton, RadioButton, CheckBo
 // (border, scrolls sideways, ...) are how the Qt widgets look anyway.
 enum ControlStyle : unsigned {
   kTabStop = 1u << 0,
-  kGroup = 1u << 1,       // begins a group (radio groups run to the next one)
+  kGroup = 1u << 1,  // begins a group (radio groups run to the next one)
   kDisabled = 1u << 2,
   kHidden = 1u << 3,
   kDigitsOnly = 1u << 4,  // typed characters other than 0-9 are refused
@@ -61,7 +61,7 @@ enum ControlStyle : unsigned {
 
 struct ControlTemplate {
   int id;
-  const char* objectName;      // the id's name, or a name for an unnumbered control
+  const char* objectName;  // the id's name, or a name for an unnumbered control
   ControlKind kind;
   unsigned style;
   const char* text;            // UTF-8, "%1" as in the caption; items separated by '\n' for a list

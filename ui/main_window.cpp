@@ -34,8 +34,9 @@ GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
   const QString message =
       fitting == 0
           ? QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。").arg(size)
-          : QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
-                           "或改用命令行程序 plenwick-batch 生成。")
+          : QStringLiteral(
+                "结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
+                "或改用命令行程序 plenwick-batch 生成。")
                 .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
   outcome.message = message.toStdU16String();
   return outcome;
@@ -210,9 +211,7 @@ GenerationRequest CPlenwickDlg::MakeRequest() const {
   return request;
 }
 
-LetterCase CPlenwickDlg::ChosenLetterCase() const {
-  return static_cast<LetterCase>(m_comboLetterCase->currentIndex());
-}
+LetterCase CPlenwickDlg::ChosenLetterCase() const { return static_cast<LetterCase>(m_comboLetterCase->currentIndex()); }
 
 void CPlenwickDlg::OnGenerate() {
   ReadForm();  // a bad width has been prompted for; generation goes on
@@ -222,13 +221,9 @@ void CPlenwickDlg::OnGenerate() {
   const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
   if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units, LargestFittingCount(request, FitsWindow));
   switch (outcome.status) {
-    case GenerationOutcome::Status::RefusedWithMessage:
-      ShowError(outcome);
-      return;
-    case GenerationOutcome::Status::RefusedSilently:
-      return;
-    case GenerationOutcome::Status::Done:
-      break;
+    case GenerationOutcome::Status::RefusedWithMessage: ShowError(outcome); return;
+    case GenerationOutcome::Status::RefusedSilently: return;
+    case GenerationOutcome::Status::Done: break;
   }
   // The batch goes from the generator straight into the pane as UTF-8; the
   // result field is built in UTF-16 only if something asks for it (the

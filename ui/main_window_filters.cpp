@@ -5,9 +5,9 @@
 #include <QScopedValueRollback>
 
 #include "core/ascii.h"
+#include "core/sequence.h"
 #include "ui/dialog_edit.h"
 #include "ui/main_window.h"
-#include "core/sequence.h"
 
 namespace plenwick::ui {
 namespace {

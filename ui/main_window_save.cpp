@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "textfile/text_encoding.h"
 #include "ui/busy_cursor.h"
 #include "ui/main_window.h"
-#include "textfile/text_encoding.h"
 #include "ui/text_file_writer.h"
 #include "ui/text_pane.h"
 #include "ui/window_services.h"

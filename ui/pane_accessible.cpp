@@ -26,9 +26,9 @@ long Send(const Sci& pane, unsigned message, unsigned long wParam = 0, long lPar
 int CharacterCount(const Sci& pane) {
   const auto last = static_cast<unsigned long>(Send(pane, Sci::SCI_GETLINECOUNT) - 1);
   const long lastStart = Send(pane, Sci::SCI_POSITIONFROMLINE, last);
-  return static_cast<int>(Send(pane, Sci::SCI_INDEXPOSITIONFROMLINE, last, kUtf16) +
-                          Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lastStart),
-                               Send(pane, Sci::SCI_GETLENGTH)));
+  return static_cast<int>(
+      Send(pane, Sci::SCI_INDEXPOSITIONFROMLINE, last, kUtf16) +
+      Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lastStart), Send(pane, Sci::SCI_GETLENGTH)));
 }
 
 // The editor's position of a UTF-16 offset (clamped to the text): the line
@@ -50,7 +50,8 @@ long PositionOf(const Sci& pane, int offset) {
 
 int OffsetOf(const Sci& pane, long position) {
   position = std::clamp(position, 0L, Send(pane, Sci::SCI_GETLENGTH));
-  const auto line = static_cast<unsigned long>(Send(pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+  const auto line =
+      static_cast<unsigned long>(Send(pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
   const long lineStart = Send(pane, Sci::SCI_POSITIONFROMLINE, line);
   return static_cast<int>(Send(pane, Sci::SCI_INDEXPOSITIONFROMLINE, line, kUtf16) +
                           Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
@@ -58,8 +59,8 @@ int OffsetOf(const Sci& pane, long position) {
 
 QString Range(const Sci& pane, long start, long end) {
   if (end <= start) return {};
-  const char* bytes = static_cast<const char*>(reinterpret_cast<void*>(
-      Send(pane, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+  const char* bytes = static_cast<const char*>(
+      reinterpret_cast<void*>(Send(pane, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
   return QString::fromUtf8(bytes, end - start);
 }
 
@@ -176,8 +177,9 @@ bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundar
       // A line of a plain text is its paragraph; sentences are not told apart.
       const auto line = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, at));
       *start = Send(Sci::SCI_POSITIONFROMLINE, line);
-      *end = line + 1 < static_cast<unsigned long>(Send(Sci::SCI_GETLINECOUNT)) ? Send(Sci::SCI_POSITIONFROMLINE, line + 1)
-                                                                               : length;
+      *end = line + 1 < static_cast<unsigned long>(Send(Sci::SCI_GETLINECOUNT))
+                 ? Send(Sci::SCI_POSITIONFROMLINE, line + 1)
+                 : length;
       break;
     }
     case QAccessible::NoBoundary:
@@ -200,8 +202,7 @@ QString PaneAccessible::UnitNear(int offset, QAccessible::TextBoundaryType bound
   long start = 0;
   long end = 0;
   if (!UnitAt(PositionOf(offset), boundaryType, &start, &end)) return {};
-  if (neighbour == Neighbour::Before &&
-      (start == 0 || !UnitAt(PreviousCharacter(start), boundaryType, &start, &end))) {
+  if (neighbour == Neighbour::Before && (start == 0 || !UnitAt(PreviousCharacter(start), boundaryType, &start, &end))) {
     return {};
   }
   if (neighbour == Neighbour::After && (end >= Send(Sci::SCI_GETLENGTH) || !UnitAt(end, boundaryType, &start, &end))) {
@@ -250,8 +251,7 @@ int PaneAccessible::offsetAtPoint(const QPoint& point) const {
 }
 
 void PaneAccessible::scrollToSubstring(int startIndex, int endIndex) {
-  Send(Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(PositionOf(endIndex)),
-       PositionOf(startIndex));
+  Send(Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(PositionOf(endIndex)), PositionOf(startIndex));
 }
 
 QString PaneAccessible::attributes(int, int* startOffset, int* endOffset) const {
@@ -357,10 +357,11 @@ void PaneAccessibility::OnModified(int position, int modificationType, int lengt
     m_pendingOffset = OffsetOf(*m_pane, position);
     if (!m_reportQueued) {
       m_reportQueued = true;
-      QMetaObject::invokeMethod(this, [this] {
-            m_reportQueued = false;
-            ReportPendingInsertion();
-          }, Qt::QueuedConnection);
+      const auto report = [this] {
+        m_reportQueued = false;
+        ReportPendingInsertion();
+      };
+      QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
     }
   } else if (modificationType & Sci::SC_MOD_BEFOREDELETE) {
     const int offset = OffsetOf(*m_pane, position);

@@ -15,7 +15,6 @@
 
 #include <optional>
 
-
 namespace plenwick::ui {
 
 class PaneEditor;

@@ -133,8 +133,7 @@ std::optional<Deletion> FindDeletion(unsigned command) {
 
 bool IsOwnCommand(unsigned command) {
   return command == Sci::SCI_COPY || command == Sci::SCI_CUT || command == Sci::SCI_PASTE ||
-         command == Sci::SCI_SELECTALL || command == Sci::SCI_NEWLINE || PlainMove(command) ||
-         FindDeletion(command);
+         command == Sci::SCI_SELECTALL || command == Sci::SCI_NEWLINE || PlainMove(command) || FindDeletion(command);
 }
 
 // The editor's key code of the keys in the tables above; 0 for any other key.
@@ -268,7 +267,8 @@ void PaneEditor::UpdateCaretBlink() {
   const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(SCI_GETCURRENTPOS)));
   const long period =
       SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line)) > kSteadyCaretLine ? 0 : m_nCaretPeriod;
-  if (SendScintilla(SCI_GETCARETPERIOD) != period) SendScintilla(SCI_SETCARETPERIOD, static_cast<unsigned long>(period));
+  if (SendScintilla(SCI_GETCARETPERIOD) != period)
+    SendScintilla(SCI_SETCARETPERIOD, static_cast<unsigned long>(period));
 }
 
 void PaneEditor::BindEditKeys() {
@@ -682,9 +682,8 @@ void PaneEditor::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
     // A command key the pane has no binding for must not type its letter
     // (some platforms and QTest send Ctrl+D with the text "d").
-    QKeyEvent bare(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                   event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
-                   static_cast<quint16>(event->count()));
+    QKeyEvent bare(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+                   event->nativeModifiers(), QString(), event->isAutoRepeat(), static_cast<quint16>(event->count()));
     QsciScintillaBase::keyPressEvent(&bare);
     event->setAccepted(bare.isAccepted());
     return;
@@ -747,10 +746,8 @@ QVariant PaneEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImAnchorPosition:
     case Qt::ImCurrentSelection:
     case Qt::ImTextBeforeCursor:
-    case Qt::ImTextAfterCursor:
-      break;
-    default:
-      return QsciScintillaBase::inputMethodQuery(query);
+    case Qt::ImTextAfterCursor: break;
+    default: return QsciScintillaBase::inputMethodQuery(query);
   }
   const long caret = SendScintilla(SCI_GETCURRENTPOS);
   const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
@@ -768,20 +765,14 @@ QVariant PaneEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
   const long anchor = std::clamp(SendScintilla(SCI_GETANCHOR), lineStart, lineEnd);
   const QString before = QString::fromStdU16String(Range(lineStart, caret));
   switch (query) {
-    case Qt::ImSurroundingText:
-      return QString::fromStdU16String(Range(lineStart, lineEnd));
-    case Qt::ImCursorPosition:
-      return static_cast<int>(before.size());
-    case Qt::ImAnchorPosition:
-      return static_cast<int>(Range(lineStart, anchor).size());
+    case Qt::ImSurroundingText: return QString::fromStdU16String(Range(lineStart, lineEnd));
+    case Qt::ImCursorPosition: return static_cast<int>(before.size());
+    case Qt::ImAnchorPosition: return static_cast<int>(Range(lineStart, anchor).size());
     case Qt::ImCurrentSelection:
       return QString::fromStdU16String(Range(std::min(anchor, caret), std::max(anchor, caret)));
-    case Qt::ImTextBeforeCursor:
-      return before;
-    case Qt::ImTextAfterCursor:
-      return QString::fromStdU16String(Range(caret, lineEnd));
-    default:
-      return {};
+    case Qt::ImTextBeforeCursor: return before;
+    case Qt::ImTextAfterCursor: return QString::fromStdU16String(Range(caret, lineEnd));
+    default: return {};
   }
 }
 

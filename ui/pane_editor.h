@@ -4,8 +4,8 @@
 // the pane's own calls.
 #pragma once
 
-#include <QElapsedTimer>
 #include <Qsci/qsciscintillabase.h>
+#include <QElapsedTimer>
 
 #include <string>
 

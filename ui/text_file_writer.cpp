@@ -13,7 +13,6 @@
 namespace plenwick::ui {
 namespace {
 
-
 // The system's reason as the end of our own sentence.
 QString Reason(QString text) {
   while (text.endsWith(u'.') || text.endsWith(u'。')) text.chop(1);
@@ -44,8 +43,7 @@ QString RefusalText(const QString& name, const EncodeResult& result, const std::
     case EncodeResult::Status::UnknownCharset:
       return QStringLiteral("文件“%1”未保存：系统的字符编码 %2 无法转换。").arg(name, QString::fromStdString(charset));
     case EncodeResult::Status::Written:
-    case EncodeResult::Status::SinkFailed:
-      break;
+    case EncodeResult::Status::SinkFailed: break;
   }
   return {};
 }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/utf.h"
 #include "ui/pane_accessible.h"
 #include "ui/pane_editor.h"
-#include "core/utf.h"
 
 namespace plenwick::ui {
 
@@ -134,9 +134,7 @@ bool TextPane::SetText(std::u16string_view text) {
 
 bool TextPane::IsEmpty() const { return m_editor->IsEmpty(); }
 
-bool TextPane::ChangedSinceSync() const {
-  return m_bSetSinceSync || m_editor->SendScintilla(Sci::SCI_GETMODIFY) != 0;
-}
+bool TextPane::ChangedSinceSync() const { return m_bSetSinceSync || m_editor->SendScintilla(Sci::SCI_GETMODIFY) != 0; }
 
 void TextPane::MarkSynced() {
   m_editor->SendScintilla(Sci::SCI_SETSAVEPOINT);

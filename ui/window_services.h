@@ -3,8 +3,8 @@
 // implementation) while the program uses Qt's message boxes and file dialog.
 #pragma once
 
-#include <QString>
 #include <QtCore/qcontainerfwd.h>  // QStringList
+#include <QString>
 
 #include <optional>
 

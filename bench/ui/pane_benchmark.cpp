@@ -40,13 +40,13 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ui/window_bench_support.h"
 #include "ui/main_window.h"
 #include "ui/text_pane.h"
-#include "bench/ui/window_bench_support.h"
 
 using namespace plenwick::ui;
-using plenwick::ui::bench::SilentServices;
 using plenwick::ui::bench::Editor;
+using plenwick::ui::bench::SilentServices;
 using plenwick::ui::bench::StatusMiB;
 
 namespace {
@@ -156,7 +156,7 @@ int Select(Window& w, const QString& items) {
   // A shift+click half way down the document, with the selection from the top.
   Key(pane, Qt::Key_Home, Qt::ControlModifier);
   Editor(pane)->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
-                    static_cast<unsigned long>(Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT) / 2));
+                              static_cast<unsigned long>(Editor(pane)->SendScintilla(Sci::SCI_GETLINECOUNT) / 2));
   ReportOnce("Shift+click half way down", Time(&w.dlg, [&] {
                QTest::mouseClick(Editor(pane)->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 20));
              }));
@@ -182,8 +182,7 @@ int Select(Window& w, const QString& items) {
   ReportOnce("Ctrl+C", Time(&w.dlg, [&] { Key(pane, Qt::Key_C, Qt::ControlModifier); }));
   const QMimeData* copied = clipboard->mimeData();
   std::printf("  clipboard holds %lld bytes of UTF-8 (pane %ld)\n",
-              static_cast<long long>(copied ? copied->data(QStringLiteral("text/plain")).size() : -1),
-              length);
+              static_cast<long long>(copied ? copied->data(QStringLiteral("text/plain")).size() : -1), length);
   ReportOnce("Ctrl+V over the whole selection", Time(&w.dlg, [&] { Key(pane, Qt::Key_V, Qt::ControlModifier); }));
   ReportOnce("Ctrl+Z", Time(&w.dlg, [&] { Key(pane, Qt::Key_Z, Qt::ControlModifier); }));
   std::printf("  pane length after paste and undo: %ld\n",
@@ -215,8 +214,7 @@ void TypeAlong(Window& w, TextPane* pane, int samples) {
   for (const auto& [name, where] : places) {
     std::printf("  caret to the %s, shown: %.1f ms\n", name, GoTo(w, pane, where));
     Report((std::string("keystroke at the ") + name).c_str(), &w.dlg, samples, [&] { Key(pane, Qt::Key_X); });
-    Report((std::string("Backspace at the ") + name).c_str(), &w.dlg, samples,
-           [&] { Key(pane, Qt::Key_Backspace); });
+    Report((std::string("Backspace at the ") + name).c_str(), &w.dlg, samples, [&] { Key(pane, Qt::Key_Backspace); });
   }
 }
 
@@ -265,7 +263,8 @@ int Template(Window& w, const QString& bytes) {
   const long size = bytes.toLong();
   std::printf("template: one line of %ld bytes in the template pane (wraps)\n", size);
   std::u16string line;
-  for (long i = 0; static_cast<long>(line.size()) < size; ++i) line += u"No." + QString::number(i).toStdU16String() + u", ";
+  for (long i = 0; static_cast<long>(line.size()) < size; ++i)
+    line += u"No." + QString::number(i).toStdU16String() + u", ";
   line.resize(static_cast<size_t>(size));
   TextPane* pane = w.templ;
   ReportOnce("shown", Time(&w.dlg, [&] { (void)pane->SetText(line); }));
@@ -300,11 +299,13 @@ int main(int argc, char** argv) {
   std::printf("%s platform, peak memory before: %.0f MiB\n", qPrintable(QGuiApplication::platformName()), PeakMiB());
   for (int i = 3; i < argc; ++i) {
     const QStringList setting = QString::fromLocal8Bit(argv[i]).split(u'=');
-    const std::map<QString, unsigned> messages = {
-        {"caret-period", Sci::SCI_SETCARETPERIOD},   {"layout-cache", Sci::SCI_SETLAYOUTCACHE},
-        {"position-cache", Sci::SCI_SETPOSITIONCACHE}, {"phases", Sci::SCI_SETPHASESDRAW},
-        {"buffered-draw", Sci::SCI_SETBUFFEREDDRAW}, {"idle-styling", Sci::SCI_SETIDLESTYLING},
-        {"wrap", Sci::SCI_SETWRAPMODE}};
+    const std::map<QString, unsigned> messages = {{"caret-period", Sci::SCI_SETCARETPERIOD},
+                                                  {"layout-cache", Sci::SCI_SETLAYOUTCACHE},
+                                                  {"position-cache", Sci::SCI_SETPOSITIONCACHE},
+                                                  {"phases", Sci::SCI_SETPHASESDRAW},
+                                                  {"buffered-draw", Sci::SCI_SETBUFFEREDDRAW},
+                                                  {"idle-styling", Sci::SCI_SETIDLESTYLING},
+                                                  {"wrap", Sci::SCI_SETWRAPMODE}};
     const auto message = messages.find(setting.value(0));
     if (setting.size() != 2 || message == messages.end()) {
       std::fprintf(stderr, "unknown setting %s\n", argv[i]);

@@ -19,10 +19,10 @@
 #include <optional>
 #include <string>
 
-#include "ui/main_window.h"
-#include "textfile/text_encoding.h"
-#include "ui/text_pane.h"
 #include "bench/ui/window_bench_support.h"
+#include "textfile/text_encoding.h"
+#include "ui/main_window.h"
+#include "ui/text_pane.h"
 #include "ui/window_services.h"
 
 using namespace plenwick::ui;
@@ -33,9 +33,7 @@ namespace {
 class BenchServices final : public WindowServices {
  public:
   explicit BenchServices(QString path) : m_path(std::move(path)) {}
-  void ShowMessage(QWidget*, const QString& text, const QString&, MessageIcon) override {
-    lastMessage = text;
-  }
+  void ShowMessage(QWidget*, const QString& text, const QString&, MessageIcon) override { lastMessage = text; }
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
   std::optional<QString> AskSaveFileName(QWidget*, const QString&, const QString&, const QStringList&) override {
     return m_path;
@@ -111,9 +109,11 @@ int main(int argc, char** argv) {
     std::printf("  save, %s: %.0f ms, %lld bytes written, message \"%s\"\n", run, ms,
                 static_cast<long long>(QFileInfo(path).size()), qPrintable(services.lastMessage));
     if (reset) {
-      std::printf("    memory: %.0f MiB resident before, peak %.0f MiB during the save: %.1f MiB more"
-                  " (%.1f%% of the text)\n",
-                  MiB(rss), MiB(peak), MiB(peak - rss), 100.0 * static_cast<double>(peak - rss) * 1024.0 / static_cast<double>(textBytes));
+      std::printf(
+          "    memory: %.0f MiB resident before, peak %.0f MiB during the save: %.1f MiB more"
+          " (%.1f%% of the text)\n",
+          MiB(rss), MiB(peak), MiB(peak - rss),
+          100.0 * static_cast<double>(peak - rss) * 1024.0 / static_cast<double>(textBytes));
     } else {
       std::printf("    memory: %.0f MiB resident before, process peak %.0f MiB (peak could not be reset)\n", MiB(rss),
                   MiB(peak));

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui/window_bench_support.h"
 #include "ui/main_window.h"
 #include "ui/text_pane.h"
-#include "bench/ui/window_bench_support.h"
 #include "ui/window_services.h"
 
 using namespace plenwick::ui;
-using plenwick::ui::bench::SilentServices;
 using plenwick::ui::bench::Editor;
+using plenwick::ui::bench::SilentServices;
 using plenwick::ui::bench::StatusMiB;
 
 namespace {
@@ -39,7 +39,8 @@ struct Stats {
 // Each sample: one action, then whatever the event loop and painting need.
 // The untimed setup runs before each sample.
 template <typename Action, typename Setup = void (*)(int)>
-Stats Sample(QWidget* window, int count, Action action, Setup setup = [](int) {}) {
+Stats Sample(
+    QWidget* window, int count, Action action, Setup setup = [](int) {}) {
   std::vector<double> times;
   for (int i = 0; i < count; ++i) {
     setup(i);

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "core/batch.h"
-#include "tests/support/batch_compare.h"
-#include "tests/cli/batch_process.h"
 #include "plenwick_version.h"
+#include "tests/cli/batch_process.h"
+#include "tests/support/batch_compare.h"
 #include "tests/support/reference_batch.h"
 #include "tests/support/scratch_dir.h"
 
@@ -35,15 +35,11 @@ namespace fs = std::filesystem;
 using plenwick::testing::BatchRun;
 using plenwick::testing::ReadWholeFile;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.empty()) << "no scratch folder";
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << "no scratch folder"; }
 
   pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
               const std::string& input = "") {
@@ -83,29 +79,37 @@ TEST_F(CliTest, WritesBatches) {
     std::string out;
   } cases[] = {
       {"numbers", {"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "3"}, "No.1\nNo.2\nNo.3"},
-      {"numbers down, crlf", {"--template=No.{n}", "--variable={n}", "--start=3", "--end=1", "--eol=crlf"},
+      {"numbers down, crlf",
+       {"--template=No.{n}", "--variable={n}", "--start=3", "--end=1", "--eol=crlf"},
        "No.3\r\nNo.2\r\nNo.1"},
-      {"padded", {"--template", "{n}", "--variable", "{n}", "--start", "8", "--end", "11", "--width", "2"},
+      {"padded",
+       {"--template", "{n}", "--variable", "{n}", "--start", "8", "--end", "11", "--width", "2"},
        "08\n09\n10\n11"},
-      {"letters small", {"--template", "{c}", "--variable", "{c}", "--start", "Y", "--end", "ab", "--letters", "--lower"},
+      {"letters small",
+       {"--template", "{c}", "--variable", "{c}", "--start", "Y", "--end", "ab", "--letters", "--lower"},
        "y\nz\naa\nab"},
-      {"separator", {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--separator", ", "},
+      {"separator",
+       {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--separator", ", "},
        "1, 2, 3"},
-      {"empty separator", {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--separator", ""},
+      {"empty separator",
+       {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--separator", ""},
        "123"},
-      {"template crlf to lf", {"--template", "a\r\nb {n}", "--variable", "{n}", "--start", "1", "--end", "2"},
+      {"template crlf to lf",
+       {"--template", "a\r\nb {n}", "--variable", "{n}", "--start", "1", "--end", "2"},
        "a\nb 1\na\nb 2"},
-      {"template lf to crlf", {"--template", "a\nb {n}", "--variable", "{n}", "--start", "1", "--end", "2", "--eol",
-                               "crlf"},
+      {"template lf to crlf",
+       {"--template", "a\nb {n}", "--variable", "{n}", "--start", "1", "--end", "2", "--eol", "crlf"},
        "a\r\nb 1\r\na\r\nb 2"},
       {"no variable", {"--template", "x", "--start", "1", "--end", "2"}, "x\nx"},
-      {"lone CRs stay, lf", {"--template", "a\rb\r\n{n}\r", "--variable", "{n}", "--start", "1", "--end", "1"},
+      {"lone CRs stay, lf",
+       {"--template", "a\rb\r\n{n}\r", "--variable", "{n}", "--start", "1", "--end", "1"},
        "a\rb\n1\r"},
       {"lone CRs stay, crlf",
        {"--template", "\na\rb\r\n{n}\n", "--variable", "{n}", "--start", "1", "--end", "1", "--eol", "crlf"},
        "\r\na\rb\r\n1\r\n"},
       {"Chinese", {"--template", "编号{n}", "--variable", "{n}", "--start", "9", "--end", "10"}, "编号9\n编号10"},
-      {"largest number", {"--template", "{n}", "--variable", "{n}", "--start", "2147483646", "--end", "2147483647"},
+      {"largest number",
+       {"--template", "{n}", "--variable", "{n}", "--start", "2147483646", "--end", "2147483647"},
        "2147483646\n2147483647"},
   };
   for (const auto& c : cases) {
@@ -119,8 +123,8 @@ TEST_F(CliTest, WritesBatches) {
 
 TEST_F(CliTest, ReadsTheTemplateFromAFile) {
   WriteFile(dir_ / "t.txt", "\xEF\xBB\xBFINSERT {n};\n");
-  const BatchRun r = Run({"--template-file", (dir_ / "t.txt").string(), "--variable", "{n}", "--start", "1",
-                           "--end", "2", "--separator", ""});
+  const BatchRun r = Run({"--template-file", (dir_ / "t.txt").string(), "--variable", "{n}", "--start", "1", "--end",
+                          "2", "--separator", ""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "INSERT 1;\nINSERT 2;\n");
 }
@@ -141,8 +145,8 @@ TEST_F(CliTest, LargeTemplateFilesGiveTheReferenceBatch) {
     with_crlf += i % 3 == 0 ? "编{n}\r\n" : "ab{n}\r\n";
   }
   WriteFile(dir_ / "big.txt", bytes);
-  const BatchRun r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9",
-                           "--end", "12", "--eol", "crlf"});
+  const BatchRun r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9", "--end",
+                          "12", "--eol", "crlf"});
   ASSERT_EQ(r.status, 0) << r.err;
   plenwick::GenerationRequest request;
   request.templateUtf8 = with_crlf;
@@ -172,15 +176,23 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
       {"letter code too large", {"--template", "x", "--letters", "--start", "A", "--end", "FXSHRXX"}, 2, "FXSHRXX"},
       {"width above 50", {"--template", "x", "--start", "1", "--end", "2", "--width", "51"}, 2, "0 to 50"},
       {"width not a number", {"--template", "x", "--start", "1", "--end", "2", "--width", "x"}, 2, "0 to 50"},
-      {"width with letters", {"--template", "x", "--letters", "--start", "A", "--end", "B", "--width", "2"}, 2,
+      {"width with letters",
+       {"--template", "x", "--letters", "--start", "A", "--end", "B", "--width", "2"},
+       2,
        "--letters excludes --width"},
       {"bad eol", {"--template", "x", "--start", "1", "--end", "2", "--eol", "cr"}, 2, "{lf,crlf}"},
-      {"both templates", {"--template", "x", "--template-file", "y", "--start", "1", "--end", "2"}, 2,
+      {"both templates",
+       {"--template", "x", "--template-file", "y", "--start", "1", "--end", "2"},
+       2,
        "--template excludes --template-file"},
-      {"missing template file", {"--template-file", "/nonexistent/t", "--start", "1", "--end", "2"}, 2,
+      {"missing template file",
+       {"--template-file", "/nonexistent/t", "--start", "1", "--end", "2"},
+       2,
        "/nonexistent/t"},
       {"invalid UTF-8", {"--template", "\xFF{n}", "--start", "1", "--end", "2"}, 2, "UTF-8"},
-      {"template file is a directory", {"--template-file", "/tmp", "--start", "1", "--end", "2"}, 2,
+      {"template file is a directory",
+       {"--template-file", "/tmp", "--start", "1", "--end", "2"},
+       2,
        "'/tmp': it is a directory"},
   };
   for (const auto& c : cases) {
@@ -196,8 +208,8 @@ TEST_F(CliTest, OutputFileIsReplacedWhole) {
   const fs::path target = dir_ / "out.txt";
   WriteFile(target, std::string(1000, 'x'));
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const BatchRun r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output",
-                           target.string()});
+  const BatchRun r =
+      Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output", target.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadWholeFile(target), "1\n2");
@@ -209,10 +221,10 @@ TEST_F(CliTest, OutputFileIsReplacedWhole) {
 TEST_F(CliTest, FailedRunsLeaveTheOutputUntouched) {
   const fs::path target = dir_ / "keep.txt";
   WriteFile(target, "precious");
-  const std::vector<std::string> refused = {"--template", "", "--start", "1", "--end", "2", "--output",
-                                            target.string()};
-  const std::vector<std::string> usage = {"--template", "x", "--start", "1x", "--end", "2", "--output",
-                                          target.string()};
+  const std::vector<std::string> refused = {"--template", "",  "--start",  "1",
+                                            "--end",      "2", "--output", target.string()};
+  const std::vector<std::string> usage = {"--template", "x", "--start",  "1x",
+                                          "--end",      "2", "--output", target.string()};
   for (const auto& args : {refused, usage}) {
     const BatchRun r = Run(args);
     EXPECT_NE(r.status, 0);
@@ -244,23 +256,31 @@ TEST_F(CliTest, OutputFollowsWhatIsThere) {
   const struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
-    std::string output;       // the name given to --output
-    std::string readBack;     // a name that must hold the batch ("" : none)
-    std::string symlink;      // a name that must still be a link
-    std::string hardLinked;   // a second name that must hold the batch too
-    bool device = false;      // the output is a character device that must stay one
+    std::string output;      // the name given to --output
+    std::string readBack;    // a name that must hold the batch ("" : none)
+    std::string symlink;     // a name that must still be a link
+    std::string hardLinked;  // a second name that must hold the batch too
+    bool device = false;     // the output is a character device that must stay one
   } cases[] = {
-      {"symlink", [](const fs::path& d) { WriteFile(d / "real", "old"); fs::create_symlink("real", d / "link"); },
+      {"symlink",
+       [](const fs::path& d) {
+         WriteFile(d / "real", "old");
+         fs::create_symlink("real", d / "link");
+       },
        "link", "real", "link", ""},
-      {"dangling symlink", [](const fs::path& d) { fs::create_symlink("later", d / "link"); }, "link", "later",
-       "link", ""},
-      {"hard link", [](const fs::path& d) { WriteFile(d / "h1", "old"); fs::create_hard_link(d / "h1", d / "h2"); },
+      {"dangling symlink", [](const fs::path& d) { fs::create_symlink("later", d / "link"); }, "link", "later", "link",
+       ""},
+      {"hard link",
+       [](const fs::path& d) {
+         WriteFile(d / "h1", "old");
+         fs::create_hard_link(d / "h1", d / "h2");
+       },
        "h2", "h2", "", "h1"},
       {"name of NAME_MAX bytes", [](const fs::path&) {}, long_name, long_name, "", ""},
-      {"device node", [](const fs::path& d) { ::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
-       "null", "", "", "", true},
-      {"link to /dev/null", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "link"); }, "link", "",
-       "link", "", false},
+      {"device node", [](const fs::path& d) { ::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); }, "null",
+       "", "", "", true},
+      {"link to /dev/null", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "link"); }, "link", "", "link",
+       "", false},
   };
   const std::string batch = "1\n2\n3";
   for (const Case& c : cases) {
@@ -272,7 +292,7 @@ TEST_F(CliTest, OutputFollowsWhatIsThere) {
     for (const std::string& name : Entries()) fs::remove(dir_ / name);
     c.make(dir_);
     const BatchRun r = Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output",
-                             (dir_ / c.output).string()});
+                            (dir_ / c.output).string()});
     EXPECT_EQ(r.status, 0) << r.err;
     if (!c.readBack.empty()) {
       EXPECT_EQ(ReadWholeFile(dir_ / c.readBack), batch);
@@ -299,8 +319,8 @@ TEST_F(CliTest, OutputToAFifoReachesItsReader) {
   fs::create_hard_link(fifo, kept);
   std::string received;
   std::thread reader([&] { received = ReadWholeFile(kept); });
-  const BatchRun r = Run({"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "100000",
-                           "--output", fifo.string()});
+  const BatchRun r =
+      Run({"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "100000", "--output", fifo.string()});
   if (const int release = ::open(kept.c_str(), O_WRONLY | O_NONBLOCK); release >= 0) ::close(release);
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err;
@@ -331,8 +351,8 @@ TEST_F(CliTest, InterruptedRunLeavesNothingBehind) {
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     WriteFile(target, "precious");
-    const pid_t pid = Start({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2147483647",
-                             "--output", target.string()});
+    const pid_t pid = Start(
+        {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2147483647", "--output", target.string()});
     // Signalled once it writes the output: it then has a file of this folder
     // open besides its stdout and stderr.
     const auto writing = [&] {

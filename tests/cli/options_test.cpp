@@ -65,10 +65,10 @@ TEST_F(OptionsTest, SingleRangeWithStepsAndSigns) {
       {"step stops short", Single("1", "9", {"--step", "3"}), "1 4 7"},
       {"step down", Single("10", "1", {"--step", "4"}), "10 6 2"},
       {"step larger than the range", Single("5", "7", {"--step", "100"}), "5"},
-      {"near the top, landing", Single("2147483641", "2147483647", {"--step", "3"}), "2147483641 2147483644 2147483647"},
+      {"near the top, landing", Single("2147483641", "2147483647", {"--step", "3"}),
+       "2147483641 2147483644 2147483647"},
       {"near the top, short", Single("2147483642", "2147483647", {"--step", "3"}), "2147483642 2147483645"},
-      {"near the bottom", Single("-2147483642", "-2147483648", {"--step", "3"}),
-       "-2147483642 -2147483645 -2147483648"},
+      {"near the bottom", Single("-2147483642", "-2147483648", {"--step", "3"}), "-2147483642 -2147483645 -2147483648"},
       {"whole range, largest step", Single("-2147483648", "2147483647", {"--step", "2147483647"}),
        "-2147483648 -1 2147483646"},
       {"negative bounds", Single("-2", "2"), "-2 -1 0 1 2"},
@@ -77,7 +77,8 @@ TEST_F(OptionsTest, SingleRangeWithStepsAndSigns) {
       {"width with a leading zero is decimal", Single("7", "8", {"--width", "010"}), "0000000007 0000000008"},
       {"letters with a step", Single("a", "z", {"--letters", "--lower", "--step", "12"}), "a m y"},
       {"letters down across a length", Single("AB", "Y", {"--letters", "--step", "2"}), "AB Z"},
-      {"no variable, stepped: the count only", {"--template", "x", "--start", "1", "--end", "10", "--step", "4"},
+      {"no variable, stepped: the count only",
+       {"--template", "x", "--start", "1", "--end", "10", "--step", "4"},
        "x\nx\nx"},
   };
   for (const Output& c : cases) {
@@ -90,20 +91,25 @@ TEST_F(OptionsTest, SingleRangeWithStepsAndSigns) {
 TEST_F(OptionsTest, SeveralVariablesAndLists) {
   const Output cases[] = {
       {"product, first given varies slowest",
-       {"--range", "{r}=A..B", "--range", "{c}=1..2", "--template", "{r}{c}", "--separator", " "}, "A1 A2 B1 B2"},
+       {"--range", "{r}=A..B", "--range", "{c}=1..2", "--template", "{r}{c}", "--separator", " "},
+       "A1 A2 B1 B2"},
       {"zip stops with the shortest",
        {"--range", "{r}=a..z", "--range", "{c}=10..1..4", "--zip", "--template", "{r}{c}", "--separator", " "},
        "a10 b6 c2"},
       {"padding from the bounds", {"--range", "{c}=01..12..5", "--template", "{c}", "--separator", " "}, "01 06 11"},
-      {"padding from a negative bound", {"--range", "{c}=-05..5..5", "--template", "{c}", "--separator", " "},
+      {"padding from a negative bound",
+       {"--range", "{c}=-05..5..5", "--template", "{c}", "--separator", " "},
        "-05 000 005"},
-      {"padding from the wider bound", {"--range", "{c}=8..010", "--template", "{c}", "--separator", " "},
+      {"padding from the wider bound",
+       {"--range", "{c}=8..010", "--template", "{c}", "--separator", " "},
        "008 009 010"},
       {"no padding without a leading zero", {"--range", "{c}=9..10", "--template", "{c}", "--separator", " "}, "9 10"},
       {"longest name wins",
-       {"--range", "{a}=1..1", "--range", "{a}{b}=X..X", "--template", "{a}{b}{a}", "--separator", " "}, "X1"},
+       {"--range", "{a}=1..1", "--range", "{a}{b}=X..X", "--template", "{a}{b}{a}", "--separator", " "},
+       "X1"},
       {"list: empty line and final line break",
-       {"--list", "{x}=names", "--template", "[{x}]", "--separator", " "}, "[apple] [] [fig]"},
+       {"--list", "{x}=names", "--template", "[{x}]", "--separator", " "},
+       "[apple] [] [fig]"},
       {"list: CR LF and no final line break",
        {"--list", "{x}=crlf", "--range", "{n}=1..9", "--zip", "--template", "{n}={x}", "--separator", ","},
        "1=one,2=two,3=three"},
@@ -117,8 +123,8 @@ TEST_F(OptionsTest, SeveralVariablesAndLists) {
       {"variable file spanning lines, converted like the template",
        {"--template-file", "template", "--variable-file", "variable", "--start", "1", "--end", "2", "--eol", "crlf"},
        "<1>\r\n\r\n<2>\r\n"},
-      {"separator file used exactly", {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2",
-                                       "--separator-file", "separator"},
+      {"separator file used exactly",
+       {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--separator-file", "separator"},
        "1 | \n2"},
       {"-- ends the options and nothing follows", {"--range", "x=1..2", "--template", "x", "--"}, "1\n2"},
   };
@@ -146,14 +152,15 @@ TEST_F(OptionsTest, ListFileAcrossPages) {
   file += "last";
   expected += ",3001=last";
   Write("long", file);
-  const BatchRun r = Run({"--list", "{x}=long", "--range", "{n}=1..5000", "--zip", "--template", "{n}={x}",
-                          "--separator", ","});
+  const BatchRun r =
+      Run({"--list", "{x}=long", "--range", "{n}=1..5000", "--zip", "--template", "{n}={x}", "--separator", ","});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(OptionsTest, SeveralVariablesToAnOutputFile) {
-  const BatchRun r = Run({"--range", "{a}=1..2", "--list", "{x}=crlf", "--zip", "--template", "{a}{x}", "--output", "out"});
+  const BatchRun r =
+      Run({"--range", "{a}=1..2", "--list", "{x}=crlf", "--zip", "--template", "{a}{x}", "--output", "out"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(plenwick::testing::ReadWholeFile(dir_ / "out"), "1one\n2two");
@@ -219,7 +226,9 @@ TEST_F(OptionsTest, ReportsMistakes) {
       {"list of invalid UTF-8", {"--list", "x=bad", "--template", "x"}, 2, "line 2 is not valid UTF-8"},
       {"standard input twice", {"--list", "x=-", "--list", "y=-", "--template", "xy"}, 2, "standard input"},
       {"arguments after --", {"--template", "x", "--", "--start"}, 2, "--start"},
-      {"empty template with ranges: the generator's refusal", {"--template", "", "--range", "x=1..2"}, 1,
+      {"empty template with ranges: the generator's refusal",
+       {"--template", "", "--range", "x=1..2"},
+       1,
        "没有数据源。"},
       {"a long bad value is echoed short", {"--eol", long_value, "--template", "x"}, 2, std::string(57, 'q') + "..."},
   };

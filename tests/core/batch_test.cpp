@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/utf.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/reference_batch.h"
-#include "core/utf.h"
 
 namespace plenwick {
 namespace {
@@ -93,8 +93,7 @@ TEST(BatchTest, ProducesTheDocumentedResults) {
       {"padding to 2", Padded(Digits(u"{n}", u"{n}", u"8", u"11"), 2), u"08\r\n09\r\n10\r\n11"},
       {"padding to 0", Padded(Digits(u"{n}", u"{n}", u"8", u"11"), 0), u"8\r\n9\r\n10\r\n11"},
       {"padding to 1 never shortens", Padded(Digits(u"{n}", u"{n}", u"8", u"11"), 1), u"8\r\n9\r\n10\r\n11"},
-      {"padding above 50 stops at 50", Padded(Digits(u"{n}", u"{n}", u"7", u"7"), 60),
-       std::u16string(49, u'0') + u"7"},
+      {"padding above 50 stops at 50", Padded(Digits(u"{n}", u"{n}", u"7", u"7"), 60), std::u16string(49, u'0') + u"7"},
       {"negative width pads nothing", Padded(Digits(u"{n}", u"{n}", u"7", u"7"), -3), u"7"},
       {"leading zeros of a bound", Digits(u"{n}", u"{n}", u"007", u"009"), u"7\r\n8\r\n9"},
       {"letters Y to AB", Letters(u"Y", u"AB"), u"Y\r\nZ\r\nAA\r\nAB"},
@@ -135,20 +134,31 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
     ValueKind kind;
     int width;  // -1: no padding
   } ranges[] = {
-      {u"1", u"1200", ValueKind::Digits, -1},     {u"1200", u"1", ValueKind::Digits, -1},
-      {u"-120", u"120", ValueKind::Digits, -1},   {u"120", u"-120", ValueKind::Digits, -1},
-      {u"-15", u"15", ValueKind::Digits, 4},      {u"995", u"1005", ValueKind::Digits, 3},
-      {u"99999", u"100001", ValueKind::Digits, 8}, {u"100001", u"99999", ValueKind::Digits, 50},
-      {u"A", u"ABC", ValueKind::Letters, -1},     {u"ABC", u"A", ValueKind::Letters, -1},
-      {u"ZZY", u"AAAB", ValueKind::Letters, -1},  {u"AAAB", u"ZZY", ValueKind::Letters, -1},
+      {u"1", u"1200", ValueKind::Digits, -1},
+      {u"1200", u"1", ValueKind::Digits, -1},
+      {u"-120", u"120", ValueKind::Digits, -1},
+      {u"120", u"-120", ValueKind::Digits, -1},
+      {u"-15", u"15", ValueKind::Digits, 4},
+      {u"995", u"1005", ValueKind::Digits, 3},
+      {u"99999", u"100001", ValueKind::Digits, 8},
+      {u"100001", u"99999", ValueKind::Digits, 50},
+      {u"A", u"ABC", ValueKind::Letters, -1},
+      {u"ABC", u"A", ValueKind::Letters, -1},
+      {u"ZZY", u"AAAB", ValueKind::Letters, -1},
+      {u"AAAB", u"ZZY", ValueKind::Letters, -1},
       // long enough for blocks of 100 and 1000 values and of 676 letter codes
-      {u"7", u"23456", ValueKind::Digits, -1},    {u"23456", u"7", ValueKind::Digits, -1},
-      {u"0", u"2500", ValueKind::Digits, 3},      {u"2500", u"0", ValueKind::Digits, 2},
-      {u"-1500", u"1500", ValueKind::Digits, -1}, {u"C", u"BAAC", ValueKind::Letters, -1},
+      {u"7", u"23456", ValueKind::Digits, -1},
+      {u"23456", u"7", ValueKind::Digits, -1},
+      {u"0", u"2500", ValueKind::Digits, 3},
+      {u"2500", u"0", ValueKind::Digits, 2},
+      {u"-1500", u"1500", ValueKind::Digits, -1},
+      {u"C", u"BAAC", ValueKind::Letters, -1},
       {u"BAAC", u"C", ValueKind::Letters, -1},
       // negative runs step in place too: blocks, sign moves, padding left of the sign
-      {u"-23456", u"-1", ValueKind::Digits, -1},  {u"-1", u"-23456", ValueKind::Digits, -1},
-      {u"-1100", u"-90", ValueKind::Digits, 5},   {u"-90", u"-1100", ValueKind::Digits, 3},
+      {u"-23456", u"-1", ValueKind::Digits, -1},
+      {u"-1", u"-23456", ValueKind::Digits, -1},
+      {u"-1100", u"-90", ValueKind::Digits, 5},
+      {u"-90", u"-1100", ValueKind::Digits, 3},
       {u"-2147483648", u"-2147481000", ValueKind::Digits, -1},
       {u"-2147481000", u"-2147483648", ValueKind::Digits, 12},
   };
@@ -165,8 +175,7 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
 }
 
 TEST(BatchTest, RunsEndAtTheEdgesOfTheValueRange) {
-  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"2147483645", u"2147483647"),
-                     u"2147483645\r\n2147483646\r\n2147483647");
+  ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"2147483645", u"2147483647"), u"2147483645\r\n2147483646\r\n2147483647");
   ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"-2147483646", u"-2147483648"),
                      u"-2147483646\r\n-2147483647\r\n-2147483648");
   ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"002147483647", u"2147483646"), u"2147483647\r\n2147483646");
@@ -315,7 +324,8 @@ TEST(BatchTest, UnpairedSurrogatesAreTheSameTextInEveryForm) {
       {"no variable, item ends high and starts low", Joined(Digits(low + high, u"", u"1", u"2"), u""),
        fffd + fffd + fffd + fffd},
       {"a lone low variable does not match inside a pair", Digits(u"\U0001F600" + low, low, u"7", u"7"),
-       u"\U0001F600" u"7"},
+       u"\U0001F600"
+       u"7"},
       {"a pair split by the value", Digits(high + u"{n}" + low, u"{n}", u"7", u"7"), fffd + u"7" + fffd},
   };
   for (const BatchCase& c : cases) {
@@ -393,14 +403,10 @@ TEST(ReplaceAllTest, ReplacesWithoutRescanningInsertedText) {
     const char16_t* result;
     size_t count;
   } cases[] = {
-      {u"aaa", u"aa", u"X", u"Xa", 1},
-      {u"{n}{n}", u"{n}", u"{n}{n}", u"{n}{n}{n}{n}", 2},
-      {u"abc", u"", u"X", u"abc", 0},
-      {u"abc", u"d", u"X", u"abc", 0},
-      {u"aXa", u"a", u"", u"X", 2},
-      {u"Aa", u"a", u"1", u"A1", 1},
-      {u"aaab", u"aab", u"X", u"aX", 1},
-      {u"aaaaa", u"aa", u"XYZ", u"XYZXYZa", 2},
+      {u"aaa", u"aa", u"X", u"Xa", 1},   {u"{n}{n}", u"{n}", u"{n}{n}", u"{n}{n}{n}{n}", 2},
+      {u"abc", u"", u"X", u"abc", 0},    {u"abc", u"d", u"X", u"abc", 0},
+      {u"aXa", u"a", u"", u"X", 2},      {u"Aa", u"a", u"1", u"A1", 1},
+      {u"aaab", u"aab", u"X", u"aX", 1}, {u"aaaaa", u"aa", u"XYZ", u"XYZXYZa", 2},
   };
   for (const auto& c : cases) {
     std::u16string text = c.text;

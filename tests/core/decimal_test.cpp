@@ -81,12 +81,15 @@ TEST(AsciiTest, ClassesEndAtTheirBorders) {
     char32_t c;
     bool digit, upper, lower, space;
   } cases[] = {
-      {U'/', false, false, false, false}, {U'0', true, false, false, false}, {U'9', true, false, false, false},
-      {U':', false, false, false, false}, {U'@', false, false, false, false}, {U'A', false, true, false, false},
-      {U'Z', false, true, false, false},  {U'[', false, false, false, false}, {U'`', false, false, false, false},
-      {U'a', false, false, true, false},  {U'z', false, false, true, false},  {U'{', false, false, false, false},
-      {U'\t', false, false, false, true}, {U'\r', false, false, false, true}, {U'\x0E', false, false, false, false},
-      {U' ', false, false, false, true},  {U'\u00C0', false, false, false, false}, {U'\uFF21', false, false, false, false},
+      {U'/', false, false, false, false},      {U'0', true, false, false, false},
+      {U'9', true, false, false, false},       {U':', false, false, false, false},
+      {U'@', false, false, false, false},      {U'A', false, true, false, false},
+      {U'Z', false, true, false, false},       {U'[', false, false, false, false},
+      {U'`', false, false, false, false},      {U'a', false, false, true, false},
+      {U'z', false, false, true, false},       {U'{', false, false, false, false},
+      {U'\t', false, false, false, true},      {U'\r', false, false, false, true},
+      {U'\x0E', false, false, false, false},   {U' ', false, false, false, true},
+      {U'\u00C0', false, false, false, false}, {U'\uFF21', false, false, false, false},
   };
   for (const auto& c : cases) {
     const auto code = static_cast<uint32_t>(c.c);

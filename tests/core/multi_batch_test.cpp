@@ -31,9 +31,9 @@ std::string Stream(const MultiRequest& r, size_t longest_item = 0) {
   const size_t at = static_cast<size_t>(
       std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
   const size_t from = at < 30 ? 0 : at - 30;
-  return ::testing::AssertionFailure() << "first difference at byte " << at << " of " << expected.size()
-                                       << ": got \"" << actual.substr(from, 60) << "\", expected \""
-                                       << expected.substr(from, 60) << "\"";
+  return ::testing::AssertionFailure() << "first difference at byte " << at << " of " << expected.size() << ": got \""
+                                       << actual.substr(from, 60) << "\", expected \"" << expected.substr(from, 60)
+                                       << "\"";
 }
 
 MultiRequest Request(std::u16string tmpl, std::vector<Variable> variables, std::u16string separator = u" ",
@@ -101,15 +101,14 @@ TEST(MultiBatchTest, RangesGiveTheDocumentedValues) {
 
 TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
   const Case cases[] = {
-      {"product, first slowest",
-       Request(u"{r}{c}", {Variable::Letters(u"{r}", 1, 2), Variable::Numbers(u"{c}", 1, 2)}), "A1 A2 B1 B2"},
+      {"product, first slowest", Request(u"{r}{c}", {Variable::Letters(u"{r}", 1, 2), Variable::Numbers(u"{c}", 1, 2)}),
+       "A1 A2 B1 B2"},
       {"product of three, inner ones restart",
-       Request(u"{a}{b}{c}", {Variable::Numbers(u"{a}", 1, 2), Variable::Numbers(u"{b}", 9, 10),
-                              Variable::Letters(u"{c}", 26, 27)}),
+       Request(u"{a}{b}{c}",
+               {Variable::Numbers(u"{a}", 1, 2), Variable::Numbers(u"{b}", 9, 10), Variable::Letters(u"{c}", 26, 27)}),
        "19Z 19AA 110Z 110AA 29Z 29AA 210Z 210AA"},
       {"zip stops with the shortest",
-       Request(u"{a}-{b}", {Variable::Numbers(u"{a}", 1, 5), Variable::Letters(u"{b}", 1, 3)}, u",",
-               Combination::Zip),
+       Request(u"{a}-{b}", {Variable::Numbers(u"{a}", 1, 5), Variable::Letters(u"{b}", 1, 3)}, u",", Combination::Zip),
        "1-A,2-B,3-C"},
       {"list zipped with a range",
        Request(u"{n}: {x}", {Variable::List(u"{x}", List({u"apple", u"", u"fig"})), Variable::Numbers(u"{n}", 1, 9)},
@@ -118,17 +117,18 @@ TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
       {"list in a product", Request(u"{x}{n}", {Variable::List(u"{x}", List({u"ab", u"c"})), N(1, 2)}),
        "ab1 ab2 c1 c2"},
       {"an empty list gives nothing", Request(u"{x}{n}", {Variable::List(u"{x}", {}), N(1, 2)}), ""},
-      {"longest name wins",
-       Request(u"xyx", {Variable::Numbers(u"x", 1, 1), Variable::Numbers(u"xy", 7, 7)}), "71"},
+      {"longest name wins", Request(u"xyx", {Variable::Numbers(u"x", 1, 1), Variable::Numbers(u"xy", 7, 7)}), "71"},
       {"no overlaps", Request(u"aaa", {Variable::Numbers(u"aa", 5, 6)}), "5a 6a"},
-      {"values are not searched", Request(u"{a}{b}", {Variable::List(u"{a}", List({u"{b}"})), Variable::Numbers(u"{b}", 1, 1)}),
-       "{b}1"},
+      {"values are not searched",
+       Request(u"{a}{b}", {Variable::List(u"{a}", List({u"{b}"})), Variable::Numbers(u"{b}", 1, 1)}), "{b}1"},
       {"every occurrence", Request(u"{n}.{n}/{n}", {N(8, 11)}), "8.8/8 9.9/9 10.10/10 11.11/11"},
       {"absent name leaves the template", Request(u"plain", {N(1, 3)}), "plain plain plain"},
       {"empty separator", Request(u"{n}", {N(1, 3)}, u""), "123"},
       {"unicode around the slots", Request(u"第{n}号", {N(1, 2)}, u"、"), "第1号、第2号"},
       {"lone surrogates read as U+FFFD, never as half of a pair",
-       Request(u"\xD83D\xDE00{n}\xD800", {Variable::Numbers(u"\xDE00", 1, 1), N(3, 3)}), "\xF0\x9F\x98\x80" "31"},
+       Request(u"\xD83D\xDE00{n}\xD800", {Variable::Numbers(u"\xDE00", 1, 1), N(3, 3)}),
+       "\xF0\x9F\x98\x80"
+       "31"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Stream(c.request), c.expected) << c.name;
@@ -163,9 +163,9 @@ TEST(MultiBatchTest, ListsFromLines) {
 }
 
 TEST(MultiBatchTest, CountsItemsAndOccurrences) {
-  const MultiRequest product =
-      Request(u"{a}{ab}{a}", {Variable::Numbers(u"{a}", 1, 10), Variable::Letters(u"{ab}", 1, 26, 5),
-                              Variable::Numbers(u"{z}", 1, 3)});
+  const MultiRequest product = Request(
+      u"{a}{ab}{a}",
+      {Variable::Numbers(u"{a}", 1, 10), Variable::Letters(u"{ab}", 1, 26, 5), Variable::Numbers(u"{z}", 1, 3)});
   EXPECT_EQ(MultiItemCount(product), 10u * 6u * 3u);
   EXPECT_EQ(OccurrenceCounts(product), (std::vector<size_t>{2, 1, 0}));
   MultiRequest zip = product;
@@ -213,13 +213,14 @@ TEST(MultiBatchTest, RefusesWithTheReasonAndTheVariable) {
 // Every step from 1 to 40 across the places where digits carry, borrow and
 // change length, both directions, signs and paddings: against the reference.
 TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
-  const int32_t bounds[][2] = {{-1005, 1005}, {1005, -1005}, {9990, 10020}, {kMax - 200, kMax}, {kMin, kMin + 200},
-                               {kMax, kMax - 200}, {kMin + 200, kMin}};
+  const int32_t bounds[][2] = {{-1005, 1005},      {1005, -1005},      {9990, 10020},     {kMax - 200, kMax},
+                               {kMin, kMin + 200}, {kMax, kMax - 200}, {kMin + 200, kMin}};
   for (const auto& b : bounds) {
     for (uint32_t step = 1; step <= 40; ++step) {
       for (const int32_t width : {0, 4, 12}) {
         const MultiRequest r = Request(u"<{n}>", {N(b[0], b[1], step, width)});
-        ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << b[0] << ".." << b[1] << " step " << step << " width " << width;
+        ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r)))
+            << b[0] << ".." << b[1] << " step " << step << " width " << width;
       }
     }
   }
@@ -260,8 +261,8 @@ TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
       Request(u"Plate {p} well {r}{c}", {Variable::Numbers(u"{p}", 1, 120), Variable::Letters(u"{r}", 1, 8),
                                          Variable::Numbers(u"{c}", 1, 12, 1, 2)}),
       Request(u"{a}.{b}.{a}", {Variable::Numbers(u"{a}", 95, 1005, 1), Variable::Numbers(u"{b}", 8, 11)}, u"\n"),
-      Request(u"<{a}|{b}>", {Variable::Letters(u"{a}", 20, 750, 3, LetterCase::Small), Variable::Letters(u"{b}", 25, 28)},
-              u""),
+      Request(u"<{a}|{b}>",
+              {Variable::Letters(u"{a}", 20, 750, 3, LetterCase::Small), Variable::Letters(u"{b}", 25, 28)}, u""),
       Request(u"{a}{b}{c}", {Variable::Numbers(u"{a}", -12, 12, 5), Variable::Numbers(u"{b}", 9999, 10001),
                              Variable::Numbers(u"{c}", 30, -30, 7, 3)}),
       Request(u"{x}:{n}", {Variable::List(u"{x}", List({u"a", u"bb", u"", u"ccc"})), N(1, 40, 13)}),
@@ -269,12 +270,15 @@ TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
       // in the outer text; the cycle meets the ends of the 32-bit range.
       Request(u"{p}-{r}{c}{d}", {Variable::Numbers(u"{p}", 998, 1003), Variable::Letters(u"{r}", 25, 28),
                                  Variable::Numbers(u"{c}", 8, 11), Variable::Numbers(u"{d}", -1, 1)}),
-      Request(u"{x}/{a}{b}", {Variable::List(u"{x}", List({u"a", u"bb", u""})), Variable::Numbers(u"{a}", kMax - 2, kMax),
-                              Variable::Numbers(u"{b}", kMin, kMin + 2, 1, 12)}),
+      Request(u"{x}/{a}{b}",
+              {Variable::List(u"{x}", List({u"a", u"bb", u""})), Variable::Numbers(u"{a}", kMax - 2, kMax),
+               Variable::Numbers(u"{b}", kMin, kMin + 2, 1, 12)}),
       // Two outer variables around a cycle of two ranges; the second outer one
       // is too long to join the cycle.
-      Request(u"{a}{b}.{c}{d}", {Variable::Numbers(u"{a}", 1, 3), Variable::Numbers(u"{b}", 95, 305, 2),
-                                 Variable::Numbers(u"{c}", 1, 4), Variable::Letters(u"{d}", 1, 3)}, u"\n"),
+      Request(u"{a}{b}.{c}{d}",
+              {Variable::Numbers(u"{a}", 1, 3), Variable::Numbers(u"{b}", 95, 305, 2), Variable::Numbers(u"{c}", 1, 4),
+               Variable::Letters(u"{d}", 1, 3)},
+              u"\n"),
   };
   for (const MultiRequest& r : cases) {
     ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << Utf8FromUtf16(r.templateText);

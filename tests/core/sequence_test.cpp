@@ -11,9 +11,18 @@ struct LetterCase_ {
 };
 
 const LetterCase_ kLetterCodes[] = {
-    {u"A", 1},     {u"Z", 26},      {u"AA", 27},        {u"AZ", 52},          {u"BA", 53},
-    {u"ZZ", 702},  {u"AAA", 703},   {u"ZZZ", 18278},    {u"AAAA", 18279},     {u"ZZZZZZ", 321272406},
-    {u"AAAAAAA", 321272407},        {u"FXSHRXW", 2147483647},
+    {u"A", 1},
+    {u"Z", 26},
+    {u"AA", 27},
+    {u"AZ", 52},
+    {u"BA", 53},
+    {u"ZZ", 702},
+    {u"AAA", 703},
+    {u"ZZZ", 18278},
+    {u"AAAA", 18279},
+    {u"ZZZZZZ", 321272406},
+    {u"AAAAAAA", 321272407},
+    {u"FXSHRXW", 2147483647},
 };
 
 TEST(SequenceTest, LetterCodesConvertBothWays) {
@@ -37,7 +46,7 @@ TEST(SequenceTest, LetterTextsWithoutAValueAreRefused) {
       u"FXSHRXX",   // 2147483648
       u"ZZZZZZZ",   // seven letters above the range
       u"AAAAAAAA",  // eight letters
-      u"A1",        u"A B", u"Ä", u"@", u"[",
+      u"A1",       u"A B", u"Ä", u"@", u"[",
   };
   for (const char16_t* text : refused) {
     EXPECT_EQ(ValueFromText(text, ValueKind::Letters), std::nullopt)
@@ -79,8 +88,8 @@ TEST(SequenceTest, ClampedDigitsAreReported) {
     const char16_t* text;
     bool clamped;
   } cases[] = {
-      {u"2147483647", false}, {u"0002147483647", false}, {u"2147483648", true},  {u"-2147483648", false},
-      {u"-2147483649", true}, {u"99999999999999999999", true}, {u"12a", false}, {u"", false},
+      {u"2147483647", false}, {u"0002147483647", false},       {u"2147483648", true}, {u"-2147483648", false},
+      {u"-2147483649", true}, {u"99999999999999999999", true}, {u"12a", false},       {u"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DigitsClamped(c.text), c.clamped)
@@ -108,8 +117,8 @@ TEST(SequenceTest, PaddingOnlyLengthens) {
     int32_t width;
     const char16_t* padded;
   } cases[] = {
-      {u"7", 3, u"007"},   {u"1234", 2, u"1234"}, {u"12", 0, u"12"}, {u"12", 1, u"12"},
-      {u"", 2, u"00"},     {u"5", -3, u"5"},      {u"-5", 4, u"00-5"},
+      {u"7", 3, u"007"}, {u"1234", 2, u"1234"}, {u"12", 0, u"12"},   {u"12", 1, u"12"},
+      {u"", 2, u"00"},   {u"5", -3, u"5"},      {u"-5", 4, u"00-5"},
   };
   for (const auto& c : cases) {
     std::u16string text = c.text;

@@ -13,7 +13,9 @@ TEST(UtfTest, RoundTripsEveryPlane) {
 }
 
 TEST(UtfTest, UnpairedSurrogatesBecomeReplacementCharacter) {
-  EXPECT_EQ(Utf8FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(Utf8FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(Utf8FromUtf16(std::u16string{char16_t(0xDC00)}), "\xEF\xBF\xBD");
 }
 

@@ -46,8 +46,8 @@ template <typename CharT>
     const std::basic_string_view<CharT> found = actual.substr(std::min(at, actual.size()), expected.size());
     if (found != expected) {
       return ::testing::AssertionFailure() << "item " << i << " of " << items.size() << " differs: expected \""
-                                           << internal::Shown(std::basic_string_view<CharT>(expected))
-                                           << "\", found \"" << internal::Shown(found) << "\"";
+                                           << internal::Shown(std::basic_string_view<CharT>(expected)) << "\", found \""
+                                           << internal::Shown(found) << "\"";
     }
     at += expected.size();
   }

@@ -32,7 +32,8 @@ inline std::u16string ReferenceNumber(int64_t v, int32_t width) {
 
 inline std::u16string ReferenceLetters(int64_t v, bool small) {
   std::u16string code;
-  for (; v > 0; v = (v - 1) / 26) code.insert(code.begin(), static_cast<char16_t>((small ? u'a' : u'A') + (v - 1) % 26));
+  for (; v > 0; v = (v - 1) / 26)
+    code.insert(code.begin(), static_cast<char16_t>((small ? u'a' : u'A') + (v - 1) % 26));
   return code;
 }
 

@@ -79,8 +79,8 @@ TEST_F(OutputTargetTest, DecidesByWhatIsThere) {
     bool needsRoot;
   } cases[] = {
       {"missing", [](const fs::path&) {}, "new.txt", WriteStrategy::ReplaceAtomically, "new.txt", false, false},
-      {"regular file", [](const fs::path& d) { WriteFile(d / "a", "x"); }, "a", WriteStrategy::ReplaceAtomically,
-       "a", true, false},
+      {"regular file", [](const fs::path& d) { WriteFile(d / "a", "x"); }, "a", WriteStrategy::ReplaceAtomically, "a",
+       true, false},
       {"hard-linked file",
        [](const fs::path& d) {
          WriteFile(d / "a", "x");
@@ -127,8 +127,8 @@ TEST_F(OutputTargetTest, DecidesByWhatIsThere) {
       {"link to /dev/null", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "l"); }, "l",
        WriteStrategy::WriteDirectly, "/dev/null", true, false},
       {"character device node",
-       [](const fs::path& d) { ASSERT_EQ(::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
-       "null", WriteStrategy::WriteDirectly, "null", true, true},
+       [](const fs::path& d) { ASSERT_EQ(::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }, "null",
+       WriteStrategy::WriteDirectly, "null", true, true},
       {"folder", [](const fs::path& d) { fs::create_directory(d / "sub"); }, "sub", std::nullopt,
        std::to_string(EISDIR), false, false},
       {"link to a folder", [](const fs::path& d) { fs::create_symlink(d, d / "l"); }, "l", std::nullopt,

@@ -119,7 +119,8 @@ TEST(TextEncodingTest, ReportsASinkFailingThroughIconv) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int calls = 0;
-    const EncodeResult r = EncodeForFile("\xE6\xBC\xA2", c.charset, [&](std::string_view) { return ++calls < c.failingCall; });
+    const EncodeResult r =
+        EncodeForFile("\xE6\xBC\xA2", c.charset, [&](std::string_view) { return ++calls < c.failingCall; });
     EXPECT_EQ(r.status, EncodeResult::Status::SinkFailed);
     EXPECT_EQ(calls, c.failingCall);
   }

@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
-#include "ui/about_dialog.h"
-#include "ui/main_window.h"
 #include "tests/ui/scripted_window_services.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/about_dialog.h"
+#include "ui/main_window.h"
 #include "ui/text_pane.h"
 
 using namespace plenwick::ui;
@@ -25,7 +25,6 @@ class ChromeTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-
   QMenu* Menu() { return Control<QMenu>("system_menu"); }
   QAction* MenuItem(int id) {
     for (QAction* action : Menu()->actions()) {

@@ -47,8 +47,7 @@ TEST(DisplayBreaksTest, BreaksLongLinesOnly) {
       {"no space at all", std::string(5000, 'a'), true, false},
       {"three-byte characters", Repeated("编号", 5000), true, false},
       {"four-byte characters and spaces", Repeated("\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ", 5000), true, true},
-      {"long and short lines of CR LF", Repeated("word ", 3000) + "\r\nshort\r\n" + Repeated("x", 3000), true,
-       false},
+      {"long and short lines of CR LF", Repeated("word ", 3000) + "\r\nshort\r\n" + Repeated("x", 3000), true, false},
       {"short lines", Repeated("No.1\r\n", 3000), false, false},
   };
   for (const Case& c : cases) {
@@ -88,8 +87,8 @@ TEST(DisplayBreaksTest, NotesBareLineBreaks) {
     bool crLfOnly;
   };
   const Case cases[] = {
-      {"a\r\nb", true},   {"a\nb", false},  {"a\rb", false},   {"a\r", false},
-      {"\nb", false},     {"a\r\r\nb", false}, {"a\r\n\nb", false}, {"", true},
+      {"a\r\nb", true}, {"a\nb", false},     {"a\rb", false},     {"a\r", false},
+      {"\nb", false},   {"a\r\r\nb", false}, {"a\r\n\nb", false}, {"", true},
   };
   for (const Case& c : cases) {
     for (const size_t piece : {size_t{1}, size_t{2}, size_t{100}}) {
@@ -111,9 +110,7 @@ TEST(DisplayBreaksTest, CountsTheLineBeforeAnInsertion) {
   EXPECT_EQ(WithDisplayBreaks(text, BreakFinder(0, '\n')), std::nullopt);
 }
 
-TEST(DisplayBreaksTest, LineBreaksBecomeCrLf) {
-  EXPECT_EQ(WithCrLf("a\nb\rc\r\nd\n\re"), "a\r\nb\r\nc\r\nd\r\n\r\ne");
-}
+TEST(DisplayBreaksTest, LineBreaksBecomeCrLf) { EXPECT_EQ(WithCrLf("a\nb\rc\r\nd\n\re"), "a\r\nb\r\nc\r\nd\r\n\r\ne"); }
 
 }  // namespace
 }  // namespace plenwick::ui

@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "ui/dialog_edit.h"
-#include "ui/main_window.h"
 #include "tests/ui/scripted_window_services.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/dialog_edit.h"
+#include "ui/main_window.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -57,7 +57,6 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   Q_OBJECT
 
  private:
-
   DialogEdit* Start() { return Edit("IDC_START"); }
   DialogEdit* End() { return Edit("IDC_END"); }
   QCheckBox* Pad() { return Control<QCheckBox>("IDC_PAD_DIGITS"); }
@@ -114,10 +113,11 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   void paste_data() {
     QTest::addColumn<Range>("range");
     QTest::addColumn<QString>("before");
-    QTest::addColumn<bool>("atStart");    // paste at the start, else at the end
+    QTest::addColumn<bool>("atStart");  // paste at the start, else at the end
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caret");
+    // clang-format off
     QTest::newRow("digits: 12a into 12") << Range::Digits << "12" << true << "12a" << "12" << 2;
     QTest::newRow("digits: x into empty") << Range::Digits << "" << false << "x" << "" << 0;
     QTest::newRow("digits: valid paste") << Range::Digits << "12" << true << "90" << "9012" << 2;
@@ -128,6 +128,7 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("capitals: digit in letters") << Range::Capitals << "AB" << true << "C1" << "AB" << 2;
     QTest::newRow("small letters: mixed case") << Range::SmallLetters << "xy" << false << "Zz" << "xyzz" << 4;
     QTest::newRow("small letters: line break") << Range::SmallLetters << "xy" << false << "a\nb" << "xy" << 2;
+    // clang-format on
   }
   void paste() {
     QFETCH(Range, range);
@@ -155,10 +156,12 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("after");
+    // clang-format off
     QTest::newRow("digits: 12a after 12") << Range::Digits << "12" << "12a" << "12";
     QTest::newRow("digits: valid") << Range::Digits << "12" << "345" << "345";
     QTest::newRow("capitals: small letters") << Range::Capitals << "" << "ab" << "AB";
     QTest::newRow("small letters: blank inside") << Range::SmallLetters << "ab" << "c d" << "ab";
+    // clang-format on
   }
   void textSetFromCode() {
     QFETCH(Range, range);
@@ -181,6 +184,7 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("committed");  // after the typed keys, through the input method
     QTest::addColumn<QString>("after");
+    // clang-format off
     QTest::newRow("capitals: a shows A") << "IDC_START" << Range::Capitals << "a" << "" << "A";
     QTest::newRow("capitals: A1 leaves A") << "IDC_START" << Range::Capitals << "A1" << "" << "A";
     QTest::newRow("small letters: AB shows ab") << "IDC_START" << Range::SmallLetters << "AB" << "" << "ab";
@@ -191,6 +195,7 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("full-width digit") << "IDC_END" << Range::Capitals << "A" << "１" << "A";
     QTest::newRow("accented letter") << "IDC_START" << Range::SmallLetters << "ab" << "é" << "ab";
     QTest::newRow("letters committed") << "IDC_END" << Range::Capitals << "" << "cd" << "CD";
+    // clang-format on
   }
   void typedLetters() {
     QFETCH(QString, field);
@@ -268,9 +273,11 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("recasedStart");
     QTest::addColumn<QString>("recasedEnd");
+    // clang-format off
     QTest::newRow("capitals to small letters") << LetterCase::Capitals << "AB" << "CD" << "ab" << "cd";
     QTest::newRow("small letters to capitals") << LetterCase::Small << "ab" << "cd" << "AB" << "CD";
     QTest::newRow("only the end field filled") << LetterCase::Capitals << "" << "XYZ" << "" << "xyz";
+    // clang-format on
   }
   void caseSwitch() {
     QFETCH(LetterCase, from);
@@ -332,11 +339,13 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("prompts");
+    // clang-format off
     QTest::newRow("digits, width enabled") << Range::Digits << true << "1" << "2" << "12" << 1;
     QTest::newRow("digits, width disabled") << Range::Digits << false << "1" << "2" << "12" << 1;
     QTest::newRow("digits, rejected") << Range::Digits << true << "1" << "x" << "1" << 2;
     QTest::newRow("letters, re-cased") << Range::Capitals << false << "A" << "b" << "AB" << 2;
     QTest::newRow("letters, rejected") << Range::SmallLetters << false << "a" << "1" << "a" << 2;
+    // clang-format on
   }
   void widthPromptBeforeFiltering() {
     QFETCH(Range, range);
@@ -391,10 +400,13 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("digits: digit in the middle") << Range::Digits << "13" << insertMiddle << "123" << 2 << "13";
     QTest::newRow("digits: delete in the middle") << Range::Digits << "123" << deleteMiddle << "13" << 1 << "123";
     QTest::newRow("capitals: capital in the middle") << Range::Capitals << "AC" << insertCapital << "ABC" << 2 << "AC";
-    QTest::newRow("small letters: delete in the middle") << Range::SmallLetters << "abc" << deleteMiddle << "ac" << 1 << "abc";
+    QTest::newRow("small letters: delete in the middle")
+        << Range::SmallLetters << "abc" << deleteMiddle << "ac" << 1 << "abc";
     QTest::newRow("capitals: re-cased") << Range::Capitals << "AC" << insertSmall << "ABC" << 2 << QString();
-    QTest::newRow("capitals: two small letters first") << Range::Capitals << "ABC" << smallFirst << "XYABC" << 2 << QString();
-    QTest::newRow("small letters: capitals inside") << Range::SmallLetters << "abc" << capitalsInside << "axybc" << 3 << QString();
+    QTest::newRow("capitals: two small letters first")
+        << Range::Capitals << "ABC" << smallFirst << "XYABC" << 2 << QString();
+    QTest::newRow("small letters: capitals inside")
+        << Range::SmallLetters << "abc" << capitalsInside << "axybc" << 3 << QString();
     QTest::newRow("capitals: restored") << Range::Capitals << "AC" << digitFirst << "AC" << 2 << QString();
   }
   void caretAndUndo() {

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "ui/text_pane.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -56,8 +56,8 @@ class InputMethodTest : public QObject, protected WindowFixture<> {
     widget->setFocus();
     QTRY_VERIFY(widget->hasFocus());
     QVERIFY(SwitchOn());
-    QVERIFY(Run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                                            QStringLiteral("nihao")}));
+    QVERIFY(Run(QStringLiteral("xdotool"),
+                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("nihao")}));
     QVERIFY(Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")}));
     QVERIFY(Run(QStringLiteral("fcitx5-remote"), {QStringLiteral("-c")}));
   }
@@ -72,8 +72,10 @@ class InputMethodTest : public QObject, protected WindowFixture<> {
   void commitsLandAtTheCaret_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("before");
+    // clang-format off
     QTest::newRow("template pane") << "IDC_TEMPLATE" << "No.{n} ";
     QTest::newRow("variable field") << "IDC_VARIABLE" << "{n}";
+    // clang-format on
   }
   void commitsLandAtTheCaret() {
     QFETCH(QString, control);

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/ui/window_test_support.h"
 #include "ui/display_breaks.h"
 #include "ui/text_pane.h"
-#include "tests/ui/window_test_support.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -191,8 +191,8 @@ class LongLineTest : public QObject, protected WindowFixture<> {
         QTest::newRow(row("Delete").constData()) << place << QList<Stroke>{{Qt::Key_Delete}} << 0 << 1 << "";
       }
     }
-    QTest::newRow("paste a long line after a break") << Place::AfterBreak << paste << 0 << 0
-                                                     << Joined("long{n}", 3000, " ");
+    QTest::newRow("paste a long line after a break")
+        << Place::AfterBreak << paste << 0 << 0 << Joined("long{n}", 3000, " ");
   }
   void edits() {
     QFETCH(Place, place);

@@ -1,15 +1,15 @@
 // The main window, driven for real under the offscreen platform with QTest
 // input. Prompts go to a scripted services object.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -18,11 +18,11 @@
 
 #include <memory>
 
+#include "tests/ui/scripted_window_services.h"
+#include "tests/ui/window_test_support.h"
 #include "ui/dialog_template.h"
 #include "ui/form_exchange.h"
 #include "ui/main_window.h"
-#include "tests/ui/scripted_window_services.h"
-#include "tests/ui/window_test_support.h"
 #include "ui/text_pane.h"
 #include "ui/translation.h"
 
@@ -43,7 +43,6 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   Q_OBJECT
 
  private:
-
   bool Ended() const { return !dlg->isVisible(); }
   QStringList PromptTexts() const { return testing::PromptTexts(*services); }
 
@@ -97,7 +96,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
       const QRect place = MapDialogRect(control.place, units);
       QCOMPARE(widget->pos(), place.topLeft());
       QCOMPARE(widget->width(), place.width());
-      if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(button->text(), QString::fromUtf8(control.text));
+      if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QCOMPARE(button->text(), QString::fromUtf8(control.text));
       if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), QString::fromUtf8(control.text));
       if ((control.style & kTabStop) && !(control.style & (kHidden | kDisabled))) tabStops << widget;
     }
@@ -156,7 +156,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = text;
-        const auto element = qobject_cast<QCheckBox*>(widget) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+        const auto element =
+            qobject_cast<QCheckBox*>(widget) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
         textLeft = button->style()->subElementRect(element, &option, button).left();
       } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
@@ -166,7 +167,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
       }
       const QRect ink = widget->fontMetrics().tightBoundingRect(text);
       const QString where = QStringLiteral("%1: text ends at %2, control is %3 wide")
-                                .arg(widget->objectName()).arg(textLeft + ink.right()).arg(widget->width());
+                                .arg(widget->objectName())
+                                .arg(textLeft + ink.right())
+                                .arg(widget->width());
       QVERIFY2(textLeft + ink.right() < widget->width(), qPrintable(where));
       QVERIFY2(widget->fontMetrics().height() <= widget->height(), qPrintable(widget->objectName()));
     }
@@ -210,12 +213,14 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QTest::addColumn<QString>("width");      // empty: no padding
     QTest::addColumn<QString>("separator");  // null: line break
     QTest::addColumn<QString>("expected");
+    // clang-format off
     QTest::newRow("digits up") << "No.{n}" << "1" << "3" << false << LetterCase::Capitals << "" << QString() << "No.1\r\nNo.2\r\nNo.3";
     QTest::newRow("digits down") << "No.{n}" << "3" << "1" << false << LetterCase::Capitals << "" << QString() << "No.3\r\nNo.2\r\nNo.1";
     QTest::newRow("padded") << "{n}" << "8" << "10" << false << LetterCase::Capitals << "3" << QString() << "008\r\n009\r\n010";
     QTest::newRow("custom separator") << "<{n}>" << "1" << "2" << false << LetterCase::Capitals << "" << QString(", ") << "<1>, <2>";
     QTest::newRow("letters capitals") << "{n}" << "y" << "ab" << true << LetterCase::Capitals << "" << QString() << "Y\r\nZ\r\nAA\r\nAB";
     QTest::newRow("letters small") << "{n}" << "B" << "A" << true << LetterCase::Small << "" << QString() << "b\r\na";
+    // clang-format on
   }
   void generate() {
     QFETCH(QString, templ);
@@ -261,11 +266,13 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("padWithEmptyWidth");
     QTest::addColumn<QString>("message");  // empty: refused silently
+    // clang-format off
     QTest::newRow("empty template") << "" << "1" << "2" << false << "没有数据源。";
     QTest::newRow("empty start") << "x{n}" << "" << "2" << false << "请输入初始值。";
     QTest::newRow("empty end") << "x{n}" << "1" << "" << false << "请输入终值。";
     // The empty width also fails the form's integer read, which prompts.
     QTest::newRow("padding with empty width") << "x{n}" << "1" << "2" << true << "";
+    // clang-format on
   }
   void generateRefused() {
     QFETCH(QString, templ);
@@ -416,8 +423,10 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("prompt");
     QTest::addColumn<int>("padTo");
+    // clang-format off
     QTest::newRow("above the range") << "60" << "请输入一个 0 至 50 之间的整数。" << 50;
     QTest::newRow("not a number") << "x" << "请输入一个整数。" << 1;
+    // clang-format on
   }
   void widthPrompts() {
     QFETCH(QString, width);
@@ -521,7 +530,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Template()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(Editor(Template())->viewport(), &event);
     QCOMPARE(texts.size(), 7);
-    for (const QString& text : texts) QVERIFY2(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(text));
+    for (const QString& text : texts)
+      QVERIFY2(text.contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(text));
   }
 
   // The panes offer their text to assistive technology; the line index

@@ -6,8 +6,8 @@
 #include <QAccessible>
 #include <QtTest>
 
-#include "ui/text_pane.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -109,9 +109,8 @@ class PaneAccessibleTest : public QObject {
     QTest::addColumn<QString>("after");
     QTest::newRow("character: the pair whole") << QAccessible::CharBoundary << 4 << QStringLiteral("\U0001F600") << 4
                                                << QStringLiteral("\n") << QStringLiteral("c");
-    QTest::newRow("line: the middle one") << QAccessible::LineBoundary << 7
-                                          << QStringLiteral("\U0001F600cd \u5B57\r\n") << 4 << QStringLiteral("ab\r\n")
-                                          << QStringLiteral("x");
+    QTest::newRow("line: the middle one") << QAccessible::LineBoundary << 7 << QStringLiteral("\U0001F600cd \u5B57\r\n")
+                                          << 4 << QStringLiteral("ab\r\n") << QStringLiteral("x");
     QTest::newRow("line: the last, without a break") << QAccessible::LineBoundary << 12 << QStringLiteral("x") << 12
                                                      << QStringLiteral("\U0001F600cd \u5B57\r\n") << QString();
     QTest::newRow("word") << QAccessible::WordBoundary << 0 << QStringLiteral("ab") << 0 << QString()
@@ -158,8 +157,10 @@ class PaneAccessibleTest : public QObject {
     QTest::addColumn<int>("end");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("insert after the pair") << 6 << 6 << QStringLiteral("Z") << QStringLiteral("ab\r\n\U0001F600Zcd \u5B57\r\nx");
-    QTest::newRow("insert a line break: as CR LF") << 1 << 1 << QStringLiteral("\n") << QStringLiteral("a\r\nb\r\n\U0001F600cd \u5B57\r\nx");
+    QTest::newRow("insert after the pair")
+        << 6 << 6 << QStringLiteral("Z") << QStringLiteral("ab\r\n\U0001F600Zcd \u5B57\r\nx");
+    QTest::newRow("insert a line break: as CR LF")
+        << 1 << 1 << QStringLiteral("\n") << QStringLiteral("a\r\nb\r\n\U0001F600cd \u5B57\r\nx");
     QTest::newRow("delete the pair") << 4 << 6 << QString() << QStringLiteral("ab\r\ncd \u5B57\r\nx");
     QTest::newRow("replace across a line break") << 1 << 6 << QStringLiteral("-") << QStringLiteral("a-cd \u5B57\r\nx");
   }

@@ -1,8 +1,8 @@
 // The Save command, driven through the real window under the offscreen
 // platform. The save prompt is answered by the scripted services, except in
 // one test that drives Qt's own file dialog.
-#include <QDialogButtonBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -32,9 +32,9 @@
 #include <memory>
 #include <thread>
 
-#include "ui/main_window.h"
 #include "tests/ui/scripted_window_services.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/main_window.h"
 #include "ui/text_pane.h"
 #include "ui/translation.h"
 #include "ui/window_services.h"
@@ -254,6 +254,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QTest::addColumn<QString>("typed");  // typed at the end of the result afterwards
     QTest::addColumn<QByteArray>("existing");
     QTest::addColumn<QByteArray>("expected");
+    // clang-format off
     QTest::newRow("empty pane") << "" << "" << "" << QByteArray() << QByteArray();
     QTest::newRow("three items") << "x{n}" << "3" << "" << QByteArray() << QByteArray("x1\r\nx2\r\nx3");
     QTest::newRow("typed by hand after generating")
@@ -264,6 +265,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
         << "编号{n}" << "2" << "\n完" << QByteArray() << QByteArray("编号1\r\n编号2\r\n完");
     QTest::newRow("over a longer file, no old tail")
         << "x{n}" << "2" << "" << QByteArray(5000, '#') << QByteArray("x1\r\nx2");
+    // clang-format on
   }
   void savedBytes() {
     QFETCH(QString, templ);
@@ -302,7 +304,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
   // reason, no success message, the folder as it was, the result still
   // unsaved.
   void unwritableFile_data() {
-    QTest::addColumn<QString>("name");  // inside the test's folder unless absolute
+    QTest::addColumn<QString>("name");    // inside the test's folder unless absolute
     QTest::addColumn<QString>("reason");  // "" : what QFile says opening the same path
     QTest::newRow("missing folder") << "missing/out.txt" << QString();
     QTest::newRow("folder named as the file")
@@ -372,8 +374,9 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("expected");  // empty: refused
     QTest::addColumn<QString>("refused");      // the character named
-    QTest::newRow("Chinese converted") << "完" << QByteArray("\xB1\xE0\xBA\xC5" "1\r\n\xB1\xE0\xBA\xC5" "2\r\n\xCD\xEA")
-                                       << QString();
+    // "编号1", "编号2", "完" in GB2312
+    const QByteArray converted("\xB1\xE0\xBA\xC5\x31\r\n\xB1\xE0\xBA\xC5\x32\r\n\xCD\xEA");
+    QTest::newRow("Chinese converted") << "完" << converted << QString();
     QTest::newRow("emoji refused") << "完\U0001F600" << QByteArray() << QStringLiteral("“\U0001F600”（U+1F600）");
     QTest::newRow("euro sign refused") << "€" << QByteArray() << QStringLiteral("“€”（U+20AC）");
   }

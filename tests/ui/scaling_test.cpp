@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "ui/text_pane.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "ui/text_pane.h"
 #include "tests/ui/window_test_support.h"
+#include "ui/text_pane.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -88,10 +88,9 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     QTest::newRow("shift+up twice from the end")
         << QList<Stroke>{{Qt::Key_End, kCtrl}, {Qt::Key_Up, kShift}, {Qt::Key_Up, kShift}}
         << "\r\n" + Lines(kLines - 1, kLines);
+    const Stroke right{Qt::Key_Right, kShift};
     QTest::newRow("shift+right from the top")
-        << QList<Stroke>{{Qt::Key_Home, kCtrl}, {Qt::Key_Right, kShift}, {Qt::Key_Right, kShift},
-                         {Qt::Key_Right, kShift}, {Qt::Key_Right, kShift}}
-        << QStringLiteral("No.1");
+        << QList<Stroke>{{Qt::Key_Home, kCtrl}, right, right, right, right} << QStringLiteral("No.1");
     QTest::newRow("shift+home on the last line")
         << QList<Stroke>{{Qt::Key_End, kCtrl}, {Qt::Key_Home, kShift}} << Lines(kLines, kLines);
     QTest::newRow("ctrl+shift+left: the word before")

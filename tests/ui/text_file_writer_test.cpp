@@ -42,7 +42,10 @@ const WriteCase kWrites[] = {
     {"new file, line breaks as CR LF", "a\nb\rc\r\nd", "UTF-8", false, "a\r\nb\r\nc\r\nd", ""},
     {"over a longer file, no old tail", "x", "UTF-8", true, "x", ""},
     {"empty text", "", "UTF-8", true, "", ""},
-    {"converted to the charset", "编号1\n完", "GB18030", false, "\xB1\xE0\xBA\xC5" "1\r\n\xCD\xEA", ""},
+    {"converted to the charset", "编号1\n完", "GB18030", false,
+     "\xB1\xE0\xBA\xC5"
+     "1\r\n\xCD\xEA",
+     ""},
     {"a character the charset cannot hold", "a\n€", "ISO-8859-1", true, std::nullopt,
      "文件“%1”未保存：第 2 行的字符“€”（U+20AC）无法用系统的字符编码 ISO-8859-1 表示。"},
     {"a character beyond the BMP", "\xF0\x9F\x98\x80", "GB2312", true, std::nullopt,

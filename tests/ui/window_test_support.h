@@ -11,11 +11,11 @@
 
 #include <memory>
 
+#include "tests/ui/scripted_window_services.h"
+#include "tests/ui/text_pane_test_api.h"
 #include "ui/dialog_edit.h"
 #include "ui/main_window.h"
-#include "tests/ui/scripted_window_services.h"
 #include "ui/text_pane.h"
-#include "tests/ui/text_pane_test_api.h"
 
 namespace plenwick::ui::testing {
 
