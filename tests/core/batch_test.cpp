@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,34 +133,34 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
     const char16_t* start;
     const char16_t* end;
     ValueKind kind;
-    int width;  // -1: no padding
+    std::optional<int> width;  // the padding width, if padded
   } ranges[] = {
-      {u"1", u"1200", ValueKind::Digits, -1},
-      {u"1200", u"1", ValueKind::Digits, -1},
-      {u"-120", u"120", ValueKind::Digits, -1},
-      {u"120", u"-120", ValueKind::Digits, -1},
+      {u"1", u"1200", ValueKind::Digits, std::nullopt},
+      {u"1200", u"1", ValueKind::Digits, std::nullopt},
+      {u"-120", u"120", ValueKind::Digits, std::nullopt},
+      {u"120", u"-120", ValueKind::Digits, std::nullopt},
       {u"-15", u"15", ValueKind::Digits, 4},
       {u"995", u"1005", ValueKind::Digits, 3},
       {u"99999", u"100001", ValueKind::Digits, 8},
       {u"100001", u"99999", ValueKind::Digits, 50},
-      {u"A", u"ABC", ValueKind::Letters, -1},
-      {u"ABC", u"A", ValueKind::Letters, -1},
-      {u"ZZY", u"AAAB", ValueKind::Letters, -1},
-      {u"AAAB", u"ZZY", ValueKind::Letters, -1},
+      {u"A", u"ABC", ValueKind::Letters, std::nullopt},
+      {u"ABC", u"A", ValueKind::Letters, std::nullopt},
+      {u"ZZY", u"AAAB", ValueKind::Letters, std::nullopt},
+      {u"AAAB", u"ZZY", ValueKind::Letters, std::nullopt},
       // long enough for blocks of 100 and 1000 values and of 676 letter codes
-      {u"7", u"23456", ValueKind::Digits, -1},
-      {u"23456", u"7", ValueKind::Digits, -1},
+      {u"7", u"23456", ValueKind::Digits, std::nullopt},
+      {u"23456", u"7", ValueKind::Digits, std::nullopt},
       {u"0", u"2500", ValueKind::Digits, 3},
       {u"2500", u"0", ValueKind::Digits, 2},
-      {u"-1500", u"1500", ValueKind::Digits, -1},
-      {u"C", u"BAAC", ValueKind::Letters, -1},
-      {u"BAAC", u"C", ValueKind::Letters, -1},
+      {u"-1500", u"1500", ValueKind::Digits, std::nullopt},
+      {u"C", u"BAAC", ValueKind::Letters, std::nullopt},
+      {u"BAAC", u"C", ValueKind::Letters, std::nullopt},
       // negative runs step in place too: blocks, sign moves, padding left of the sign
-      {u"-23456", u"-1", ValueKind::Digits, -1},
-      {u"-1", u"-23456", ValueKind::Digits, -1},
+      {u"-23456", u"-1", ValueKind::Digits, std::nullopt},
+      {u"-1", u"-23456", ValueKind::Digits, std::nullopt},
       {u"-1100", u"-90", ValueKind::Digits, 5},
       {u"-90", u"-1100", ValueKind::Digits, 3},
-      {u"-2147483648", u"-2147481000", ValueKind::Digits, -1},
+      {u"-2147483648", u"-2147481000", ValueKind::Digits, std::nullopt},
       {u"-2147481000", u"-2147483648", ValueKind::Digits, 12},
   };
   for (const auto& range : ranges) {
@@ -167,7 +168,7 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
       GenerationRequest r = Digits(u"<{v}|{v}>", u"{v}", range.start, range.end);
       r.kind = range.kind;
       r.letterCase = letter_case;
-      if (range.width >= 0) r = Padded(r, range.width);
+      if (range.width) r = Padded(r, *range.width);
       SCOPED_TRACE(Narrow(r.startText) + ".." + Narrow(r.endText));
       ExpectAllFormsMatchReference(r);
     }
