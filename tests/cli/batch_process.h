@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
 
 namespace plenwick::testing {
 
@@ -20,11 +20,6 @@ struct BatchRun {
   std::string out;
   std::string err;
 };
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The files that stand for a run's standard streams in its folder.
 inline const char* const kStreamFiles[] = {".stdin", ".stdout", ".stderr"};
@@ -35,7 +30,7 @@ inline const char* const kStreamFiles[] = {".stdin", ".stdout", ".stderr"};
 inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
                         const std::string& input = "", std::optional<uid_t> user = std::nullopt) {
   const std::filesystem::path in = dir / kStreamFiles[0];
-  std::ofstream(in, std::ios::binary) << input;
+  WriteFile(in, input);
   const std::filesystem::path out = dir / kStreamFiles[1];
   const std::filesystem::path err = dir / kStreamFiles[2];
   const pid_t pid = ::fork();
@@ -62,8 +57,8 @@ inline BatchRun FinishBatch(const std::filesystem::path& dir, pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadWholeFile(dir / kStreamFiles[1]);
-  result.err = ReadWholeFile(dir / kStreamFiles[2]);
+  result.out = ReadFile(dir / kStreamFiles[1]);
+  result.err = ReadFile(dir / kStreamFiles[2]);
   return result;
 }
 

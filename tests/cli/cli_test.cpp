@@ -12,9 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,9 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using plenwick::testing::BatchRun;
-using plenwick::testing::ReadWholeFile;
-
-void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using plenwick::testing::ReadFile;
+using plenwick::testing::WriteFile;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -212,7 +209,7 @@ TEST_F(CliTest, OutputFileIsReplacedWhole) {
       Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output", target.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(ReadWholeFile(target), "1\n2");
+  EXPECT_EQ(ReadFile(target), "1\n2");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"}) << "a temporary file was left behind";
@@ -228,7 +225,7 @@ TEST_F(CliTest, FailedRunsLeaveTheOutputUntouched) {
   for (const auto& args : {refused, usage}) {
     const BatchRun r = Run(args);
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(ReadWholeFile(target), "precious");
+    EXPECT_EQ(ReadFile(target), "precious");
   }
 }
 
@@ -295,13 +292,13 @@ TEST_F(CliTest, OutputFollowsWhatIsThere) {
                             (dir_ / c.output).string()});
     EXPECT_EQ(r.status, 0) << r.err;
     if (!c.readBack.empty()) {
-      EXPECT_EQ(ReadWholeFile(dir_ / c.readBack), batch);
+      EXPECT_EQ(ReadFile(dir_ / c.readBack), batch);
     }
     if (!c.symlink.empty()) {
       EXPECT_TRUE(fs::is_symlink(dir_ / c.symlink));
     }
     if (!c.hardLinked.empty()) {
-      EXPECT_EQ(ReadWholeFile(dir_ / c.hardLinked), batch);
+      EXPECT_EQ(ReadFile(dir_ / c.hardLinked), batch);
     }
     if (c.device) {
       EXPECT_TRUE(fs::is_character_file(dir_ / c.output));
@@ -318,7 +315,7 @@ TEST_F(CliTest, OutputToAFifoReachesItsReader) {
   const fs::path kept = dir_ / "fifo-kept";
   fs::create_hard_link(fifo, kept);
   std::string received;
-  std::thread reader([&] { received = ReadWholeFile(kept); });
+  std::thread reader([&] { received = ReadFile(kept); });
   const BatchRun r =
       Run({"--template", "No.{n}", "--variable", "{n}", "--start", "1", "--end", "100000", "--output", fifo.string()});
   if (const int release = ::open(kept.c_str(), O_WRONLY | O_NONBLOCK); release >= 0) ::close(release);
@@ -341,7 +338,7 @@ TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
   const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "plenwick-batch: cannot write '" + target.string() + "': Permission denied\n");
-  EXPECT_EQ(ReadWholeFile(target), "precious");
+  EXPECT_EQ(ReadFile(target), "precious");
   EXPECT_EQ(Entries(), std::set<std::string>{"ro.txt"});
 }
 
@@ -369,7 +366,7 @@ TEST_F(CliTest, InterruptedRunLeavesNothingBehind) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(ReadWholeFile(target), "precious");
+    EXPECT_EQ(ReadFile(target), "precious");
     EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
   }
 }

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,7 @@ class OptionsTest : public ::testing::Test {
     Write("separator", "\xEF\xBB\xBF | \n");
   }
 
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& name, const std::string& bytes) { plenwick::testing::WriteFile(dir_ / name, bytes); }
 
   BatchRun Run(const std::vector<std::string>& args, const std::string& input = "") {
     return plenwick::testing::RunBatch(dir_, args, input);
@@ -163,7 +160,7 @@ TEST_F(OptionsTest, SeveralVariablesToAnOutputFile) {
       Run({"--range", "{a}=1..2", "--list", "{x}=crlf", "--zip", "--template", "{a}{x}", "--output", "out"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(plenwick::testing::ReadWholeFile(dir_ / "out"), "1one\n2two");
+  EXPECT_EQ(plenwick::testing::ReadFile(dir_ / "out"), "1one\n2two");
 }
 
 TEST_F(OptionsTest, WarnsAboutAVariableThatNeverOccurs) {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -20,12 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using plenwick::testing::ReadFile;
+using plenwick::testing::WriteFile;
 
 QString Path(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -60,7 +55,7 @@ TEST(TextFileWriterTest, WritesOrKeepsTheOldFile) {
     SCOPED_TRACE(c.name);
     const testing::ScratchDir dir("plenwick-writer");
     const fs::path path = dir.path() / "out.txt";
-    if (c.existing) Write(path, "old text");
+    if (c.existing) WriteFile(path, "old text");
     const std::optional<QString> message = WriteTextFile(Path(path), c.utf8, c.charset);
     if (c.message.empty()) {
       EXPECT_FALSE(message) << message->toStdString();
@@ -68,7 +63,7 @@ TEST(TextFileWriterTest, WritesOrKeepsTheOldFile) {
       ASSERT_TRUE(message);
       EXPECT_EQ(message->toStdString(), QString::fromStdString(c.message).arg(Path(path)).toStdString());
     }
-    EXPECT_EQ(Read(path), c.expected.value_or("old text"));
+    EXPECT_EQ(ReadFile(path), c.expected.value_or("old text"));
     // Nothing is left beside the file: no temporary file survives a failure.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   }
@@ -100,20 +95,20 @@ TEST(TextFileWriterTest, FollowsLinksAndKeepsTheMode) {
   const fs::path real = dir.path() / "real.txt";
   const fs::path link = dir.path() / "link.txt";
   const fs::path hard = dir.path() / "hard.txt";
-  Write(real, "old");
+  WriteFile(real, "old");
   ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
   fs::create_symlink("real.txt", link);
 
   EXPECT_FALSE(WriteTextFile(Path(link), "via the link", "UTF-8"));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Read(real), "via the link");
+  EXPECT_EQ(ReadFile(real), "via the link");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   fs::create_hard_link(real, hard);
   EXPECT_FALSE(WriteTextFile(Path(hard), "via the second name", "UTF-8"));
   EXPECT_EQ(fs::hard_link_count(real), 2U);
-  EXPECT_EQ(Read(real), "via the second name");
+  EXPECT_EQ(ReadFile(real), "via the second name");
 
   EXPECT_FALSE(WriteTextFile("/dev/null", "discarded", "UTF-8"));
 }
