@@ -9,7 +9,7 @@ namespace plenwick::ui {
 
 namespace {
 constexpr int kPollMs = 20;
-constexpr int kFrameWaitMs = 3000;
+constexpr int kFrameWaitMs = 10000;
 }  // namespace
 
 ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(window) {
@@ -27,20 +27,27 @@ bool ScreenCentring::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+// Margins read while the window manager is still framing the window may not
+// be the frame's final ones; Qt reads them again when the frame changes. The
+// window is centred again with each new reading that can be a frame's (none
+// negative), until the wait ends.
 void ScreenCentring::CheckFrame() {
-  const QWindow* handle = m_window->windowHandle();
-  if (handle && !handle->frameMargins().isNull()) {
-    Centre();
+  if (m_sinceShown.elapsed() > kFrameWaitMs) {
     m_poll.stop();
-  } else if (m_sinceShown.elapsed() > kFrameWaitMs) {
-    m_poll.stop();  // no window manager, or one without frames
+    return;
   }
+  const QWindow* handle = m_window->windowHandle();
+  if (!handle) return;
+  const QMargins margins = handle->frameMargins();
+  const bool plausible = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0;
+  if (plausible && margins != m_centredWith) Centre();
 }
 
 void ScreenCentring::Centre() {
   QWindow* handle = m_window->windowHandle();
   if (!handle) return;
   const QMargins margins = handle->frameMargins();
+  m_centredWith = margins;
   QRect frame(QPoint(), m_window->size().grownBy(margins));
   frame.moveCenter(m_window->screen()->availableGeometry().center());
   // The client's own position: window managers disagree on where a frame

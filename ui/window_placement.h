@@ -1,11 +1,13 @@
 // Opens a window centred on its screen with the window manager's frame, as
 // a dialog without an owner opens. The frame's size is known only after the
 // window manager has framed the window, which no event reports: the window
-// is centred when it is shown, and again when its frame appears within the
-// first three seconds (a window manager that starts late adopts it then).
+// is centred when it is shown, and again whenever the frame it is given
+// changes within the first ten seconds (a window manager that starts late
+// adopts it then).
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
 #include <QTimer>
 
@@ -27,6 +29,7 @@ class ScreenCentring final : public QObject {
 
   QWidget* m_window;
   QTimer m_poll;
+  QMargins m_centredWith;  // the frame margins of the last centring
   QElapsedTimer m_sinceShown;
 };
 

@@ -26,7 +26,7 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { cat "$scratch/openbox.log" >&2; fail "openbox did not start on $DISPLAY"; }
 
-"$app" &
+"$app" 2>"$scratch/app.log" &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Plenwick 0\.1$' | head -n1)
 [[ -n $wid ]] || fail "window \"Plenwick 0.1\" did not appear"
@@ -58,4 +58,5 @@ done
 [[ -n $across ]] || fail "the window manager set no frame extents"
 xprop -id "$wid" _NET_FRAME_EXTENTS >&2
 xwininfo -id "$wid" | grep -E 'Absolute|Width|Height' >&2
+cat "$scratch/app.log" >&2
 fail "not centred with its frame: the frame's centre is $((across / 2)) px across and $((down / 2)) px down from the screen's"
