@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +18,8 @@
 namespace plenwick::testing {
 
 struct BatchRun {
-  int status = -1;  // the exit status; -1 when killed by a signal
+  bool started = true;  // false: the program could not be started at all (then `err` says why)
+  int status = -1;      // the exit status; -1 when killed by a signal
   std::string out;
   std::string err;
 };
@@ -24,36 +27,84 @@ struct BatchRun {
 // The files that stand for a run's standard streams in its folder.
 inline const char* const kStreamFiles[] = {".stdin", ".stdout", ".stderr"};
 
+// The program as another user can start it: the build tree may lie in a
+// folder only its owner can enter (/root is 0700), so that user runs a copy in
+// a folder of its own under /tmp, removed when the tests end.
+inline const std::string& ProgramForAnyUser() {
+  static const ScratchDir dir("plenwick-batch-program");
+  static const std::string path = [] {
+    namespace fs = std::filesystem;
+    const fs::path copy = dir.path() / "plenwick-batch";
+    std::error_code ec;
+    fs::copy_file(PLENWICK_BATCH_PATH, copy, fs::copy_options::overwrite_existing, ec);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec, ec);
+    return copy.string();
+  }();
+  return path;
+}
+
 // Starts the program in `dir` (its working folder), `input` on its standard
 // input and its output in files of `dir`; as `user` when given (the test runs
-// as root).
+// as root). Returns -1, with the reason in `*start_error`, when the program
+// could not be started.
 inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                        const std::string& input = "", std::optional<uid_t> user = std::nullopt) {
+                        const std::string& input = "", std::optional<uid_t> user = std::nullopt,
+                        std::string* start_error = nullptr) {
   const std::filesystem::path in = dir / kStreamFiles[0];
   WriteFile(in, input);
   const std::filesystem::path out = dir / kStreamFiles[1];
   const std::filesystem::path err = dir / kStreamFiles[2];
+  std::string program = user ? ProgramForAnyUser() : std::string(PLENWICK_BATCH_PATH);
+  // The child reports a failure before exec through this pipe; a successful
+  // exec closes it empty.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const auto fail = [&](const char* step) {
+      const std::string why = std::string(step) + ": " + std::strerror(errno);
+      (void)!::write(report[1], why.data(), why.size());
+      ::_exit(127);
+    };
+    ::close(report[0]);
+    if (::chdir(dir.c_str()) != 0) fail("chdir");
     ::dup2(::open(in.c_str(), O_RDONLY), STDIN_FILENO);
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-    if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
+    if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) fail("setuid");
     std::vector<std::string> copies = args;
-    std::string program = PLENWICK_BATCH_PATH;
     std::vector<char*> argv{program.data()};
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
-    ::_exit(127);
+    fail(program.c_str());
+  }
+  ::close(report[1]);
+  std::string why;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) why.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(report[0]);
+  if (pid > 0 && !why.empty()) {
+    ::waitpid(pid, nullptr, 0);
+    if (start_error != nullptr) *start_error = why;
+    return -1;
   }
   return pid;
 }
 
-// Waits for a run StartBatch began and collects what it wrote.
-inline BatchRun FinishBatch(const std::filesystem::path& dir, pid_t pid) {
+// Waits for a run StartBatch began and collects what it wrote; a run that
+// never started (pid -1) comes back with `started` false.
+inline BatchRun FinishBatch(const std::filesystem::path& dir, pid_t pid, const std::string& start_error = "") {
   BatchRun result;
+  if (pid < 0) {
+    result.started = false;
+    result.err = "could not start plenwick-batch: " + start_error;
+    return result;
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -63,8 +114,10 @@ inline BatchRun FinishBatch(const std::filesystem::path& dir, pid_t pid) {
 }
 
 inline BatchRun RunBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                         const std::string& input = "") {
-  return FinishBatch(dir, StartBatch(dir, args, input));
+                         const std::string& input = "", std::optional<uid_t> user = std::nullopt) {
+  std::string start_error;
+  const pid_t pid = StartBatch(dir, args, input, user, &start_error);
+  return FinishBatch(dir, pid, start_error);
 }
 
 }  // namespace plenwick::testing

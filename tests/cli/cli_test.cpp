@@ -44,10 +44,10 @@ class CliTest : public ::testing::Test {
   }
   BatchRun Finish(pid_t pid) { return plenwick::testing::FinishBatch(dir_, pid); }
   BatchRun Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
-    return Finish(Start(args, user));
+    return plenwick::testing::RunBatch(dir_, args, "", user);
   }
   BatchRun Run(const std::vector<std::string>& args, const std::string& input) {
-    return Finish(Start(args, std::nullopt, input));
+    return plenwick::testing::RunBatch(dir_, args, input);
   }
   // Whether `path` is one of the files that stand for the standard streams.
   static bool StreamFile(const fs::path& path) {
@@ -336,6 +336,7 @@ TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
   WriteFile(target, "precious");
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
+  ASSERT_TRUE(r.started) << r.err;
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "plenwick-batch: cannot write '" + target.string() + "': Permission denied\n");
   EXPECT_EQ(ReadFile(target), "precious");
