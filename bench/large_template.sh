@@ -4,9 +4,9 @@
 #      one item (python3: str.replace over the file's text);
 #   T2 a 1 MB template of 'a' with a 100 KB variable of 'a's ending in 'b',
 #      the worst case of a naive search (python3: the same replace).
-# Each job's outputs are compared with cmp first; then farm-bench times the
-# two in alternating runs with output to /dev/null and reports medians and
-# peak memory.
+# Each job's outputs are compared with cmp first; then hyperfine times the
+# two with output to /dev/null and reports their medians, and /usr/bin/time
+# one run of each for its peak memory.
 #
 # Usage: bench/large_template.sh [PATH-TO-PLENWICK-BATCH] [RUNS]
 #   LINES in the environment sets T1's occurrences (default 10000000; each
@@ -19,7 +19,8 @@ PB=${1:-$root/build/bin/plenwick-batch}
 RUNS=${2:-3}
 LINES=${LINES:-10000000}
 [[ -x $PB ]] || { echo "large_template.sh: no plenwick-batch at '$PB'" >&2; exit 2; }
-command -v farm-bench >/dev/null || { echo "large_template.sh: needs farm-bench" >&2; exit 2; }
+command -v hyperfine >/dev/null || { echo "large_template.sh: needs hyperfine" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "large_template.sh: needs /usr/bin/time" >&2; exit 2; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/plenwick-large.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -50,9 +51,19 @@ job() {
   cmp "$tmp/out.pb" "$tmp/out.py" || { echo "$name: outputs differ" >&2; exit 1; }
   rm -f "$tmp/out.pb" "$tmp/out.py"
   echo "== $name"
-  farm-bench -n "$RUNS" --timeout 900 \
-    --vs "sh -c 'exec python3 $tmp/replace.py $template $pyvariable >/dev/null'" \
-    -- sh -c "exec $PB --template-file $template --variable '$variable' --start 1 --end 1 >/dev/null"
+  local pb=("$PB" --template-file "$template" --variable "$variable" --start 1 --end 1)
+  local py=(python3 "$tmp/replace.py" "$template" "$pyvariable")
+  hyperfine --runs "$RUNS" --style basic --export-json "$tmp/times.json" \
+    -n plenwick-batch "$(printf '%q ' "${pb[@]}")" -n python3 "$(printf '%q ' "${py[@]}")"
+  python3 - "$tmp/times.json" <<'PY'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(f"   {r['command']}: median {r['median']:.3f} s")
+PY
+  for tool in pb py; do
+    local -n cmd=$tool
+    /usr/bin/time -f "   peak memory of ${cmd[0]##*/}: %M KiB" "${cmd[@]}" >/dev/null
+  done
 }
 
 job "T1 200 MB template, 10,000,000 occurrences" "$tmp/t1.txt" "{n}" "{n}"

@@ -12,10 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 "$bin/core_benchmark" --benchmark_min_time=0.001 >"$scratch/core.txt"
 N1=2000 N3=2000 N4=2000 N5=2000 N6=2000 N7=14000 N8=10 N9=2000 ROUNDS=1 \
   bash bench/compare.sh "$bin/plenwick-batch" >"$scratch/compare.txt"
-# The large-template script times with farm-bench, a tool of the build machine.
-if command -v farm-bench >/dev/null; then
-  LINES=10000 bash bench/large_template.sh "$bin/plenwick-batch" 1 >"$scratch/large.txt"
-fi
+LINES=10000 bash bench/large_template.sh "$bin/plenwick-batch" 1 >"$scratch/large.txt"
 if [[ -x $bin/window_benchmark ]]; then
   QT_QPA_PLATFORM=offscreen "$bin/window_benchmark" 2000 >"$scratch/window.txt"
   QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$bin/save_benchmark" 2000 "$scratch" >"$scratch/save.txt"

@@ -1,37 +1,55 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
-# Idempotent: packages already present are skipped, and apt is not touched at all
-# when nothing is missing.
+# Installs the Debian packages Plenwick needs, in three sets:
+#   run   building and running the window and plenwick-batch (scripts/run.sh)
+#   test  run, and what the tests add
+#   all   test, and what packaging, benchmarks and fuzzing add (scripts/test.sh)
+# Recommended packages are never pulled in; a recommendation that something
+# here needs is named in its set. Idempotent: apt is not touched, and sudo not
+# asked for, when nothing is missing.
+# Usage: scripts/install-deps.sh [run|test|all]   (default: all)
 set -euo pipefail
 
-packages=(
-  # toolchain and test frameworks
-  build-essential cmake pkg-config git
-  # the command line's option parser and its manual page
+run_set=(
+  # compiler and build
+  g++ make cmake
+  # plenwick-batch: its option parser and its manual page
   libcli11-dev help2man
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  # the source layout the tree follows (.clang-format)
-  clang-format
-  # the window
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  libqscintilla2-qt6-dev libgl-dev
-  fonts-wqy-microhei
-  # native Wayland (the .deb recommends it); weston runs the Wayland smoke test
-  qt6-wayland weston
+  # the window: Qt 6 with its platform plugins (only recommended by libqt6gui6),
+  # QScintilla, Qt's Chinese translations and a Chinese font
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqscintilla2-qt6-dev
+  qt6-translations-l10n fonts-wqy-microhei
+  # native Wayland (the .deb recommends it)
+  qt6-wayland
+)
+test_set=(
+  # test frameworks; git lists the sources for the layout check
+  googletest libgtest-dev libgmock-dev git clang-format
   # locale sources and charmaps, for the save test's GB2312 locale
   locales
-  # desktop tests and install checks
-  xvfb xauth xdotool desktop-file-utils appstream
-  # a real input method (fcitx5 with pinyin), the accessibility bus and its
-  # Python client, and a window manager, for the desktop tests
-  fcitx5 fcitx5-frontend-qt6 fcitx5-chinese-addons fcitx5-pinyin dbus dbus-x11
-  at-spi2-core python3-pyatspi python3-gi openbox x11-utils
-  # the Debian package's checks
-  lintian
-  # tools the comparison benchmark times against
-  coreutils sed mawk gawk python3 diffutils time
+  # desktop tests: a virtual X server, key presses, a window manager, a
+  # Wayland compositor, and the install checks
+  xvfb xauth xdotool x11-utils openbox weston desktop-file-utils appstream
+  # the accessibility bus and its Python client
+  dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
+  # a real input method: fcitx5 with Rime's pinyin (fcitx5-pinyin would pull
+  # in Qt 5 WebEngine for its configuration tools)
+  fcitx5 fcitx5-frontend-qt6 fcitx5-rime librime-bin rime-data-pinyin-simp
 )
+extra_set=(
+  # the Debian package (dpkg-shlibdeps) and its checks
+  dpkg-dev lintian
+  # benchmarks: Google Benchmark, whole-run timing, and the tools compared against
+  libbenchmark-dev hyperfine coreutils sed mawk gawk python3 diffutils time
+  # fuzzing: clang with libFuzzer
+  clang libclang-rt-14-dev
+)
+
+case ${1:-all} in
+  run) packages=("${run_set[@]}") ;;
+  test) packages=("${run_set[@]}" "${test_set[@]}") ;;
+  all) packages=("${run_set[@]}" "${test_set[@]}" "${extra_set[@]}") ;;
+  *) echo "usage: $0 [run|test|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -44,8 +62,15 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: these packages are missing and installing them needs root:" >&2
+    echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the input method test under a real fcitx5 with pinyin: a private D-Bus
-# session and a scratch profile (home, configuration, data), on the X display
+# Runs the input method test under a real fcitx5 with pinyin (Rime's
+# simplified pinyin): a private D-Bus session and a scratch profile (home,
+# configuration, data), on the X display
 # given by the caller (run it under xvfb-run). fcitx5 and the bus end with it.
 # Usage: input_method_test.sh path/to/ui_input_method_tests
 set -uo pipefail
@@ -17,26 +18,37 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache
 mkdir -p "$XDG_CONFIG_HOME/fcitx5"
-# One group: the US keyboard and pinyin, pinyin the input method switched on.
+# One group: the US keyboard and Rime, Rime the input method switched on.
 cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
 [Groups/0]
 Name=Default
 Default Layout=us
-DefaultIM=pinyin
+DefaultIM=rime
 
 [Groups/0/Items/0]
 Name=keyboard-us
 Layout=
 
 [Groups/0/Items/1]
-Name=pinyin
+Name=rime
 Layout=
 
 [GroupOrder]
 0=Default
 PROFILE
 
-fcitx5 --disable=all --enable=dbus,dbusfrontend,keyboard,pinyin,punctuation >"$scratch/fcitx5.log" 2>&1 &
+# Rime with one schema, simplified pinyin, deployed before fcitx5 starts so
+# the first key press does not race the deployment.
+rime_dir=$XDG_DATA_HOME/fcitx5/rime
+mkdir -p "$rime_dir"
+printf 'patch:\n  schema_list:\n    - schema: pinyin_simp\n' >"$rime_dir/default.custom.yaml"
+if ! rime_deployer --build "$rime_dir" /usr/share/rime-data "$rime_dir/build" >"$scratch/rime.log" 2>&1; then
+  echo "FAIL: Rime could not deploy simplified pinyin" >&2
+  cat "$scratch/rime.log" >&2
+  exit 1
+fi
+
+fcitx5 --disable=all --enable=dbus,dbusfrontend,keyboard,rime >"$scratch/fcitx5.log" 2>&1 &
 fcitx_pid=$!
 # Ready when its bus name has an owner and it answers a call (its event loop
 # runs only after every add-on has loaded). Asking before the name is owned
