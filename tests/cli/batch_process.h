@@ -37,8 +37,7 @@ inline const std::string& ProgramForAnyUser() {
     const fs::path copy = dir.path() / "plenwick-batch";
     std::error_code ec;
     fs::copy_file(PLENWICK_BATCH_PATH, copy, fs::copy_options::overwrite_existing, ec);
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(dir.path(), static_cast<fs::perms>(0755), ec);
     return copy.string();
   }();
   return path;
@@ -84,8 +83,8 @@ inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std:
   std::string why;
   char buffer[256];
   for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno != EINTR) break;
     if (n > 0) why.append(buffer, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
   }
   ::close(report[0]);
   if (pid > 0 && !why.empty()) {

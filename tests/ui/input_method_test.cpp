@@ -1,4 +1,4 @@
-// Chinese typed through a real input method (fcitx5 with pinyin) lands in
+// Chinese typed through a real input method (fcitx5 with Rime's pinyin) lands in
 // every text control: the key presses go to the X server (xdotool), the input
 // method turns them into a commit string, and the control must hold it where
 // the caret was. Run by input_method_test.sh, which starts the input method.
@@ -63,8 +63,23 @@ class InputMethodTest : public QObject, protected WindowFixture<> {
   }
 
  private slots:
+  // Rime finishes its start-up checks in the background after fcitx5 answers,
+  // and keys typed meanwhile pass through unconverted. A throwaway field is
+  // typed into until pinyin converts, so every row starts with the engine ready.
   void initTestCase() {
     if (qgetenv("QT_IM_MODULE") != "fcitx") QSKIP("run through input_method_test.sh, which starts fcitx5");
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&field));
+    const QDeadlineTimer deadline(30000);
+    for (;;) {
+      field.clear();
+      TypePinyin(&field);
+      if (QTest::currentTestFailed()) return;
+      if (QTest::qWaitFor([&] { return field.text() == QStringLiteral("你好"); }, 2000)) break;
+      QVERIFY2(!deadline.hasExpired(), qPrintable(QStringLiteral("pinyin never converted: ") + field.text()));
+    }
   }
   void init() { QVERIFY(OpenWindow()); }
   void cleanup() { CloseWindow(); }
