@@ -57,17 +57,31 @@ std::optional<int> StreamTo(int fd, const Job& job) {
 }
 
 // An interrupted run leaves no temporary file behind; the default action
-// then ends the process as the signal would have.
+// then ends the process as the signal would have. Once the output is in
+// place there is nothing to undo: the run ends as it would have, with 0.
 extern "C" void RemoveTemporaryAndRaise(int signal_number) {
+  if (plenwick::OutputCommitted()) ::_exit(0);
   plenwick::RemovePendingTemporaryFile();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
 
+void HandleInterruptions() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller ignores (nohup, trap '' INT) stays ignored.
+    struct sigaction inherited {};
+    if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    ::signal(signal_number, RemoveTemporaryAndRaise);
+  }
+  // Past the file size limit a write then fails with EFBIG, which is
+  // reported and cleaned up like any other failed write.
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 // Writes the batch to `path` as OutputFile decides: atomically for a regular
 // file, through links, in place for hard links, directly to devices and FIFOs.
 int WriteOutputFile(const std::string& path, const Job& job) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, RemoveTemporaryAndRaise);
+  HandleInterruptions();
   auto fail = [](const plenwick::FileError& error) {
     std::fprintf(stderr, "plenwick-batch: %s\n", error.Describe().c_str());
     return kExitUsage;
@@ -75,7 +89,7 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
   if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return fail(*error);
   plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
-  if (const std::optional<int> error = StreamTo(file.fd(), job)) return fail({path, *error});
+  if (const std::optional<int> error = StreamTo(file.fd(), job)) return fail(file.WriteFailed(*error));
   const std::variant<std::monostate, plenwick::FileError> committed = file.Commit();
   if (const auto* error = std::get_if<plenwick::FileError>(&committed)) return fail(*error);
   return 0;

@@ -1,23 +1,30 @@
 // How a result is written to a path the user named, decided from what is at
-// that path now, and, for the command line, the POSIX writer that follows the
-// decision. The window writes through Qt but asks InspectOutputTarget the
-// same question, so both follow the same rules.
+// that path now, and the POSIX writer that follows the decision. The command
+// line and the window's Save both write through OutputFile.
 //
 // Rules:
 //   - Nothing there, or a regular file with one name: write a temporary file
 //     in the same folder and rename it over the target (atomic: a failed or
-//     interrupted write leaves the old file as it was). The temporary file has
-//     no name while it is written where the file system offers O_TMPFILE,
-//     otherwise a short one (".plenwick-XXXXXX"), so a target name of
-//     NAME_MAX bytes works.
+//     interrupted write leaves the old file as it was), then sync the folder
+//     so the rename outlives a power cut. The temporary file has no name
+//     while it is written where the file system offers O_TMPFILE, otherwise
+//     a short one (".plenwick-XXXXXX"); both are made relative to the
+//     folder's descriptor, so a name of NAME_MAX bytes and a path of
+//     PATH_MAX - 1 bytes work.
 //   - A symbolic link: the chain is followed to its final target, which is
 //     written by these same rules; the links stay links. A dangling link
 //     creates the file it points to.
 //   - A regular file with more than one hard link: written in place
 //     (truncated, then written), so every name sees the new text. Such a write
-//     is NOT atomic: a failure part-way leaves the file cut short.
+//     is NOT atomic: a failure part-way leaves the file cut short, and the
+//     error says so (FileError::incomplete).
 //   - A character or block device, a FIFO or a socket: opened for writing and
 //     written directly; no temporary file, no rename.
+//   - One of this process's own descriptors named through /proc
+//     (/dev/stdout, /dev/fd/N, /proc/self/fd/N): written through that
+//     descriptor, as the shell's >&N would, whatever it is open on (a pipe, a
+//     socket, a deleted file). Another link in /proc is opened as the kernel
+//     resolves it, never by its text.
 //   - A folder: an error (EISDIR).
 //   - An existing regular file keeps its permission bits, and its owner and
 //     group where the process may set them (as root); one the user may not
@@ -42,21 +49,25 @@ namespace plenwick {
 enum class WriteStrategy {
   ReplaceAtomically,  // a temporary file beside the target, renamed over it
   WriteInPlace,       // a hard-linked regular file: truncated and rewritten
-  WriteDirectly,      // a device, FIFO or socket: opened and written
+  WriteDirectly,      // a device, FIFO, socket or open descriptor: written as it is
 };
 
 struct FileError {
-  std::string path;  // as the user named it
-  int error = 0;     // errno
+  std::string path;         // as the user named it
+  int error = 0;            // errno
+  bool incomplete = false;  // the file was cut short in place and holds part of the new text
 
-  // "cannot write 'PATH': REASON"
+  // "cannot write 'PATH': REASON", and " (the file now holds an incomplete
+  // text)" when incomplete.
   [[nodiscard]] std::string Describe() const;
 };
 
 struct OutputTarget {
   WriteStrategy strategy = WriteStrategy::ReplaceAtomically;
   std::string finalPath;  // links resolved; the file that is written
+  int descriptor = -1;    // >= 0: the path names this process's own descriptor, written through it
   bool exists = false;    // finalPath names an existing file
+  bool fifo = false;      // ...which is a FIFO
   mode_t mode = 0;        // when it exists: its permission bits (07777)
   uid_t owner = 0;
   gid_t group = 0;
@@ -66,8 +77,9 @@ struct OutputTarget {
 
 // Decides how to write `path` (see the rules above). Fails with EISDIR for a
 // folder, ELOOP for a link chain of more than 40 links, the faccessat error
-// for an existing regular file the user may not write, or the lstat/readlink
-// error of a path that cannot be inspected.
+// for an existing regular file the user may not write, EBADF for a closed
+// descriptor of this process, or the lstat/readlink/stat error of a path
+// that cannot be inspected.
 [[nodiscard]] std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& path);
 
 // Gives `fd`, a file that replaces `target`, the target's owner and group
@@ -76,13 +88,22 @@ struct OutputTarget {
 // the errno of the call that failed.
 [[nodiscard]] int KeepOwnerAndMode(int fd, const OutputTarget& target);
 
+struct OpenOptions {
+  // An existing file the user may write in a folder that takes no new file
+  // (EACCES, EPERM) is written in place instead of refused. Not atomic.
+  bool inPlaceWhenFolderRefuses = false;
+  // A FIFO that nobody reads fails at once with ENXIO instead of waiting
+  // for a reader (for a caller that must not block).
+  bool failWithoutReader = false;
+};
+
 // An output file open for writing. Destroying it without a successful
 // Commit() removes the temporary file (an existing target stays as it was).
 // One temporary file at a time per process: RemovePendingTemporaryFile()
 // relies on it.
 class OutputFile {
  public:
-  [[nodiscard]] static std::variant<OutputFile, FileError> Open(const std::string& path);
+  [[nodiscard]] static std::variant<OutputFile, FileError> Open(const std::string& path, OpenOptions options = {});
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
@@ -91,20 +112,31 @@ class OutputFile {
   ~OutputFile();
 
   [[nodiscard]] int fd() const { return fd_; }
-  [[nodiscard]] WriteStrategy strategy() const { return target_.strategy; }
+  [[nodiscard]] WriteStrategy strategy() const { return strategy_; }
 
-  // Flushes to disk where that means anything, closes, and puts a temporary
-  // file in place. After a failure the target is as it was (atomic
-  // strategy) or as far as it was written.
+  // Flushes to disk where that means anything, closes, puts a temporary file
+  // in place and syncs its folder. After a failure the target is as it was
+  // (atomic strategy) or as far as it was written. Interrupting signals
+  // (SIGINT, SIGTERM, SIGHUP) wait while the temporary file is renamed, so a
+  // handler sees either a pending temporary file or a committed output.
   [[nodiscard]] std::variant<std::monostate, FileError> Commit();
 
+  // The error for a write to fd() that failed with `error`; discards the
+  // output as the destructor would, and tells whether the target was left
+  // with part of the text.
+  [[nodiscard]] FileError WriteFailed(int error);
+
  private:
-  OutputFile(std::string path, OutputTarget target, int fd, bool named_temporary);
+  OutputFile(std::string path, OutputTarget target, WriteStrategy strategy, int fd, int folder_fd,
+             bool named_temporary);
+  FileError Failure(int error);
   void Discard() noexcept;
 
   std::string path_;  // as named, for messages
   OutputTarget target_;
+  WriteStrategy strategy_;  // the target's, or WriteInPlace after the fallback
   int fd_ = -1;
+  int folderFd_ = -1;            // atomic strategy: the target's folder
   bool namedTemporary_ = false;  // the temporary file has the pending name
 };
 
@@ -112,5 +144,10 @@ class OutputFile {
 // has a name. Async-signal-safe: for a handler of SIGINT, SIGTERM or SIGHUP
 // that then re-raises the signal.
 void RemovePendingTemporaryFile() noexcept;
+
+// Whether an OutputFile of this process has been committed: its text is in
+// place, so an interrupting signal has nothing left to undo.
+// Async-signal-safe.
+[[nodiscard]] bool OutputCommitted() noexcept;
 
 }  // namespace plenwick

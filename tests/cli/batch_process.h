@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,11 +46,15 @@ inline const std::string& ProgramForAnyUser() {
 
 // Starts the program in `dir` (its working folder), `input` on its standard
 // input and its output in files of `dir`; as `user` when given (the test runs
-// as root). Returns -1, with the reason in `*start_error`, when the program
+// as root). `in_child` runs in the new process just before the program
+// starts, to change what it inherits (signal dispositions, limits, standard
+// streams); `wrapper`, when given, is a command that starts the program
+// (a tracer and its options), found in PATH. Returns -1, with the reason in `*start_error`, when the program
 // could not be started.
 inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std::string>& args,
                         const std::string& input = "", std::optional<uid_t> user = std::nullopt,
-                        std::string* start_error = nullptr) {
+                        std::string* start_error = nullptr, const std::function<void()>& in_child = {},
+                        const std::vector<std::string>& wrapper = {}) {
   const std::filesystem::path in = dir / kStreamFiles[0];
   WriteFile(in, input);
   const std::filesystem::path out = dir / kStreamFiles[1];
@@ -72,12 +77,15 @@ inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std:
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
     if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) fail("setuid");
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv{program.data()};
+    if (in_child) in_child();
+    std::vector<std::string> copies = wrapper;
+    copies.push_back(program);
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    fail(program.c_str());
+    ::execvp(argv[0], argv.data());
+    fail(argv[0]);
   }
   ::close(report[1]);
   std::string why;

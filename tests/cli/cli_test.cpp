@@ -1,5 +1,7 @@
 // End-to-end cases through the real plenwick-batch binary.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +44,12 @@ class CliTest : public ::testing::Test {
   pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
               const std::string& input = "") {
     return plenwick::testing::StartBatch(dir_, args, input, user);
+  }
+  // Started with `in_child` run just before the program starts and under
+  // `wrapper` (see StartBatch).
+  pid_t StartWith(const std::vector<std::string>& args, const std::function<void()>& in_child,
+                  const std::vector<std::string>& wrapper = {}) {
+    return plenwick::testing::StartBatch(dir_, args, "", std::nullopt, nullptr, in_child, wrapper);
   }
   BatchRun Finish(pid_t pid) { return plenwick::testing::FinishBatch(dir_, pid); }
   BatchRun Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
@@ -388,6 +397,211 @@ TEST_F(CliTest, WriteFailureOnTheWayIsReported) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// "1\n2\n...\nN", what {n} from 1 to N writes.
+std::string Numbers(int last) {
+  std::string text;
+  for (int i = 1; i <= last; ++i) {
+    if (i > 1) text += '\n';
+    text += std::to_string(i);
+  }
+  return text;
+}
+
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+// A signal the caller ignores (nohup, trap '' INT) stays ignored: signalled
+// again and again while it writes, the run still finishes and keeps its
+// result.
+TEST_F(CliTest, SignalsTheCallerIgnoresStayIgnored) {
+  const fs::path target = dir_ / "out.txt";
+  const int last = 2000000;
+  const std::string expected = Numbers(last);
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    WriteFile(target, "old");
+    const pid_t pid = StartWith({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end",
+                                 std::to_string(last), "--output", target.string()},
+                                [signal_number] { ::signal(signal_number, SIG_IGN); });
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, signal_number);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ReadFile(target) == expected) << ReadFile(target).size() << " bytes";
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
+  }
+}
+
+// A path that names one of the program's own descriptors is written through
+// that descriptor, whatever it is open on: no file named after the link's
+// text, no "No such file or directory" for a pipe.
+TEST_F(CliTest, DescriptorPathsWriteToTheOpenDescriptor) {
+  enum class Kind { Pipe, Socket, DeletedFile };
+  const struct {
+    const char* name;
+    Kind kind;
+    std::string output;
+  } cases[] = {
+      {"pipe, /dev/stdout", Kind::Pipe, "/dev/stdout"},
+      {"pipe, /proc/self/fd/1", Kind::Pipe, "/proc/self/fd/1"},
+      {"socket, /dev/fd/1", Kind::Socket, "/dev/fd/1"},
+      {"deleted file, /dev/stdout", Kind::DeletedFile, "/dev/stdout"},
+      {"deleted file, a link to /proc/self/fd/1", Kind::DeletedFile, "link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Entries()) fs::remove(dir_ / name);
+    if (c.output == "link") fs::create_symlink("/proc/self/fd/1", dir_ / "link");
+    int ends[2] = {-1, -1};  // what the program's stdout becomes, and where the test reads
+    if (c.kind == Kind::Pipe) {
+      ASSERT_EQ(::pipe(ends), 0);
+      std::swap(ends[0], ends[1]);
+    } else if (c.kind == Kind::Socket) {
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    } else {
+      ends[0] = ::open((dir_ / "stdout").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(ends[0], 0);
+      ASSERT_EQ(::unlink((dir_ / "stdout").c_str()), 0);
+      ends[1] = ::dup(ends[0]);
+    }
+    const int child_end = ends[0];
+    const pid_t pid = StartWith({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output",
+                                 c.output == "link" ? (dir_ / "link").string() : c.output},
+                                [child_end] { ::dup2(child_end, STDOUT_FILENO); });
+    ::close(ends[0]);
+    const BatchRun r = Finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string received(64, '\0');
+    const ssize_t n = c.kind == Kind::DeletedFile ? ::pread(ends[1], received.data(), received.size(), 0)
+                                                  : ::read(ends[1], received.data(), received.size());
+    ::close(ends[1]);
+    received.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    EXPECT_EQ(received, "1\n2\n3");
+    std::set<std::string> expected_entries;
+    if (c.output == "link") expected_entries.insert("link");
+    EXPECT_EQ(Entries(), expected_entries);
+  }
+}
+
+// Paths up to PATH_MAX - 1 bytes are written, new or replaced: the temporary
+// file's name never makes a longer path.
+TEST_F(CliTest, OutputPathsOfAlmostPathMaxBytes) {
+  // Folders of at most NAME_MAX bytes down to a folder of PATH_MAX - 3 bytes,
+  // and a one-byte name in it.
+  fs::path folder = dir_;
+  while (folder.string().size() < PATH_MAX - 3) {
+    const size_t left = PATH_MAX - 3 - folder.string().size() - 1;
+    folder /= std::string(std::min<size_t>(left, 200), 'd');
+    ASSERT_TRUE(fs::create_directory(folder));
+  }
+  const fs::path target = folder / "o";
+  ASSERT_EQ(target.string().size(), size_t{PATH_MAX - 1});
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "new file");
+    if (existing) WriteFile(target, "old");
+    const BatchRun r =
+        Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output", target.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(target), "1\n2\n3");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove(target);
+  }
+}
+
+// A write that fails part-way (past the file size limit, as on a full disk;
+// the limit's SIGXFSZ does not end the run): an atomic write keeps the old
+// file and leaves nothing behind, an in-place write says that the file now
+// holds an incomplete text.
+TEST_F(CliTest, AFailedWriteSaysWhatTheFileHolds) {
+  const rlim_t limit = 64 * 1024;
+  const struct {
+    const char* name;
+    bool hardLinked;
+  } cases[] = {{"replaced atomically", false}, {"hard-linked, written in place", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Entries()) fs::remove(dir_ / name);
+    const fs::path target = dir_ / "out.txt";
+    WriteFile(target, "old");
+    if (c.hardLinked) fs::create_hard_link(target, dir_ / "other.txt");
+    const pid_t pid = StartWith(
+        {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "100000", "--output", target.string()},
+        [limit] {
+          const rlimit fsize{limit, limit};
+          ::setrlimit(RLIMIT_FSIZE, &fsize);
+        });
+    const BatchRun r = Finish(pid);
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string reason = "plenwick-batch: cannot write '" + target.string() + "': " + std::strerror(EFBIG);
+    if (c.hardLinked) {
+      EXPECT_EQ(r.err, reason + " (the file now holds an incomplete text)\n");
+      EXPECT_EQ(fs::file_size(target), limit);
+      EXPECT_EQ(Entries(), (std::set<std::string>{"other.txt", "out.txt"}));
+    } else {
+      EXPECT_EQ(r.err, reason + "\n");
+      EXPECT_EQ(ReadFile(target), "old");
+      EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
+    }
+  }
+}
+
+// A signal that arrives while the temporary file is renamed over the target
+// (delivered by strace as the rename is entered) no longer reports a failure
+// for a file that was replaced: the run ends with 0 and the new text.
+TEST_F(CliTest, ASignalDuringTheRenameReportsWhatHappened) {
+  if (!HaveStrace()) GTEST_SKIP() << "needs strace";
+  const fs::path target = dir_ / "out.txt";
+  for (const char* signal_name : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    SCOPED_TRACE(signal_name);
+    WriteFile(target, "old");
+    const std::string inject = std::string("inject=rename,renameat,renameat2:signal=") + signal_name;
+    const pid_t pid = StartWith(
+        {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output", target.string()}, {},
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e", inject});
+    const BatchRun r = Finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(target), "1\n2\n3");
+    EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"});
+  }
+}
+
+// After the rename the folder is synced, so the new name outlives a power
+// cut: traced, an fsync of the target's folder follows the rename.
+TEST_F(CliTest, TheFolderIsSyncedAfterTheRename) {
+  if (!HaveStrace()) GTEST_SKIP() << "needs strace";
+  const fs::path target = dir_ / "out.txt";
+  const fs::path log = scratch_.path().parent_path() / (scratch_.path().filename().string() + ".trace");
+  std::string folder = "<";  // strace -y names a descriptor's file: fsync(3</tmp/...>)
+  folder.append(dir_.string()).append(">)");
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "new file");
+    if (existing) WriteFile(target, "old");
+    const pid_t pid =
+        StartWith({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output", target.string()},
+                  {}, {"strace", "-f", "-qq", "-y", "-o", log.string(), "-e", "trace=rename,renameat,renameat2,fsync"});
+    const BatchRun r = Finish(pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(target), "1\n2\n3");
+    std::istringstream trace(ReadFile(log));
+    fs::remove(log);
+    bool renamed = false;
+    bool synced_after = false;
+    for (std::string line; std::getline(trace, line);) {
+      if (line.find("rename") != std::string::npos && line.find("= 0") != std::string::npos) renamed = true;
+      const size_t call = line.find("fsync(");
+      if (renamed && call != std::string::npos && line.find(folder, call) != std::string::npos &&
+          line.find("= 0") != std::string::npos) {
+        synced_after = true;
+      }
+    }
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(synced_after);
+  }
 }
 
 TEST_F(CliTest, HelpAndVersion) {
