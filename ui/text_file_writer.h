@@ -1,17 +1,20 @@
 // The file-writing part of Save: a text, as UTF-8, into a file in a given
 // character set, every line break written as CR LF.
 //
-// How the path is written follows InspectOutputTarget (output_target.h): a
-// regular file through a temporary file that replaces it only once complete
-// (a failure leaves an existing file as it was; where only the folder is
-// read-only, the file is written in place), links followed and kept,
-// hard-linked files, devices and FIFOs written directly. An existing file keeps
-// its owner and mode.
+// The path is written by OutputFile (output_target.h), as the command line
+// writes it: a regular file through a temporary file that replaces it only
+// once complete (a failure leaves an existing file as it was), links followed
+// and kept, hard-linked files, devices and FIFOs written directly. Unlike the
+// command line, a writable file in a folder that takes no new file is written
+// in place, and a FIFO that nobody reads is refused at once instead of
+// waited for. An existing file keeps its owner and mode.
 //
 // Errors are sentences in the interface language that name the file and give
-// the system's reason or the character that the charset cannot hold, e.g.
+// the system's reason or the character that the charset cannot hold, and say
+// when a file written in place now holds an incomplete text, e.g.
 //   无法保存到文件“/tmp/x”：Permission denied。
 //   文件“a.txt”未保存：第 3 行的字符“€”（U+20AC）无法用系统的字符编码 GB2312 表示。
+//   写入文件“b.txt”时出错：No space left on device。文件现在只含有不完整的文本。
 #pragma once
 
 #include <QString>

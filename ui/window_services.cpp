@@ -1,10 +1,31 @@
 #include "ui/window_services.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace plenwick::ui {
 namespace {
+
+// Qt's file dialog adds the default suffix to any name without a dot, even
+// one that already exists ("/dev/full" became a new file "/dev/full.txt").
+// This one adds it only to a name that does not exist yet.
+class SaveFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QString suffix = defaultSuffix();
+    setDefaultSuffix(QString());
+    const QStringList typed = selectedFiles();
+    const bool exists = !typed.isEmpty() && (QFileInfo::exists(typed.first()) || QFileInfo(typed.first()).isSymLink());
+    if (!exists) setDefaultSuffix(suffix);
+    QFileDialog::accept();
+    // Still open (the replace question answered No): the next name typed
+    // gets the same treatment. Once accepted, selectedFiles() stays as chosen.
+    if (isVisible()) setDefaultSuffix(suffix);
+  }
+};
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
   switch (icon) {
@@ -31,7 +52,7 @@ bool QtWindowServices::AskYesNo(QWidget* owner, const QString& text, const QStri
 
 std::optional<QString> QtWindowServices::AskSaveFileName(QWidget* owner, const QString& initialName,
                                                          const QString& defaultSuffix, const QStringList& filters) {
-  QFileDialog dialog(owner);
+  SaveFileDialog dialog(owner);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);  // new names allowed

@@ -28,9 +28,11 @@ class WindowServices {
   virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
 
   // The modal save-file prompt, opened on `initialName` with the name
-  // filters in the order given. A name typed without an extension gets
-  // `defaultSuffix`; new names are allowed, and choosing an existing file
-  // asks before replacing it. The full path chosen, or nothing on cancel.
+  // filters in the order given. A new name typed without an extension gets
+  // `defaultSuffix`; a name that exists (a device, a file without an
+  // extension) is taken as typed. New names are allowed, and choosing an
+  // existing file asks before replacing it. The full path chosen, or nothing
+  // on cancel.
   virtual std::optional<QString> AskSaveFileName(QWidget* owner, const QString& initialName,
                                                  const QString& defaultSuffix, const QStringList& filters) = 0;
 };

@@ -22,14 +22,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "tests/ui/scripted_window_services.h"
@@ -48,6 +50,7 @@ const QString kSaved = QStringLiteral("文件保存成功！");
 const QString kSavedCaption = QStringLiteral("提醒！");
 const QString kExpectedErrorCaption = QStringLiteral("错误 ！");
 const QStringList kFilters = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")};
+const QString kIncomplete = QStringLiteral("文件现在只含有不完整的文本。");
 
 QByteArray ReadBytes(const QString& path) {
   QFile file(path);
@@ -95,6 +98,43 @@ class FileSizeLimit {
   rlimit m_saved{};
   void (*m_oldHandler)(int) = nullptr;
   bool m_ok = false;
+};
+
+// Opens a FIFO for reading, and drains it, if the test is still running
+// after 10 s: a save that waits for a reader then fails instead of hanging.
+class FifoWatchdog {
+ public:
+  explicit FifoWatchdog(std::string fifo)
+      : m_thread([this, fifo = std::move(fifo)] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_done.wait_for(lock, std::chrono::seconds(10), [this] { return m_finished; })) return;
+          m_fired = true;
+          const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+          if (fd < 0) return;
+          fcntl(fd, F_SETFL, 0);
+          char buffer[4096];
+          while (read(fd, buffer, sizeof buffer) > 0) {
+          }
+          close(fd);
+        }) {}
+  ~FifoWatchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_finished = true;
+    }
+    m_done.notify_all();
+    m_thread.join();
+  }
+  FifoWatchdog(const FifoWatchdog&) = delete;
+  FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+  [[nodiscard]] bool fired() const { return m_fired; }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_finished = false;
+  std::atomic<bool> m_fired = false;
+  std::thread m_thread;
 };
 
 // A locale of the given character set, compiled into a temporary folder
@@ -427,7 +467,7 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QString path = Path("out.txt");  // the name answered to the prompt
     QString written = path;          // where the text must arrive
     std::string received;
-    std::thread reader;
+    int reader = -1;
     if (kind == "symlink") {
       WriteBytes(Path("real.txt"), "old");
       QCOMPARE(symlink("real.txt", QFile::encodeName(path).constData()), 0);
@@ -438,14 +478,10 @@ class SaveTest : public QObject, protected WindowFixture<> {
       written = Path("other.txt");
     } else if (kind == "FIFO") {
       QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-      // A second name, so a reader still waiting after the save (its FIFO
-      // replaced by a file) can be released instead of hanging.
-      QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(Path("kept")).constData()), 0);
-      const std::string kept = QFile::encodeName(Path("kept")).toStdString();
-      reader = std::thread([kept, &received] {
-        std::ifstream in(kept, std::ios::binary);
-        received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      });
+      // A reader is there before the save (the window does not wait for
+      // one); the text fits in the FIFO's buffer and is read afterwards.
+      reader = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+      QVERIFY(reader >= 0);
       written.clear();
     } else if (kind == "owner and mode") {
       WriteBytes(path, "old");
@@ -469,11 +505,10 @@ class SaveTest : public QObject, protected WindowFixture<> {
       if (kind == "writable file, read-only folder") user = std::make_unique<AsUnprivilegedUser>();
       Save();
     }
-    if (reader.joinable()) {
-      if (const int release = open(QFile::encodeName(Path("kept")).constData(), O_WRONLY | O_NONBLOCK); release >= 0) {
-        close(release);
-      }
-      reader.join();
+    if (reader >= 0) {
+      char buffer[4096];
+      for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+      close(reader);
     }
     chmod(QFile::encodeName(Path("ro")).constData(), 0755);  // so the folder can be removed
 
@@ -494,6 +529,101 @@ class SaveTest : public QObject, protected WindowFixture<> {
       if (root) QCOMPARE(st.st_uid, AsUnprivilegedUser::kNobody);
     }
     if (kind == "writable file, read-only folder") QCOMPARE(Snapshot(Path("ro")).keys(), QStringList{"out.txt"});
+  }
+
+  // A FIFO that nobody reads: the save does not wait for a reader (the
+  // window would hang until one came), says so and keeps the result.
+  void fifoWithoutReader() {
+    const QString path = Path("pipe");
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    Generate("x{n}", "1", "3");
+    services->AnswerSaveWith(path);
+    bool waited = false;
+    {
+      const FifoWatchdog watchdog(QFile::encodeName(path).toStdString());
+      Save();
+      waited = watchdog.fired();
+    }
+    QVERIFY2(!waited, "the save waited for a reader");
+    VerifyOneError(path, QStringLiteral("没有程序在读取这个管道"));
+    QVERIFY(QFileInfo(path).isFile() == false);
+    struct stat st {};
+    QCOMPARE(lstat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QVERIFY(dlg->HasUnsavedResult());
+  }
+
+  // Long names and paths, replacing an existing file: a name of NAME_MAX
+  // bytes and a path of PATH_MAX - 1 bytes leave no room for a temporary
+  // name made from the target's.
+  void longNames_data() {
+    QTest::addColumn<bool>("wholePath");  // false: a name of NAME_MAX bytes in the test's folder
+    QTest::newRow("name of NAME_MAX bytes") << false;
+    QTest::newRow("path of PATH_MAX - 1 bytes") << true;
+  }
+  void longNames() {
+    QFETCH(bool, wholePath);
+    QString folder = dir->path();
+    QString path = Path(QString(NAME_MAX, u'n'));
+    if (wholePath) {
+      while (folder.size() < PATH_MAX - 3) {
+        folder += u'/' + QString(std::min<qsizetype>(PATH_MAX - 3 - folder.size() - 1, 200), u'd');
+        QVERIFY(QDir().mkdir(folder));
+      }
+      path = folder + QStringLiteral("/o");
+      QCOMPARE(QFile::encodeName(path).size(), PATH_MAX - 1);
+    }
+    WriteBytes(path, "old");
+    Generate("x{n}", "1", "3");
+    services->AnswerSaveWith(path);
+    Save();
+
+    QCOMPARE(services->prompts.size(), size_t{1});
+    QCOMPARE(services->prompts[0].text, kSaved);
+    QCOMPARE(ReadBytes(path), QByteArray("x1\r\nx2\r\nx3"));
+    QCOMPARE(Snapshot(folder).size(), qsizetype{1});
+  }
+
+  // A file written in place (a hard-linked file, or a writable file in a
+  // folder the user may not write) that fails part-way has already been cut
+  // short: the message says that it now holds an incomplete text.
+  void inPlaceFailure_data() {
+    QTest::addColumn<bool>("readOnlyFolder");  // false: a hard link
+    QTest::newRow("hard-linked file") << false;
+    QTest::newRow("writable file, read-only folder") << true;
+  }
+  void inPlaceFailure() {
+    QFETCH(bool, readOnlyFolder);
+    QString path = Path("out.txt");
+    if (readOnlyFolder) {
+      QVERIFY(QDir(dir->path()).mkdir("ro"));
+      path = Path("ro/out.txt");
+      WriteBytes(path, "old");
+      QCOMPARE(chmod(QFile::encodeName(path).constData(), 0666), 0);
+      QCOMPARE(chmod(QFile::encodeName(Path("ro")).constData(), 0555), 0);
+      QCOMPARE(chmod(QFile::encodeName(dir->path()).constData(), 0755), 0);
+    } else {
+      WriteBytes(path, "old");
+      QCOMPARE(link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+    }
+    Generate("line {n}", "1", "200000");  // about 2.6 MB
+    services->AnswerSaveWith(path);
+    const rlim_t limit = 256 * 1024;
+    {
+      const std::unique_ptr<AsUnprivilegedUser> user =
+          readOnlyFolder ? std::make_unique<AsUnprivilegedUser>() : nullptr;
+      FileSizeLimit sizeLimit(limit);
+      QVERIFY(sizeLimit.ok());
+      Save();
+    }
+    chmod(QFile::encodeName(Path("ro")).constData(), 0755);  // so the folder can be removed
+
+    VerifyOneError(path, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    const QString text = services->prompts[0].text;
+    QVERIFY2(text.endsWith(kIncomplete), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("未保存")), qPrintable(text));
+    QCOMPARE(QFileInfo(path).size(), qint64(limit));
+    QVERIFY(dlg->HasUnsavedResult());
   }
 
   // After the prompt: the form is written back on cancel and on success but
@@ -627,6 +757,66 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QCOMPARE(seen.savedTitle, kSavedCaption);
     QCOMPARE(seen.savedIcon, QMessageBox::NoIcon);
     QVERIFY(!dlg->HasUnsavedResult());
+  }
+
+  // Qt's own file dialog with a name that already exists without an
+  // extension: it is taken as typed, never given ".txt"; after the replace
+  // question a device is written, and its failure reported, as the command
+  // line does.
+  void realDialogTakesExistingNamesAsTyped_data() {
+    QTest::addColumn<QString>("typed");     // in the test's folder unless absolute; typed as a full path
+    QTest::addColumn<QString>("message");   // the box shown after the save, or a part of it
+    QTest::addColumn<QByteArray>("saved");  // what the named file holds afterwards ("": not read)
+    QTest::newRow("a file without an extension") << "notes" << kSaved << QByteArray("x1\r\nx2");
+    QTest::newRow("/dev/full") << "/dev/full" << qt_error_string(ENOSPC).remove(u'.') << QByteArray();
+  }
+  void realDialogTakesExistingNamesAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, saved);
+    if (!QFileInfo::exists("/dev/full") && typed == "/dev/full") QSKIP("no /dev/full");
+    const QString path = QDir::isAbsolutePath(typed) ? typed : Path(typed);
+    if (!QDir::isAbsolutePath(typed)) WriteBytes(path, "old\r\n");
+    const bool suffixedExisted = QFileInfo::exists(path + ".txt");
+    QtWindowServices real;
+    dlg = std::make_unique<CPlenwickDlg>(real);
+    QVERIFY(ShowActive(dlg.get()));
+    Generate("x{n}", "1", "2");
+
+    const QString workingDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    QString replaceText, shownText;
+    bool active = false;
+    OnNextModal<QFileDialog>(nullptr, [&](QFileDialog* fileDialog) {
+      auto* nameEdit = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!nameEdit) {
+        fileDialog->reject();
+        return;
+      }
+      OnNextModal<QMessageBox>(fileDialog, [&](QMessageBox* replace) {
+        replaceText = replace->text();
+        // Then the box that reports the save.
+        OnNextModal<QMessageBox>(replace, [&](QMessageBox* shown) {
+          shownText = shown->text();
+          Press(shown, QMessageBox::Ok);
+        });
+        Press(replace, QMessageBox::Yes);
+      });
+      active = QTest::qWaitForWindowActive(fileDialog);
+      nameEdit->setFocus();
+      nameEdit->setText(path);
+      QTest::keyClick(nameEdit, Qt::Key_Return);
+    });
+    Save();
+    QDir::setCurrent(workingDir);
+    const bool suffixedMade = !suffixedExisted && QFileInfo::exists(path + ".txt");
+    if (suffixedMade) QFile::remove(path + ".txt");
+
+    QVERIFY(active);
+    QVERIFY2(!suffixedMade, qPrintable(path + ".txt was made"));
+    QVERIFY2(replaceText.contains(QFileInfo(path).fileName()), qPrintable(replaceText));
+    QVERIFY2(shownText.contains(message), qPrintable(shownText + " / " + message));
+    if (!saved.isEmpty()) QCOMPARE(ReadBytes(path), saved);
   }
 };
 

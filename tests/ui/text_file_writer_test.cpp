@@ -113,5 +113,22 @@ TEST(TextFileWriterTest, FollowsLinksAndKeepsTheMode) {
   EXPECT_FALSE(WriteTextFile("/dev/null", "discarded", "UTF-8"));
 }
 
+// A hard-linked file is written in place: a refusal part-way has already cut
+// it short, and the sentence says so instead of "not saved".
+TEST(TextFileWriterTest, AnInPlaceRefusalSaysTheFileIsIncomplete) {
+  const testing::ScratchDir dir("plenwick-writer");
+  const fs::path path = dir.path() / "out.txt";
+  WriteFile(path, "old text");
+  fs::create_hard_link(path, dir.path() / "other.txt");
+  const std::optional<QString> message = WriteTextFile(Path(path), "a\n€", "ISO-8859-1");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->toStdString(),
+            QStringLiteral("文件“%1”没有写完：第 2 行的字符“€”（U+20AC）无法用系统的字符编码 ISO-8859-1 表示。"
+                           "文件现在只含有不完整的文本。")
+                .arg(Path(path))
+                .toStdString());
+  EXPECT_EQ(ReadFile(dir.path() / "other.txt"), "a\r\n");
+}
+
 }  // namespace
 }  // namespace plenwick::ui
