@@ -23,50 +23,17 @@ bool IsUtf8Name(std::string name) {
   return name == "UTF8";
 }
 
-// Collects normalised UTF-8 and hands it on in pieces that end on a character
-// boundary, keeping count of the lines passed.
-class Normaliser {
- public:
-  explicit Normaliser(std::string_view text) : text_(text) {}
-
-  // Fills `out` with the next piece; false at the end or on malformed input.
-  bool Next(std::string* out, EncodeResult* error) {
-    out->clear();
-    while (pos_ < text_.size() && out->size() < kChunk) {
-      const char c = text_[pos_];
-      if (c == '\r' || c == '\n') {
-        out->append("\r\n");
-        ++line_;
-        pos_ += (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ? 2 : 1;
-        continue;
-      }
-      // Copy the run up to the next line break in one go, checking it is UTF-8.
-      size_t end = pos_;
-      const size_t limit = std::min(text_.size(), pos_ + kChunk);
-      while (end < limit && text_[end] != '\r' && text_[end] != '\n') {
-        char32_t cp;
-        const size_t n = DecodeUtf8(text_.substr(end), &cp);
-        if (n == 0) {
-          error->status = EncodeResult::Status::InvalidInput;
-          error->character = 0xFFFD;
-          error->line = line_;
-          return false;
-        }
-        end += n;
-      }
-      out->append(text_.substr(pos_, end - pos_));
-      pos_ = end;
-    }
-    return !out->empty();
+// Whether `bytes`, which DecodeUtf8 refuses, are the start of a well-formed
+// sequence that was cut off, rather than malformed.
+bool CutOff(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes.front());
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || bytes.size() >= length) return false;
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
   }
-
-  uint64_t line() const { return line_; }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0;
-  uint64_t line_ = 1;
-};
+  return true;
+}
 
 // Line and character of the unconvertible sequence at `offset` of `piece`,
 // whose first line is `first_line`.
@@ -92,61 +59,142 @@ std::string LocaleCharset() {
   return name;
 }
 
-EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, const ByteSink& sink) {
-  EncodeResult result;
-  Normaliser normaliser(utf8);
-  std::string piece;
-  piece.reserve(kChunk + 8);
+struct FileEncoder::Converter {
+  IconvHandle cd;
+  std::vector<char> out;
+};
 
-  if (IsUtf8Name(charset)) {
-    while (normaliser.Next(&piece, &result)) {
-      if (!sink(piece)) {
-        result.status = EncodeResult::Status::SinkFailed;
-        break;
-      }
-    }
-    return result;
-  }
-
+FileEncoder::FileEncoder(const std::string& charset, ByteSink sink) : sink_(std::move(sink)) {
+  piece_.reserve(kChunk + 8);
+  if (IsUtf8Name(charset)) return;
   const iconv_t opened = iconv_open(charset.c_str(), "UTF-8");
   if (opened == reinterpret_cast<iconv_t>(-1)) {
-    result.status = EncodeResult::Status::UnknownCharset;
-    return result;
+    result_.status = EncodeResult::Status::UnknownCharset;
+    return;
   }
-  const IconvHandle cd(opened);
-  std::vector<char> out(kChunk * 4 + 64);
-  for (uint64_t first_line = 1; result.ok();) {
-    first_line = normaliser.line();
-    if (!normaliser.Next(&piece, &result)) break;
-    char* in = piece.data();
-    size_t in_left = piece.size();
+  converter_ = std::make_unique<Converter>(Converter{IconvHandle(opened), std::vector<char>(kChunk * 4 + 64)});
+}
+
+FileEncoder::~FileEncoder() = default;
+
+void FileEncoder::Invalid() {
+  result_.status = EncodeResult::Status::InvalidInput;
+  result_.character = 0xFFFD;
+  result_.line = line_;
+}
+
+bool FileEncoder::Feed(std::string_view text) {
+  if (!result_.ok()) return false;
+  // First the rest of a character that the last piece cut off.
+  while (partialSize_ > 0 && !text.empty()) {
+    partial_[partialSize_++] = text.front();
+    text.remove_prefix(1);
+    const std::string_view held(partial_, partialSize_);
+    char32_t cp;
+    if (DecodeUtf8(held, &cp) == held.size()) {
+      Append(held);
+      partialSize_ = 0;
+    } else if (!CutOff(held)) {
+      Invalid();
+      return false;
+    }
+  }
+  size_t run = 0;  // the start of the bytes not yet appended
+  size_t pos = 0;
+  while (pos < text.size() && result_.ok()) {
+    const char c = text[pos];
+    if (c == '\r' || c == '\n') {
+      Append(text.substr(run, pos - run));
+      if (c == '\r' || !pendingCr_) {
+        ++line_;
+        Append("\r\n");
+      }
+      pendingCr_ = c == '\r';
+      run = ++pos;
+      continue;
+    }
+    pendingCr_ = false;
+    if (static_cast<unsigned char>(c) < 0x80) {
+      ++pos;
+    } else {
+      char32_t cp;
+      const size_t n = DecodeUtf8(text.substr(pos), &cp);
+      if (n == 0) {
+        if (!CutOff(text.substr(pos))) {
+          Invalid();
+          return false;
+        }
+        Append(text.substr(run, pos - run));
+        partialSize_ = text.size() - pos;
+        text.copy(partial_, partialSize_, pos);
+        return result_.ok();
+      }
+      pos += n;
+    }
+    if (pos - run >= kChunk) {
+      Append(text.substr(run, pos - run));
+      run = pos;
+    }
+  }
+  if (result_.ok()) Append(text.substr(run));
+  return result_.ok();
+}
+
+void FileEncoder::Append(std::string_view bytes) {
+  if (!result_.ok()) return;
+  piece_.append(bytes);
+  if (piece_.size() >= kChunk) Flush();
+}
+
+void FileEncoder::Flush() {
+  if (!result_.ok() || piece_.empty()) return;
+  if (!converter_) {
+    if (!sink_(piece_)) result_.status = EncodeResult::Status::SinkFailed;
+  } else {
+    std::vector<char>& out = converter_->out;
+    char* in = piece_.data();
+    size_t in_left = piece_.size();
     while (in_left > 0) {
       char* dst = out.data();
       size_t out_left = out.size();
-      const size_t rc = iconv(cd.get(), &in, &in_left, &dst, &out_left);
+      const size_t rc = iconv(converter_->cd.get(), &in, &in_left, &dst, &out_left);
       const int err = errno;
-      if (dst != out.data() && !sink(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
-        result.status = EncodeResult::Status::SinkFailed;
+      if (dst != out.data() && !sink_(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
+        result_.status = EncodeResult::Status::SinkFailed;
         break;
       }
       if (rc == static_cast<size_t>(-1) && err != E2BIG) {
         // EILSEQ: not representable. EINVAL cannot happen: pieces end on character boundaries.
-        result.status = EncodeResult::Status::Unrepresentable;
-        Locate(piece, static_cast<size_t>(in - piece.data()), first_line, &result);
+        result_.status = EncodeResult::Status::Unrepresentable;
+        Locate(piece_, static_cast<size_t>(in - piece_.data()), pieceFirstLine_, &result_);
         break;
       }
     }
   }
-  if (result.ok()) {
+  piece_.clear();
+  pieceFirstLine_ = line_;
+}
+
+EncodeResult FileEncoder::Finish() {
+  if (result_.ok() && partialSize_ > 0) Invalid();
+  Flush();
+  if (result_.ok() && converter_) {
     // Flush any shift state of stateful encodings.
+    std::vector<char>& out = converter_->out;
     char* dst = out.data();
     size_t out_left = out.size();
-    iconv(cd.get(), nullptr, nullptr, &dst, &out_left);
-    if (dst != out.data() && !sink(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
-      result.status = EncodeResult::Status::SinkFailed;
+    iconv(converter_->cd.get(), nullptr, nullptr, &dst, &out_left);
+    if (dst != out.data() && !sink_(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
+      result_.status = EncodeResult::Status::SinkFailed;
     }
   }
-  return result;
+  return result_;
+}
+
+EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, const ByteSink& sink) {
+  FileEncoder encoder(charset, sink);
+  encoder.Feed(utf8);
+  return encoder.Finish();
 }
 
 }  // namespace plenwick

@@ -1,7 +1,8 @@
 // The Save command: the result pane's text, as it stands, into a text file
 // in the character set of the user's locale.
+#include <functional>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "textfile/text_encoding.h"
 #include "ui/busy_cursor.h"
@@ -30,10 +31,11 @@ void CPlenwickDlg::OnSave() {
   std::optional<QString> failure;
   {
     const BusyCursor busy;
-    // Straight from the editor's own buffer: a large result is not copied
-    // unless display breaks have to be left out.
-    std::string scratch;
-    failure = WriteTextFile(*path, m_richResult->Utf8(scratch), LocaleCharset());
+    // Straight from the editor's own buffer, display breaks left out piece
+    // by piece: the result is never copied.
+    failure = WriteTextFile(
+        *path, [this](const std::function<bool(std::string_view)>& piece) { m_richResult->ForEachUtf8Piece(piece); },
+        LocaleCharset());
   }
   if (failure) {
     m_services.ShowMessage(this, *failure, kErrorCaption, MessageIcon::Exclamation);

@@ -99,7 +99,7 @@ class FileSizeSignalIgnored {
 
 }  // namespace
 
-std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8, const std::string& charset) {
+std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text, const std::string& charset) {
   const QString name = QDir::toNativeSeparators(path);
   const std::string encoded = QFile::encodeName(path).toStdString();
   const FileSizeSignalIgnored sizeLimit;
@@ -114,11 +114,13 @@ std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8,
   }
   OutputFile& file = std::get<OutputFile>(opened);
   int writeError = 0;
-  const EncodeResult result = EncodeForFile(utf8, charset, [&](std::string_view chunk) {
+  FileEncoder encoder(charset, [&](std::string_view chunk) {
     if (WriteAll(file.fd(), chunk)) return true;
     writeError = errno;
     return false;
   });
+  text([&encoder](std::string_view piece) { return encoder.Feed(piece); });
+  const EncodeResult result = encoder.Finish();
   if (!result.ok()) {
     const FileError error = file.WriteFailed(writeError);
     if (result.status == EncodeResult::Status::SinkFailed) return WriteErrorText(name, error);
@@ -127,6 +129,11 @@ std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8,
   const std::variant<std::monostate, FileError> committed = file.Commit();
   if (const auto* error = std::get_if<FileError>(&committed)) return WriteErrorText(name, *error);
   return std::nullopt;
+}
+
+std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8, const std::string& charset) {
+  return WriteTextFile(
+      path, [utf8](const std::function<bool(std::string_view)>& piece) { piece(utf8); }, charset);
 }
 
 }  // namespace plenwick::ui

@@ -19,15 +19,23 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace plenwick::ui {
 
-// Writes `utf8` to `path` encoded in `charset` (an iconv name). Returns the
-// sentence that tells the user what failed, or nothing when the file is in
-// place.
+// A text handed over in pieces of UTF-8: calls `piece` with each in turn
+// and stops when it returns false (the pieces may split a character).
+using Utf8Pieces = std::function<void(const std::function<bool(std::string_view)>& piece)>;
+
+// Writes the text to `path` encoded in `charset` (an iconv name), piece by
+// piece as it comes. Returns the sentence that tells the user what failed,
+// or nothing when the file is in place.
+[[nodiscard]] std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text,
+                                                   const std::string& charset);
+// The same for a text in one piece.
 [[nodiscard]] std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8,
                                                    const std::string& charset);
 

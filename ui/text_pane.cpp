@@ -53,12 +53,19 @@ std::u16string TextPane::Text() const {
   return *std::move(text);
 }
 
-std::string_view TextPane::Utf8(std::string& scratch) const {
+void TextPane::ForEachUtf8Piece(const std::function<bool(std::string_view)>& piece) const {
   const std::string_view text = Buffer();
-  if (!m_editor->m_bHasBreaks) return text;
-  scratch.assign(text);
-  RemoveDisplayBreaks(scratch);
-  return scratch;
+  if (!m_editor->m_bHasBreaks) {
+    piece(text);
+    return;
+  }
+  size_t start = 0;
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    if (!IsDisplayBreak(text[at], at > 0 ? text[at - 1] : 0)) continue;
+    if (!piece(text.substr(start, at - start))) return;
+    start = at + 1;
+  }
+  piece(text.substr(start));
 }
 
 void TextPane::BeginReplace(uint64_t utf8Bytes) {

@@ -58,6 +58,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,10 +84,11 @@ class TextPane : public QWidget {
 
   // The whole text, line breaks as CR LF.
   [[nodiscard]] std::u16string Text() const;
-  // The whole text as UTF-8 (line breaks as typed or set): a view of the
-  // editor's buffer, or, when display breaks had to be left out, of
-  // `scratch`. Valid until the text next changes.
-  [[nodiscard]] std::string_view Utf8(std::string& scratch) const;
+  // The whole text as UTF-8 (line breaks as typed or set), handed to
+  // `piece` in views of the editor's buffer between display breaks, without
+  // a copy; stops when `piece` returns false. Views are valid during the
+  // call.
+  void ForEachUtf8Piece(const std::function<bool(std::string_view)>& piece) const;
   // Replaces the whole text. Not undoable (like setting a field's text); the
   // caret goes to the start. Counts as a change until MarkSynced(). False,
   // with the pane left empty, when the editor could not hold the text.

@@ -1,10 +1,10 @@
 // Times the Save command through the real main window on a generated result
 // and reports the memory the save needs beyond what the shown result holds:
-//   save_benchmark [items, default 10000000] [folder, default /tmp]
-// The file is saved three times: new, over itself, and after a hand edit at
-// the top of the result; in the locale's character set (run under LC_ALL=...
-// to choose it). Runs under the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise.
+//   save_benchmark [items, default 10000000] [folder, default /tmp] [one-line]
+// With "one-line" the items are joined by ", " into one line, which the pane
+// shows with display breaks that the save leaves out. The file is saved three times: new, over itself, and after a hand
+// edit at the top of the result; in the locale's character set (run under LC_ALL=... to choose it). Runs under the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <cstdio>
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString items = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10000000");
   const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+  const bool oneLine = argc > 3 && std::string(argv[3]) == "one-line";
   const QString path = QDir(folder).filePath(QStringLiteral("plenwick-save-benchmark.txt"));
   QFile::remove(path);
 
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_VARIABLE"), "{n}");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_START"), "1");
   QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_END"), items);
+  if (oneLine) {
+    QTest::mouseClick(dlg.findChild<QRadioButton*>("IDC_SEP_CUSTOM"), Qt::LeftButton);
+    QTest::keyClicks(dlg.findChild<QLineEdit*>("IDC_SEPARATOR"), ", ");
+  }
   QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_GENERATE"), Qt::LeftButton);
   QCoreApplication::processEvents();
   const long lines = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);

@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace plenwick {
 namespace {
@@ -135,6 +137,53 @@ TEST(TextEncodingTest, FindsTheLineOfMalformedInput) {
     EXPECT_EQ(r.status, EncodeResult::Status::InvalidInput);
     EXPECT_EQ(r.line, 4u);
     EXPECT_EQ(r.character, 0xFFFDu);
+  }
+}
+
+// The text fed in pieces gives what the whole text gives, wherever it is
+// split: between CR and LF, inside a character, one byte at a time; a
+// character cut off at the very end is invalid input.
+TEST(TextEncodingTest, PiecesSplitAnywhereEncodeAsTheWhole) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string charset;
+  } cases[] = {
+      {"CR LF, lone CR and LF", "a\r\nb\rc\nd\r\r\n\n", "UTF-8"},
+      {"two-, three- and four-byte characters", "é编号\U0001F600\r\n完", "UTF-8"},
+      {"converted", "编号1\r\n完\n", "GB18030"},
+      {"a character the set cannot hold, line 3", "a\r\nb\r€", "ISO-8859-1"},
+      {"malformed in the middle, line 2", "ok\r\n\xE7\xBC", "UTF-8"},
+      {"an overlong form", "x\xC0\xAF", "UTF-8"},
+  };
+  const auto encode = [](const std::vector<std::string_view>& pieces, const std::string& charset, std::string* out) {
+    FileEncoder encoder(charset, [out](std::string_view chunk) {
+      out->append(chunk);
+      return true;
+    });
+    for (const std::string_view piece : pieces) encoder.Feed(piece);
+    return encoder.Finish();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole;
+    const EncodeResult expected = Encode(c.text, c.charset, &whole);
+    const std::string_view text = c.text;
+    std::vector<std::vector<std::string_view>> splits;
+    for (size_t at = 0; at <= text.size(); ++at) splits.push_back({text.substr(0, at), text.substr(at)});
+    splits.emplace_back();
+    for (size_t at = 0; at < text.size(); ++at) splits.back().push_back(text.substr(at, 1));
+    for (const auto& pieces : splits) {
+      SCOPED_TRACE(pieces.size() == 2 ? "split at " + std::to_string(pieces[0].size()) : "byte by byte");
+      std::string out;
+      const EncodeResult r = encode(pieces, c.charset, &out);
+      EXPECT_EQ(r.status, expected.status);
+      EXPECT_EQ(r.line, expected.line);
+      EXPECT_EQ(r.character, expected.character);
+      if (expected.ok()) {
+        EXPECT_EQ(out, whole);
+      }
+    }
   }
 }
 
