@@ -4,13 +4,21 @@
 #include "ui/text_file_writer.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 
@@ -128,6 +136,82 @@ TEST(TextFileWriterTest, AnInPlaceRefusalSaysTheFileIsIncomplete) {
                 .arg(Path(path))
                 .toStdString());
   EXPECT_EQ(ReadFile(dir.path() / "other.txt"), "a\r\n");
+}
+
+// The system calls of one save, made in a child process that strace follows
+// from its start; empty when strace cannot follow it.
+std::string TracedSave(const fs::path& path, const fs::path& log) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::raise(SIGSTOP);  // until strace follows
+    ::_exit(WriteTextFile(Path(path), "x1\nx2", "UTF-8") ? 1 : 0);
+  }
+  ::waitpid(child, nullptr, WUNTRACED);
+  const std::string pid = std::to_string(child);
+  std::vector<std::string> args = {
+      "strace", "-qq", "-y", "-e", "trace=renameat,renameat2,rename,fsync,fdatasync", "-o", log.string(), "-p", pid};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t tracer = -1;
+  const bool started = ::posix_spawnp(&tracer, "strace", nullptr, nullptr, argv.data(), environ) == 0;
+  // Followed once the child's TracerPid is set.
+  for (int i = 0; started && i < 5000; ++i) {
+    const std::string status = testing::ReadFile("/proc/" + pid + "/status");
+    const size_t at = status.find("TracerPid:");
+    if (at != std::string::npos && std::atoi(status.c_str() + at + 10) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(child, SIGCONT);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (started) ::waitpid(tracer, nullptr, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+  return started ? testing::ReadFile(log) : std::string();
+}
+
+// What reaches the disk before Save says it is done: a replaced file's
+// folder is synced after the rename (or the new name can vanish in a power
+// cut), a file written in place is synced itself.
+TEST(TextFileWriterTest, SyncsWhatItChanged) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  const testing::ScratchDir dir("plenwick-writer");
+  const fs::path path = dir.path() / "out.txt";
+  const struct {
+    const char* name;
+    bool hardLinked;
+  } cases[] = {{"replaced, new name synced in its folder", false}, {"hard-linked, written in place", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, "old");
+    if (c.hardLinked) fs::create_hard_link(path, dir.path() / "other.txt");
+    const std::string trace = TracedSave(path, dir.path().string() + ".trace");
+    fs::remove(dir.path().string() + ".trace");
+    ASSERT_FALSE(trace.empty()) << "strace could not follow the save";
+    EXPECT_EQ(ReadFile(path), "x1\r\nx2");
+    // strace -y names each descriptor's file: fsync(3</tmp/...>).
+    std::string folder = "<";
+    folder.append(dir.path().string()).append(">)");
+    std::string file = "<";
+    file.append(path.string()).append(">)");
+    bool renamed = false, folderSynced = false, fileSynced = false;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      const bool ok = line.find(" = 0") != std::string::npos;
+      if (line.rfind("rename", 0) == 0 && ok) renamed = true;
+      const bool sync = line.rfind("fsync(", 0) == 0 || line.rfind("fdatasync(", 0) == 0;
+      if (sync && ok && renamed && line.find(folder) != std::string::npos) folderSynced = true;
+      if (sync && ok && line.find(file) != std::string::npos) fileSynced = true;
+    }
+    if (c.hardLinked) {
+      EXPECT_FALSE(renamed);
+      EXPECT_TRUE(fileSynced) << trace;
+    } else {
+      EXPECT_TRUE(renamed) << trace;
+      EXPECT_TRUE(folderSynced) << trace;
+    }
+    fs::remove(dir.path() / "other.txt");
+  }
 }
 
 }  // namespace
