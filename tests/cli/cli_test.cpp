@@ -411,6 +411,14 @@ std::string Numbers(int last) {
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
+// For a run under strace: LeakSanitizer cannot work under a tracer, so a
+// sanitized build leaves leak checks to the untraced runs.
+void NoLeakCheckUnderTracer() {
+  if (const char* options = std::getenv("ASAN_OPTIONS")) {
+    ::setenv("ASAN_OPTIONS", (std::string(options) + ":detect_leaks=0").c_str(), 1);
+  }
+}
+
 // A signal the caller ignores (nohup, trap '' INT) stays ignored: signalled
 // again and again while it writes, the run still finishes and keeps its
 // result.
@@ -560,9 +568,10 @@ TEST_F(CliTest, ASignalDuringTheRenameReportsWhatHappened) {
     SCOPED_TRACE(signal_name);
     WriteFile(target, "old");
     const std::string inject = std::string("inject=rename,renameat,renameat2:signal=") + signal_name;
-    const pid_t pid = StartWith(
-        {"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output", target.string()}, {},
-        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e", inject});
+    const pid_t pid =
+        StartWith({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output", target.string()},
+                  NoLeakCheckUnderTracer,
+                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e", inject});
     const BatchRun r = Finish(pid);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(target), "1\n2\n3");
@@ -583,7 +592,8 @@ TEST_F(CliTest, TheFolderIsSyncedAfterTheRename) {
     if (existing) WriteFile(target, "old");
     const pid_t pid =
         StartWith({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "3", "--output", target.string()},
-                  {}, {"strace", "-f", "-qq", "-y", "-o", log.string(), "-e", "trace=rename,renameat,renameat2,fsync"});
+                  NoLeakCheckUnderTracer,
+                  {"strace", "-f", "-qq", "-y", "-o", log.string(), "-e", "trace=rename,renameat,renameat2,fsync"});
     const BatchRun r = Finish(pid);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(target), "1\n2\n3");
