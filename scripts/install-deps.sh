@@ -24,6 +24,8 @@ run_set=(
 test_set=(
   # test frameworks; git lists the sources for the layout check
   googletest libgtest-dev libgmock-dev git clang-format
+  # system calls traced by the file-writing tests (the folder sync, a signal at the rename)
+  strace
   # locale sources and charmaps, for the save test's GB2312 locale
   locales
   # desktop tests: a virtual X server, key presses, a window manager, a
