@@ -33,9 +33,11 @@
 //   r.startText = u"1"; r.endText = u"3"; r.kind = ValueKind::Digits;
 //   GenerateBatch(r).result == u"No.1\r\nNo.2\r\nNo.3"
 //
-// The same generation is offered as a stream (StreamBatch, StreamBatchUtf8)
-// that hands the output to a sink in chunks, in constant memory, and its exact
-// length can be known before anything is built (ResultLength).
+// The form is read into a Request of one variable (generate.h) and handed to
+// the one generator; the same generation is offered as a stream (StreamBatch,
+// StreamBatchUtf8) that hands the output to a sink in chunks, in constant
+// memory, and its exact length can be known before anything is built
+// (ResultLength).
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/generate.h"
 #include "core/sequence.h"
 
 namespace plenwick {
@@ -119,9 +122,6 @@ using LengthsFit = std::function<bool(uint64_t units, uint64_t utf8Bytes)>;
 // templateUtf8 is used in place, not copied. A sink returns false to stop
 // early; the stream then returns with the Done status it had reached. On
 // refusal nothing is handed to the sink.
-using Utf16Sink = std::function<bool(std::u16string_view chunk)>;
-using Utf8Sink = std::function<bool(std::string_view chunk)>;
-
 [[nodiscard]] GenerationOutcome StreamBatch(const GenerationRequest& request, const Utf16Sink& sink);
 // UTF-8 output. Unpaired surrogates in the request's texts become U+FFFD.
 [[nodiscard]] GenerationOutcome StreamBatchUtf8(const GenerationRequest& request, const Utf8Sink& sink);

@@ -123,6 +123,7 @@ TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
        Request(u"{a}{b}", {Variable::List(u"{a}", List({u"{b}"})), Variable::Numbers(u"{b}", 1, 1)}), "{b}1"},
       {"every occurrence", Request(u"{n}.{n}/{n}", {N(8, 11)}), "8.8/8 9.9/9 10.10/10 11.11/11"},
       {"absent name leaves the template", Request(u"plain", {N(1, 3)}), "plain plain plain"},
+      {"an empty name occurs nowhere", Request(u"a{n}", {Variable::Numbers(u"", 1, 2), N(3, 4)}), "a3 a4 a3 a4"},
       {"empty separator", Request(u"{n}", {N(1, 3)}, u""), "123"},
       {"unicode around the slots", Request(u"第{n}号", {N(1, 2)}, u"、"), "第1号、第2号"},
       {"lone surrogates read as U+FFFD, never as half of a pair",
@@ -191,12 +192,11 @@ TEST(MultiBatchTest, RefusesWithTheReasonAndTheVariable) {
   const Refusal cases[] = {
       {"empty template", Request(u"", {N(1, 2)}), R::NoTemplate, 0},
       {"no variables", Request(u"x", {}), R::NoVariables, 0},
-      {"empty name", Request(u"x", {N(1, 2), Variable::Numbers(u"", 1, 2)}), R::EmptyName, 1},
       {"repeated name", Request(u"x", {Variable::List(u"{n}", {}), N(1, 2)}), R::RepeatedName, 1},
       {"step 0", Request(u"x", {zero_step}), R::ZeroStep, 0},
       {"width 51", Request(u"x", {N(1, 2, 1, 51)}), R::WidthOutOfRange, 0},
       {"negative width", Request(u"x", {N(1, 2, 1, -1)}), R::WidthOutOfRange, 0},
-      {"letter code 0", Request(u"x", {L(0, 3)}), R::LetterOutOfRange, 0},
+      {"letter code 0", Request(u"x", {L(0, 3)}), R::BoundOutOfRange, 0},
   };
   for (const Refusal& c : cases) {
     const std::optional<MultiRefusal> refusal = CheckMultiRequest(c.request);

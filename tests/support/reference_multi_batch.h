@@ -1,8 +1,9 @@
-// The several-variable batch built the slow, obvious way: every value
-// formatted from scratch (without the core's formatting helpers), every item
-// searched afresh for the longest name at each place. Tests and the fuzzer
-// compare StreamMultiBatchUtf8 against it. The request must pass
-// CheckMultiRequest and yield few enough items to hold in memory.
+// The batch built the slow, obvious way: every value formatted from scratch
+// (reference_numeral.h, without the core's numeral code), every item searched
+// afresh for the longest name at each place, every item written `repeat`
+// times. Tests and the fuzzers compare StreamUtf8 against it. The request
+// must pass Check, hold no streamed list, and yield few enough items to hold
+// in memory.
 #pragma once
 
 #include <algorithm>
@@ -10,32 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/multi_batch.h"
+#include "core/generate.h"
 #include "core/utf.h"
+#include "tests/support/reference_numeral.h"
 
 namespace plenwick::testing {
 
 // Unpaired surrogates as U+FFFD, by way of the UTF-8 form.
 inline std::u16string ReferenceWellFormed(std::u16string_view text) { return *Utf16FromUtf8(Utf8FromUtf16(text)); }
-
-inline std::u16string ReferenceNumber(int64_t v, int32_t width) {
-  std::u16string digits;
-  for (int64_t m = v < 0 ? -v : v; digits.empty() || m != 0; m /= 10) {
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + m % 10));
-  }
-  const size_t sign = v < 0 ? 1 : 0;
-  if (static_cast<size_t>(width) > digits.size() + sign) {
-    digits.insert(0, static_cast<size_t>(width) - digits.size() - sign, u'0');
-  }
-  return (sign != 0 ? u"-" : u"") + digits;
-}
-
-inline std::u16string ReferenceLetters(int64_t v, bool small) {
-  std::u16string code;
-  for (; v > 0; v = (v - 1) / 26)
-    code.insert(code.begin(), static_cast<char16_t>((small ? u'a' : u'A') + (v - 1) % 26));
-  return code;
-}
 
 inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
   std::vector<std::u16string> out;
@@ -45,14 +28,14 @@ inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
     return out;
   }
   const int64_t direction = v.first <= v.last ? 1 : -1;
+  const int64_t width = v.numeral.notation == Numeral::Notation::Positional ? v.width : 0;
   for (int64_t x = v.first; direction > 0 ? x <= v.last : x >= v.last; x += direction * int64_t{v.step}) {
-    out.push_back(v.kind == Variable::Kind::Numbers ? ReferenceNumber(x, v.width)
-                                                    : ReferenceLetters(x, v.letterCase == LetterCase::Small));
+    out.push_back(ReferencePadded(ReferenceNumeral(v.numeral, x), width, v.zerosBeforeSign));
   }
   return out;
 }
 
-inline std::string ReferenceMultiBatch(const MultiRequest& r) {
+inline std::string ReferenceMultiBatch(const Request& r) {
   const std::u16string text =
       r.templateUtf8.empty() ? ReferenceWellFormed(r.templateText) : *Utf16FromUtf8(r.templateUtf8);
   std::vector<std::u16string> names;
@@ -67,12 +50,12 @@ inline std::string ReferenceMultiBatch(const MultiRequest& r) {
     if (list.empty()) return {};
   }
   std::u16string out;
-  for (bool first = true;; first = false) {
-    if (!first) out += ReferenceWellFormed(r.separator);
+  for (uint64_t copy = 0;; ++copy) {
+    if (copy != 0) out += ReferenceWellFormed(r.separator);
     for (size_t i = 0; i < text.size();) {
       size_t best = n;
       for (size_t k = 0; k < n; ++k) {
-        if (std::u16string_view(text).substr(i).starts_with(names[k]) &&
+        if (!names[k].empty() && std::u16string_view(text).substr(i).starts_with(names[k]) &&
             (best == n || names[k].size() > names[best].size())) {
           best = k;
         }
@@ -84,6 +67,7 @@ inline std::string ReferenceMultiBatch(const MultiRequest& r) {
         i += names[best].size();
       }
     }
+    if ((copy + 1) % r.repeat != 0) continue;
     if (r.combination == Combination::Zip) {
       for (size_t k = 0; k < n; ++k) {
         if (++at[k] == values[k].size()) return Utf8FromUtf16(out);

@@ -1,0 +1,192 @@
+#include "core/numeral.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/utf.h"
+
+namespace plenwick {
+namespace {
+
+constexpr std::string_view kSmallDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kCapitalDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view kSmallLetters = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kCapitalLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+size_t Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
+}
+
+size_t WritePositional(const Numeral& n, int32_t value, char* out) {
+  const std::string_view digits = NumeralDigits(n);
+  char tmp[40];
+  size_t len = 0;
+  uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    tmp[len++] = digits[m % n.radix];
+    m /= n.radix;
+  } while (m != 0);
+  size_t at = 0;
+  if (value < 0) out[at++] = '-';
+  while (len != 0) out[at++] = tmp[--len];
+  return at;
+}
+
+size_t WriteBijective(const Numeral& n, int32_t value, char* out) {
+  const std::string_view digits = NumeralDigits(n);
+  char tmp[16];
+  size_t len = 0;
+  for (uint32_t v = static_cast<uint32_t>(value); v > 0; v = (v - 1) / n.radix) tmp[len++] = digits[(v - 1) % n.radix];
+  for (size_t i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
+  return len;
+}
+
+size_t WriteRoman(const Numeral& n, int32_t value, char* out) {
+  static constexpr std::array<int, 13> kValues = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+  static constexpr std::array<std::string_view, 13> kCapital = {"M",  "CM", "D",  "CD", "C",  "XC", "L",
+                                                                "XL", "X",  "IX", "V",  "IV", "I"};
+  static constexpr std::array<std::string_view, 13> kSmall = {"m",  "cm", "d",  "cd", "c",  "xc", "l",
+                                                              "xl", "x",  "ix", "v",  "iv", "i"};
+  size_t at = 0;
+  for (size_t i = 0; i < kValues.size(); ++i) {
+    for (; value >= kValues[i]; value -= kValues[i]) at += Put(out + at, n.small ? kSmall[i] : kCapital[i]);
+  }
+  return at;
+}
+
+// The written forms of a group of four digits, 0..9999: "lead" where the
+// group is the first thing written, "follow" after a written group (with its
+// 零 when the thousands digit is 0, and always 一十).
+class ChineseGroups {
+ public:
+  explicit ChineseGroups(bool financial) {
+    static constexpr std::array<std::string_view, 10> kEveryday = {"零", "一", "二", "三", "四",
+                                                                   "五", "六", "七", "八", "九"};
+    static constexpr std::array<std::string_view, 10> kFinancial = {"零", "壹", "贰", "叁", "肆",
+                                                                    "伍", "陆", "柒", "捌", "玖"};
+    static constexpr std::array<std::string_view, 3> kEverydayUnits = {"十", "百", "千"};
+    static constexpr std::array<std::string_view, 3> kFinancialUnits = {"拾", "佰", "仟"};
+    const auto& digits = financial ? kFinancial : kEveryday;
+    const auto& units = financial ? kFinancialUnits : kEverydayUnits;
+    for (int form = 0; form < 2; ++form) {
+      const bool lead = form == 0;
+      for (int g = 1; g < 10000; ++g) {
+        Entry& e = entries_[form][g];
+        if (!lead && g < 1000) e.length += static_cast<uint8_t>(Put(e.text + e.length, digits[0]));
+        bool started = false;
+        bool zeros = false;
+        int divisor = 1000;
+        for (int place = 3; place >= 0; --place, divisor /= 10) {
+          const int d = g / divisor % 10;
+          if (d == 0) {
+            zeros = started;
+            continue;
+          }
+          if (zeros) e.length += static_cast<uint8_t>(Put(e.text + e.length, digits[0]));
+          zeros = false;
+          const bool bare_ten = place == 1 && d == 1 && lead && !started && !financial;
+          if (!bare_ten) e.length += static_cast<uint8_t>(Put(e.text + e.length, digits[d]));
+          if (place > 0) e.length += static_cast<uint8_t>(Put(e.text + e.length, units[place - 1]));
+          started = true;
+        }
+      }
+    }
+  }
+
+  std::string_view Lead(uint32_t g) const { return View(entries_[0][g]); }
+  std::string_view Follow(uint32_t g) const { return View(entries_[1][g]); }
+
+ private:
+  struct Entry {
+    uint8_t length = 0;
+    char text[23];
+  };
+  static std::string_view View(const Entry& e) { return std::string_view(e.text, e.length); }
+
+  Entry entries_[2][10000];
+};
+
+const ChineseGroups& GroupsOf(bool financial) {
+  static const ChineseGroups everyday(false);
+  static const ChineseGroups money(true);
+  return financial ? money : everyday;
+}
+
+size_t WriteChinese(const Numeral& n, int32_t value, char* out) {
+  if (value == 0) return Put(out, "零");
+  const ChineseGroups& groups = GroupsOf(n.financial);
+  size_t at = 0;
+  if (value < 0) at += Put(out, "负");
+  const uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  const uint32_t parts[3] = {m / 100000000, m / 10000 % 10000, m % 10000};
+  static constexpr std::string_view kUnits[3] = {"亿", "万", ""};
+  bool written = false;
+  bool skipped = false;  // a group of 0 after a written one
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t g = parts[i];
+    if (g == 0) {
+      skipped = written;
+      continue;
+    }
+    if (!written) {
+      at += Put(out + at, groups.Lead(g));
+    } else {
+      if (skipped && g >= 1000) at += Put(out + at, "零");
+      at += Put(out + at, groups.Follow(g));
+    }
+    at += Put(out + at, kUnits[i]);
+    written = true;
+    skipped = false;
+  }
+  return at;
+}
+
+}  // namespace
+
+int64_t Numeral::min() const {
+  switch (notation) {
+    case Notation::Bijective:
+    case Notation::Roman: return 1;
+    default: return INT32_MIN;
+  }
+}
+
+int64_t Numeral::max() const { return notation == Notation::Roman ? 3999 : INT32_MAX; }
+
+std::optional<Numeral> NumeralNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, Numeral> kNames[] = {
+      {"dec", kDecimal}, {"hex", kHex},     {"HEX", kHexCapital},         {"oct", kOctal},
+      {"bin", kBinary},  {"roman", kRoman}, {"ROMAN", kRomanCapital},     {"chinese", kChinese},
+      {"chinese-financial", kChineseFinancial}};
+  for (const auto& [n, numeral] : kNames) {
+    if (n == name) return numeral;
+  }
+  return std::nullopt;
+}
+
+std::string_view NumeralDigits(const Numeral& n) {
+  if (n.notation == Numeral::Notation::Bijective) return (n.small ? kSmallLetters : kCapitalLetters).substr(0, n.radix);
+  return (n.small ? kSmallDigits : kCapitalDigits).substr(0, n.radix);
+}
+
+size_t WriteNumeral(const Numeral& n, int32_t value, char* out) {
+  if (value < n.min() || value > n.max()) return 0;
+  switch (n.notation) {
+    case Numeral::Notation::Positional: return WritePositional(n, value, out);
+    case Numeral::Notation::Bijective: return WriteBijective(n, value, out);
+    case Numeral::Notation::Roman: return WriteRoman(n, value, out);
+    case Numeral::Notation::Chinese: return WriteChinese(n, value, out);
+  }
+  return 0;
+}
+
+std::string NumeralUtf8(const Numeral& n, int32_t value) {
+  char buf[kMaxNumeralBytes];
+  return std::string(buf, WriteNumeral(n, value, buf));
+}
+
+std::u16string NumeralText(const Numeral& n, int32_t value) { return *Utf16FromUtf8(NumeralUtf8(n, value)); }
+
+}  // namespace plenwick

@@ -1,0 +1,106 @@
+// Numerals: how a signed 32-bit value is written. A numeral is a small
+// description, not code: the generator's one counter and one renderer read it.
+//
+//   name               notation    digits                     values
+//   dec                positional  0-9                        any
+//   hex / HEX          positional  0-9 a-f / 0-9 A-F          any
+//   oct                positional  0-7                        any
+//   bin                positional  0-1                        any
+//   (letter codes)     bijective   A-Z or a-z, no zero digit  1 .. 2147483647
+//   roman / ROMAN      Roman       i v x l c d m / I V X ...  1 .. 3999
+//   chinese            Chinese     零 一 二 … 九, 十 百 千 万 亿  any
+//   chinese-financial  Chinese     零 壹 贰 … 玖, 拾 佰 仟 万 亿  any
+//
+// Positional numerals write a negative value with '-' before the digits
+// (hex -255 is "-ff"); letter codes and Roman numerals have no negative or
+// zero value. Padding (zeros to a width) belongs to positional numerals only
+// and is applied by the generator, not here.
+//
+// Letter codes: bijective base 26, A = 1 … Z = 26, AA = 27, ZZ = 702,
+// AAA = 703 (see sequence.h).
+//
+// Roman numerals: the subtractive forms, largest first: M CM D CD C XC L XL X
+// IX V IV I. 4 = IV, 9 = IX, 14 = XIV, 40 = XL, 90 = XC, 400 = CD, 1994 =
+// MCMXCIV, 3999 = MMMCMXCIX. There is no Roman 0 and nothing above 3999.
+//
+// Chinese numerals (both forms follow the same rules; 二 is used throughout,
+// never 两):
+//   - The value is cut into groups of four digits from the right; the groups
+//     take the units 亿 and 万 (the highest group of a 32-bit value is at
+//     most 21: 二十一亿四千七百四十八万三千六百四十七). A group of 0 is not
+//     written, nor its unit.
+//   - Within a group the digits take 千 百 十 (仟 佰 拾). A run of zeros
+//     between two written digits is one 零; zeros at the end of a group are
+//     not written: 101 一百零一, 1001 一千零一, 1010 一千零一十, 110
+//     一百一十, 1100 一千一百.
+//   - A group after a written one starts with 零 when its thousands digit is
+//     0, or when a whole group of 0 lies between them: 10010 一万零一十,
+//     100000001 一亿零一, 100001000 一亿零一千, but 10001000 一千万一千.
+//   - 一十 vs 十: in everyday form a 1 in the tens place is left out only
+//     when it is the first digit written: 10 十, 11 十一, 19 十九, 100000 十万
+//     (and 十亿), but 110 一百一十, 10010 一万零一十. The financial form always
+//     writes it: 壹拾, 壹拾壹, 壹拾万.
+//   - 0 is 零; a negative value is 负 before its magnitude: -5 负五 (负伍).
+// Examples (everyday / financial): 20 二十 / 贰拾; 101 一百零一 / 壹佰零壹;
+//   10010 一万零一十 / 壹万零壹拾; 100000 十万 / 壹拾万; -2147483648
+//   负二十一亿四千七百四十八万三千六百四十八.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plenwick {
+
+struct Numeral {
+  enum class Notation : uint8_t { Positional, Bijective, Roman, Chinese };
+
+  Notation notation = Notation::Positional;
+  uint8_t radix = 10;      // positional and bijective
+  bool small = false;      // letters in small letters (hex digits, letter codes, Roman)
+  bool financial = false;  // Chinese: the financial characters
+
+  friend bool operator==(const Numeral&, const Numeral&) = default;
+
+  [[nodiscard]] bool positional() const { return notation == Notation::Positional; }
+  // Whether the text of a step's neighbour differs only in its last units, as
+  // an odometer's does (positional and bijective numerals).
+  [[nodiscard]] bool counts() const { return notation == Notation::Positional || notation == Notation::Bijective; }
+  [[nodiscard]] int64_t min() const;
+  [[nodiscard]] int64_t max() const;
+};
+
+inline constexpr Numeral kDecimal{};
+inline constexpr Numeral kHex{Numeral::Notation::Positional, 16, true};
+inline constexpr Numeral kHexCapital{Numeral::Notation::Positional, 16, false};
+inline constexpr Numeral kOctal{Numeral::Notation::Positional, 8};
+inline constexpr Numeral kBinary{Numeral::Notation::Positional, 2};
+inline constexpr Numeral kLetterCodes{Numeral::Notation::Bijective, 26, false};
+inline constexpr Numeral kSmallLetterCodes{Numeral::Notation::Bijective, 26, true};
+inline constexpr Numeral kRoman{Numeral::Notation::Roman, 0, true};
+inline constexpr Numeral kRomanCapital{Numeral::Notation::Roman, 0, false};
+inline constexpr Numeral kChinese{Numeral::Notation::Chinese, 0};
+inline constexpr Numeral kChineseFinancial{Numeral::Notation::Chinese, 0, false, true};
+
+// The numeral of a format name: dec, hex, HEX, oct, bin, roman, ROMAN,
+// chinese, chinese-financial; nullopt for any other text.
+[[nodiscard]] std::optional<Numeral> NumeralNamed(std::string_view name);
+
+// The longest text WriteNumeral writes, in bytes.
+inline constexpr size_t kMaxNumeralBytes = 60;
+
+// Writes `value` (within min()..max()) at `out` as UTF-8, without padding;
+// returns the bytes written, at most kMaxNumeralBytes.
+size_t WriteNumeral(const Numeral& numeral, int32_t value, char* out);
+
+// The same as a string, UTF-8 and UTF-16.
+[[nodiscard]] std::string NumeralUtf8(const Numeral& numeral, int32_t value);
+[[nodiscard]] std::u16string NumeralText(const Numeral& numeral, int32_t value);
+
+// The digit characters of a positional or bijective numeral, in order: "0123456789abcdef"
+// (as many as the radix), "ABCDEFGHIJKLMNOPQRSTUVWXYZ".
+[[nodiscard]] std::string_view NumeralDigits(const Numeral& numeral);
+
+}  // namespace plenwick
