@@ -153,8 +153,7 @@ Variable Variable::Numbers(std::u16string name, int32_t first, int32_t last, uin
 }
 
 Variable Variable::Letters(std::u16string name, int32_t first, int32_t last, uint32_t step, LetterCase letter_case) {
-  return Range(std::move(name), first, last, step,
-               letter_case == LetterCase::Small ? kSmallLetterCodes : kLetterCodes);
+  return Range(std::move(name), first, last, step, letter_case == LetterCase::Small ? kSmallLetterCodes : kLetterCodes);
 }
 
 Variable Variable::List(std::u16string name, ValueList values) {

@@ -157,9 +157,9 @@ int64_t Numeral::max() const { return notation == Notation::Roman ? 3999 : INT32
 
 std::optional<Numeral> NumeralNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, Numeral> kNames[] = {
-      {"dec", kDecimal}, {"hex", kHex},     {"HEX", kHexCapital},         {"oct", kOctal},
-      {"bin", kBinary},  {"roman", kRoman}, {"ROMAN", kRomanCapital},     {"chinese", kChinese},
-      {"chinese-financial", kChineseFinancial}};
+      {"dec", kDecimal},        {"hex", kHex},         {"HEX", kHexCapital},
+      {"oct", kOctal},          {"bin", kBinary},      {"roman", kRoman},
+      {"ROMAN", kRomanCapital}, {"chinese", kChinese}, {"chinese-financial", kChineseFinancial}};
   for (const auto& [n, numeral] : kNames) {
     if (n == name) return numeral;
   }

@@ -1,14 +1,16 @@
-// libFuzzer target: the several-variable generator on arbitrary requests,
-// compared byte for byte with a reference that formats every item from
-// scratch, with the item count computed ahead, and with a sink that stops
-// early.
+// libFuzzer target: the generator on arbitrary requests of one to four
+// variables in every numeral, both ways of padding, and repeats, compared
+// byte for byte with a reference that formats every item from scratch, with
+// the item count and the lengths computed ahead, with the UTF-16 stream, and
+// with a sink that stops early.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "core/multi_batch.h"
+#include "core/generate.h"
+#include "core/utf.h"
 #include "tests/support/reference_multi_batch.h"
 
 namespace {
@@ -49,27 +51,31 @@ class Reader {
   size_t at_ = 0;
 };
 
-// A first bound spread over the whole range, often near its ends.
-int32_t First(Reader& in, bool letters) {
+// A first bound spread over the numeral's values, often near their ends.
+int32_t First(Reader& in, int64_t low, int64_t high) {
   const auto raw = in.Take<int32_t>();
-  const int64_t low = letters ? 1 : int64_t{INT32_MIN};
   switch (in.Take<uint8_t>() % 4) {
     case 0: return static_cast<int32_t>(low + (raw & 0xFF));
-    case 1: return INT32_MAX - (raw & 0xFF);
-    case 2: return static_cast<int32_t>(std::max<int64_t>(low, raw % 20000));
-    default: return static_cast<int32_t>(std::max<int64_t>(low, raw));
+    case 1: return static_cast<int32_t>(std::max<int64_t>(low, high - (raw & 0xFF)));
+    case 2: return static_cast<int32_t>(std::clamp<int64_t>(raw % 20000, low, high));
+    default: return static_cast<int32_t>(std::clamp<int64_t>(raw, low, high));
   }
 }
+
+constexpr plenwick::Numeral kNumerals[] = {plenwick::kDecimal,      plenwick::kHex,     plenwick::kHexCapital,
+                                           plenwick::kOctal,        plenwick::kBinary,  plenwick::kRoman,
+                                           plenwick::kRomanCapital, plenwick::kChinese, plenwick::kChineseFinancial};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using plenwick::Variable;
   Reader in(data, size);
-  plenwick::MultiRequest r;
+  plenwick::Request r;
   const auto flags = in.Take<uint8_t>();
   r.combination = (flags & 1) ? plenwick::Combination::Zip : plenwick::Combination::Product;
   const int variables = 1 + (flags >> 1) % 4;
+  r.repeat = (flags & 0x80) ? 1 + in.Take<uint8_t>() % 4 : 1;
   for (int i = 0; i < variables; ++i) {
     const auto kind = in.Take<uint8_t>();
     Variable v;
@@ -79,17 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       v = Variable::List(u"", std::move(list));
     } else {
       const bool letters = kind % 3 == 1;
-      const int32_t first = First(in, letters);
+      const auto shape = in.Take<uint8_t>();
+      const plenwick::Numeral numeral =
+          letters ? ((kind & 4) ? plenwick::kSmallLetterCodes : plenwick::kLetterCodes) : kNumerals[shape % 9];
+      const int32_t first = First(in, numeral.min(), numeral.max());
       const int64_t delta = (kind & 16) ? in.Take<int16_t>() : in.Take<int8_t>();
-      const int64_t last = std::clamp<int64_t>(int64_t{first} + delta, letters ? 1 : INT32_MIN, INT32_MAX);
+      const int64_t last = std::clamp<int64_t>(int64_t{first} + delta, numeral.min(), numeral.max());
       const uint32_t step = (kind & 8) ? in.Take<uint32_t>() : 1u + in.Take<uint8_t>() % 40;
-      if (letters) {
-        v = Variable::Letters(u"", first, static_cast<int32_t>(last), step,
-                              (kind & 4) ? plenwick::LetterCase::Small : plenwick::LetterCase::Capitals);
-      } else {
-        const auto width = in.Take<uint8_t>();
-        v = Variable::Numbers(u"", first, static_cast<int32_t>(last), step, (width & 0x80) ? width % 53 : width % 4);
-      }
+      const auto width = in.Take<uint8_t>();
+      v = Variable::Numbers(u"", first, static_cast<int32_t>(last), step, (width & 0x80) ? width % 53 : width % 4,
+                            numeral);
+      v.zerosBeforeSign = (shape & 0x80) != 0;
     }
     v.name = in.Text();
     if (v.name.empty()) v.name = {u'<', static_cast<char16_t>(u'a' + i), u'>'};  // refusals have their unit tests
@@ -108,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const std::optional<plenwick::MultiRefusal> refusal = plenwick::CheckMultiRequest(r);
-  const uint64_t count = plenwick::MultiItemCount(r);
+  const std::optional<plenwick::Refusal> refusal = plenwick::Check(r);
+  const uint64_t count = plenwick::ItemCount(r);
   if (refusal) {
     Check(count == 0);
-    Check(plenwick::StreamMultiBatchUtf8(r, [](std::string_view) { return false; }).has_value());
+    Check(plenwick::StreamUtf8(r, [](std::string_view) { return false; }).has_value());
     return 0;
   }
   const std::vector<size_t> occurrences = plenwick::OccurrenceCounts(r);
@@ -121,19 +127,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string streamed;
   size_t chunks = 0;
-  Check(!plenwick::StreamMultiBatchUtf8(r, [&](std::string_view chunk) {
-    Check(!chunk.empty());
+  Check(!plenwick::StreamUtf8(r, [&](std::string_view chunk) {
+    Check(!chunk.empty() && chunk.size() <= 64 * 1024 && plenwick::IsUtf8(chunk));
     streamed += chunk;
     ++chunks;
     return true;
   }));
   Check(streamed == plenwick::testing::ReferenceMultiBatch(r));
+  const std::u16string units = *plenwick::Utf16FromUtf8(streamed);
+  const plenwick::ResultLengths lengths = plenwick::LengthsOf(r);
+  Check(lengths.utf8 == streamed.size() && lengths.utf16 == units.size());
+  std::u16string streamed16;
+  Check(!plenwick::StreamUtf16(r, [&](std::u16string_view chunk) {
+    Check(!chunk.empty() && chunk.size() <= 32 * 1024 && !(chunk.back() >= 0xD800 && chunk.back() <= 0xDBFF));
+    streamed16 += chunk;
+    return true;
+  }));
+  Check(streamed16 == units);
 
   // A sink that stops after its first chunk sees a prefix and nothing more.
   if (chunks > 1) {
     std::string first;
     size_t calls = 0;
-    (void)plenwick::StreamMultiBatchUtf8(r, [&](std::string_view chunk) {
+    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
       ++calls;
       first = chunk;
       return false;

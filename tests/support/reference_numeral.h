@@ -23,7 +23,8 @@ inline std::u16string ReferencePositional(int64_t v, unsigned radix, bool small)
 
 inline std::u16string ReferenceLetterCode(int64_t v, bool small) {
   std::u16string code;
-  for (; v > 0; v = (v - 1) / 26) code.insert(code.begin(), static_cast<char16_t>((small ? u'a' : u'A') + (v - 1) % 26));
+  for (; v > 0; v = (v - 1) / 26)
+    code.insert(code.begin(), static_cast<char16_t>((small ? u'a' : u'A') + (v - 1) % 26));
   return code;
 }
 
@@ -32,7 +33,8 @@ inline std::u16string ReferenceRoman(int64_t v, bool small) {
   static const char16_t* const kTens[] = {u"", u"X", u"XX", u"XXX", u"XL", u"L", u"LX", u"LXX", u"LXXX", u"XC"};
   static const char16_t* const kHundreds[] = {u"", u"C", u"CC", u"CCC", u"CD", u"D", u"DC", u"DCC", u"DCCC", u"CM"};
   static const char16_t* const kThousands[] = {u"", u"M", u"MM", u"MMM"};
-  std::u16string text = std::u16string(kThousands[v / 1000]) + kHundreds[v / 100 % 10] + kTens[v / 10 % 10] + kOnes[v % 10];
+  std::u16string text =
+      std::u16string(kThousands[v / 1000]) + kHundreds[v / 100 % 10] + kTens[v / 10 % 10] + kOnes[v % 10];
   if (small) {
     for (char16_t& c : text) c = static_cast<char16_t>(c - u'A' + u'a');
   }
@@ -91,7 +93,8 @@ inline std::u16string ReferenceNumeral(const Numeral& n, int64_t v) {
 // Zeros to `width` units: after the sign, or in front of it.
 inline std::u16string ReferencePadded(std::u16string text, int64_t width, bool zeros_before_sign) {
   const size_t sign = !zeros_before_sign && !text.empty() && text[0] == u'-' ? 1 : 0;
-  if (width > 0 && text.size() < static_cast<size_t>(width)) text.insert(sign, static_cast<size_t>(width) - text.size(), u'0');
+  if (width > 0 && text.size() < static_cast<size_t>(width))
+    text.insert(sign, static_cast<size_t>(width) - text.size(), u'0');
   return text;
 }
 
