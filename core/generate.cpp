@@ -1202,8 +1202,10 @@ std::optional<Refusal> StreamUtf8(const Request& r, const Utf8Sink& sink) {
   for (const Variable& v : r.variables) sources.push_back(v.kind == Variable::Kind::List ? v.values.source() : nullptr);
   ChunkWriter out(sink);
   (void)Generate(r, out);
-  out.Flush();
-  return ListRefusal(r, sources);
+  std::optional<Refusal> refusal = ListRefusal(r, sources);
+  // A batch cut short by its list keeps what the sink has not received.
+  if (!refusal) out.Flush();
+  return refusal;
 }
 
 std::optional<Refusal> StreamUtf16(const Request& r, const Utf16Sink& sink) {

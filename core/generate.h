@@ -93,7 +93,8 @@ class ValueList {
   // they are needed. Its number of values is not known ahead, and it can be
   // walked once: all copies share the reader. A line that is not UTF-8 or a
   // failed read ends the generation with a refusal (ListNotUtf8,
-  // ListUnreadable) after the items before it.
+  // ListUnreadable); the chunk not yet handed to the sink (up to 64 KiB of
+  // the items before) is dropped, so a short batch writes nothing.
   [[nodiscard]] static ValueList Streamed(ReadBytes read);
 
   [[nodiscard]] bool streamed() const { return source_ != nullptr; }

@@ -258,7 +258,8 @@ TEST(GenerateTest, StreamedListsZippedAndOutermost) {
 }
 
 // A line that is not UTF-8, or a failed read, ends the batch before the item
-// it would be part of, with the line or the error named.
+// it would be part of, with the line or the error named; the items before it
+// that the sink has not received are dropped, so a short batch writes nothing.
 TEST(GenerateTest, StreamedListsStopAtABadLineOrAFailedRead) {
   Request r;
   r.templateText = u"<{x}>";
@@ -271,7 +272,7 @@ TEST(GenerateTest, StreamedListsStopAtABadLineOrAFailedRead) {
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->reason, Refusal::Reason::ListNotUtf8);
   EXPECT_EQ(refusal->line, 3u);
-  EXPECT_EQ(out, "<ok>\n<fine>");
+  EXPECT_EQ(out, "");
 
   auto calls = std::make_shared<int>(0);
   r.variables[0].values = ValueList::Streamed([calls](char* buffer, size_t) -> int64_t {
@@ -287,7 +288,21 @@ TEST(GenerateTest, StreamedListsStopAtABadLineOrAFailedRead) {
   ASSERT_TRUE(refusal);
   EXPECT_EQ(refusal->reason, Refusal::Reason::ListUnreadable);
   EXPECT_EQ(refusal->error, EIO);
-  EXPECT_EQ(out, "<a>");
+  EXPECT_EQ(out, "");
+  // A batch longer than a chunk has given the sink the chunks before.
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "line\n";
+  r.variables[0].values = ValueList::Streamed(Pieces(lines + "\xFF\n", 4096));
+  out.clear();
+  refusal = StreamUtf8(r, [&](std::string_view chunk) {
+    out += chunk;
+    return true;
+  });
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->line, 30001u);
+  EXPECT_GT(out.size(), 0u);
+  EXPECT_LT(out.size(), 30000u * 7);
+  EXPECT_TRUE(out.starts_with("<line>\n<line>"));
 }
 
 // The UTF-16 stream is the UTF-8 one converted, in chunks of at most 64 KiB
