@@ -1,99 +1,41 @@
-// The window's form read into a Request of one variable; every result comes
-// from the one generator (generate.h).
 #include "core/batch.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
-#include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "core/stream_parts.h"
 
 namespace plenwick {
 namespace {
 
-constexpr std::u16string_view kNoTemplate = u"没有数据源。";
-constexpr std::u16string_view kNoStart = u"请输入初始值。";
-constexpr std::u16string_view kNoEnd = u"请输入终值。";
-constexpr std::u16string_view kStartOutOfRange = u"初值超出范围";
-constexpr std::u16string_view kEndOutOfRange = u"终值超出范围";
-constexpr std::u16string_view kTooLarge = u"结果太大，内存不足以容纳。";
-
-GenerationOutcome Refused(std::u16string_view message) {
+GenerationOutcome Outcome(const Refusal& refusal, const GenerationRequest& r) {
+  using Reason = Refusal::Reason;
   GenerationOutcome outcome;
   outcome.status = GenerationOutcome::Status::RefusedWithMessage;
-  outcome.message = std::u16string(message);
+  auto limit = [&] {
+    std::u16string text = TextFromValue(static_cast<int32_t>(refusal.limit), r.kind);
+    if (r.kind == ValueKind::Letters && r.letterCase == LetterCase::Small) text = ToAsciiLower(text);
+    return (refusal.limit < 0 ? u"（最小为 " : u"（最大为 ") + text + u"）。";
+  };
+  switch (refusal.reason) {
+    case Reason::NoTemplate: outcome.message = u"没有数据源。"; break;
+    case Reason::NoStart: outcome.message = u"请输入初始值。"; break;
+    case Reason::NoEnd: outcome.message = u"请输入终值。"; break;
+    case Reason::NoWidth: outcome.status = GenerationOutcome::Status::RefusedSilently; break;
+    case Reason::StartOutOfRange: outcome.message = u"初值超出范围" + limit(); break;
+    case Reason::EndOutOfRange: outcome.message = u"终值超出范围" + limit(); break;
+    default: outcome.message = u"结果太大，内存不足以容纳。"; break;  // TooLarge: a form meets no other
+  }
   return outcome;
 }
 
-std::nullopt_t Refuse(GenerationOutcome* refusal, std::u16string_view message) {
-  *refusal = Refused(message);
-  return std::nullopt;
-}
-
-// "初值超出范围（最大为 2147483647）。": the refusal of a bound, with the
-// limit it passed. A number below the range names the smallest value.
-std::u16string OutOfRange(std::u16string_view which, const GenerationRequest& r, std::u16string_view bound) {
-  const bool below = r.kind == ValueKind::Digits && ValueFromText(bound, r.kind) == kMinValue;
-  std::u16string limit = TextFromValue(below ? kMinValue : kMaxValue, r.kind);
-  if (r.kind == ValueKind::Letters && r.letterCase == LetterCase::Small) limit = ToAsciiLower(limit);
-  return std::u16string(which) + (below ? u"（最小为 " : u"（最大为 ") + limit + u"）。";
-}
-
-// The form as a request, or the refusal it meets.
-std::optional<Request> Resolve(const GenerationRequest& r, GenerationOutcome* refusal) {
-  if (r.templateText.empty() && r.templateUtf8.empty()) return Refuse(refusal, kNoTemplate);
-  if (r.startText.empty()) return Refuse(refusal, kNoStart);
-  if (r.endText.empty()) return Refuse(refusal, kNoEnd);
-  if (r.padEnabled && r.widthText.empty()) {
-    refusal->status = GenerationOutcome::Status::RefusedSilently;
+// The form as a request, or its refusal in `outcome`.
+std::optional<Request> Resolve(const GenerationRequest& r, GenerationOutcome* outcome) {
+  std::variant<Request, Refusal> read = RequestFromForm(r);
+  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+    *outcome = Outcome(*refusal, r);
     return std::nullopt;
   }
-  // A bound without a value, or one that reading would clamp, would silently
-  // make a different range from the one typed.
-  const bool digits = r.kind == ValueKind::Digits;
-  const std::optional<int32_t> a = ValueFromText(r.startText, r.kind);
-  if (!a || (digits && DigitsClamped(r.startText))) {
-    return Refuse(refusal, OutOfRange(kStartOutOfRange, r, r.startText));
-  }
-  const std::optional<int32_t> b = ValueFromText(r.endText, r.kind);
-  if (!b || (digits && DigitsClamped(r.endText))) return Refuse(refusal, OutOfRange(kEndOutOfRange, r, r.endText));
-
-  Request request;
-  request.templateText = r.templateText;
-  request.templateUtf8 = r.templateUtf8;
-  if (digits) {
-    Variable v =
-        Variable::Numbers(r.variable, *a, *b, 1, r.padEnabled ? std::clamp<int32_t>(r.digitWidth, 0, kMaxWidth) : 0);
-    v.zerosBeforeSign = true;
-    request.variables.push_back(std::move(v));
-  } else {
-    request.variables.push_back(Variable::Letters(r.variable, *a, *b, 1, r.letterCase));
-  }
-  request.separator = r.separatorKind == SeparatorKind::LineBreak ? std::u16string(u"\r\n") : r.separator;
-  return request;
-}
-
-// Asks the system to provide a large buffer's pages in one go: touching a
-// fresh page at a time costs about twice as much overall on the machines
-// measured. Only a hint; nothing depends on it succeeding.
-void PrefaultForWriting(void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr size_t kMinBytes = size_t{16} << 20;
-  if (bytes < kMinBytes) return;
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-  if (begin < end) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
+  return std::get<Request>(std::move(read));
 }
 
 }  // namespace
@@ -140,49 +82,17 @@ uint64_t ResultLengthUtf8(const GenerationRequest& request) {
 
 uint64_t LargestFittingCount(const GenerationRequest& request, const LengthsFit& fits) {
   GenerationOutcome outcome;
-  std::optional<Request> r = Resolve(request, &outcome);
-  if (!r) return 0;
-  Variable& v = r->variables.front();
-  const int32_t first = v.first;
-  const int64_t step = first <= v.last ? 1 : -1;
-  // The first `count` items of the range.
-  auto fitsCount = [&](uint64_t count) {
-    v.last = static_cast<int32_t>(first + step * static_cast<int64_t>(count - 1));
-    const ResultLengths lengths = LengthsOf(*r);
-    return fits(lengths.utf16, lengths.utf8);
-  };
-  // Lengths grow with the count: the largest count that fits, by bisection.
-  uint64_t lo = 0;
-  uint64_t hi = ValueCount(v);
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo + 1) / 2;
-    if (fitsCount(mid)) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return lo;
+  const std::optional<Request> r = Resolve(request, &outcome);
+  return r ? LargestFittingCount(*r, fits) : 0;
 }
 
 GenerationOutcome GenerateBatch(const GenerationRequest& request) {
   GenerationOutcome outcome;
   const std::optional<Request> r = Resolve(request, &outcome);
   if (!r) return outcome;
-  const uint64_t length = LengthsOf(*r).utf16;
-  try {
-    if (length > outcome.result.max_size()) throw std::bad_alloc();
-    outcome.result.reserve(static_cast<size_t>(length));
-    PrefaultForWriting(outcome.result.data(), static_cast<size_t>(length) * sizeof(char16_t));
-  } catch (const std::bad_alloc&) {
-    return Refused(kTooLarge);
-  } catch (const std::length_error&) {
-    return Refused(kTooLarge);
-  }
-  (void)StreamUtf16(*r, [&](std::u16string_view chunk) {
-    outcome.result += chunk;
-    return true;
-  });
+  std::variant<std::u16string, Refusal> result = GenerateUtf16(*r);
+  if (const Refusal* refusal = std::get_if<Refusal>(&result)) return Outcome(*refusal, request);
+  outcome.result = std::get<std::u16string>(std::move(result));
   return outcome;
 }
 

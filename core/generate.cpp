@@ -25,11 +25,18 @@
 //     the writer piece by piece, so a template of any size is never copied.
 #include "core/generate.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "core/stream_parts.h"
 #include "core/utf.h"
@@ -1194,6 +1201,76 @@ ResultLengths LengthsOf(const Request& r) {
     return Saturate(item_total * r.repeat + separators * separator_size);
   };
   return {finish(total.utf8, separator.size()), finish(total.utf16, Utf16Units(separator))};
+}
+
+uint64_t LargestFittingCount(const Request& request, const LengthsFit& fits) {
+  if (Check(request) || request.variables.size() != 1 || request.variables[0].kind != Variable::Kind::Range) return 0;
+  Request head = request;
+  Variable& v = head.variables[0];
+  const int64_t step = (v.first <= v.last ? 1 : -1) * int64_t{v.step};
+  // The first `count` values of the range.
+  auto fitsCount = [&](uint64_t count) {
+    v.last = static_cast<int32_t>(v.first + step * static_cast<int64_t>(count - 1));
+    const ResultLengths lengths = LengthsOf(head);
+    return fits(lengths.utf16, lengths.utf8);
+  };
+  // Lengths grow with the count: the largest count that fits, by bisection.
+  uint64_t lo = 0;
+  uint64_t hi = ValueCount(request.variables[0]);
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo + 1) / 2;
+    if (fitsCount(mid)) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+namespace {
+
+// Asks the system to provide a large buffer's pages in one go: touching a
+// fresh page at a time costs about twice as much overall on the machines
+// measured. Only a hint; nothing depends on it succeeding.
+void PrefaultForWriting(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr size_t kMinBytes = size_t{16} << 20;
+  if (bytes < kMinBytes) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (begin < end) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
+std::variant<std::u16string, Refusal> GenerateUtf16(const Request& r) {
+  if (std::optional<Refusal> refusal = Check(r)) return *refusal;
+  bool streamed = false;
+  for (const Variable& v : r.variables) streamed = streamed || (v.kind == Variable::Kind::List && v.values.streamed());
+  const uint64_t length = streamed ? 0 : LengthsOf(r).utf16;  // a streamed list's is not known
+  std::u16string result;
+  try {
+    if (length > result.max_size()) throw std::bad_alloc();
+    result.reserve(static_cast<size_t>(length));
+    PrefaultForWriting(result.data(), static_cast<size_t>(length) * sizeof(char16_t));
+  } catch (const std::bad_alloc&) {
+    return Refusal{Reason::TooLarge};
+  } catch (const std::length_error&) {
+    return Refusal{Reason::TooLarge};
+  }
+  if (std::optional<Refusal> refusal = StreamUtf16(r, [&](std::u16string_view chunk) {
+        result += chunk;
+        return true;
+      })) {
+    return *refusal;
+  }
+  return result;
 }
 
 std::optional<Refusal> StreamUtf8(const Request& r, const Utf8Sink& sink) {

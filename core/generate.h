@@ -56,6 +56,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/numeral.h"
@@ -232,6 +233,19 @@ struct ResultLengths {
   uint64_t utf16 = 0;
 };
 [[nodiscard]] ResultLengths LengthsOf(const Request& request);
+
+// For a request of one range: the largest count of its first values whose
+// result passes `fits` (lengths in UTF-8 bytes and UTF-16 units); `fits` must
+// hold for every shorter result wherever it holds for a longer one. At most
+// the request's own count; 0 when refused or when one item does not fit.
+// Takes a logarithmic number of length computations.
+// Example: "No.{n}", 1..100, separator CR LF, fits = units <= 22 -> 4.
+using LengthsFit = std::function<bool(uint64_t units, uint64_t utf8Bytes)>;
+[[nodiscard]] uint64_t LargestFittingCount(const Request& request, const LengthsFit& fits);
+
+// The whole result as UTF-16, allocated once at its exact length; a result
+// that cannot be allocated is refused (TooLarge).
+[[nodiscard]] std::variant<std::u16string, Refusal> GenerateUtf16(const Request& request);
 
 // The generation as a stream. The sink receives the result in order, in
 // chunks of at most 64 KiB that each end at a character boundary (no UTF-8
