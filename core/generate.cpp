@@ -297,9 +297,7 @@ class Counter {
         direction_(v.first <= v.last ? 1 : -1),
         step_(v.step) {
     if (counts_) {
-      const std::string_view digits = NumeralDigits(numeral_);
-      std::memcpy(digit_, digits.data(), digits.size());
-      for (size_t d = 0; d < digits.size(); ++d) index_[static_cast<unsigned char>(digits[d])] = static_cast<int8_t>(d);
+      digit_ = NumeralDigits(numeral_).data();
       for (uint32_t s = v.step; s != 0; s /= static_cast<uint32_t>(radix_)) {
         step_digits_[step_length_++] = static_cast<int8_t>(s % static_cast<uint32_t>(radix_));
       }
@@ -307,7 +305,9 @@ class Counter {
     Set(v.first);
   }
 
-  const char* data() const { return buf_ + kCap - size(); }
+  // Counting numerals sit right-aligned (padding grows to the left), others
+  // from the start.
+  const char* data() const { return counts_ ? buf_ + kCap - size() : buf_; }
   // Whether runs of its values share all but their last digits.
   bool counts() const { return counts_; }
   int radix() const { return radix_; }
@@ -363,21 +363,32 @@ class Counter {
   }
 
  private:
-  static constexpr int kCap = 64;  // > width 50 + sign, > 32 binary digits + sign, > 60 bytes of Chinese
+  static constexpr int kCap = static_cast<int>(kNumeralRoom);  // > width 50 + sign, > 32 binary digits + sign
 
   int SignAt() const { return sign_first_ ? kCap - static_cast<int>(size()) : kCap - length_ - 1; }
 
   void Set(int64_t value) {
     value_ = value;
     negative_ = value < 0;
-    std::memset(buf_, '0', kCap);
-    char text[kMaxNumeralBytes];
+    if (!counts_) {
+      length_ = static_cast<int>(WriteNumeral(numeral_, static_cast<int32_t>(value), buf_));
+      return;
+    }
+    std::memset(buf_, '0', kCap);  // the zeros padding views
+    char text[kNumeralRoom];
     const size_t n = WriteNumeral(numeral_, static_cast<int32_t>(value), text);
     // A counting numeral keeps its magnitude apart from the sign.
-    const size_t skip = counts_ && negative_ ? 1 : 0;
+    const size_t skip = negative_ ? 1 : 0;
     length_ = static_cast<int>(n - skip);
     std::memcpy(buf_ + kCap - length_, text + skip, static_cast<size_t>(length_));
-    if (counts_ && negative_) buf_[SignAt()] = '-';
+    if (negative_) buf_[SignAt()] = '-';
+  }
+
+  // The value of a digit character: 0-9 and a-z / A-Z for positional
+  // numerals, A-Z / a-z from 0 for letter codes.
+  int Index(char c) const {
+    if (bijective_) return (c | 0x20) - 'a';
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
   }
 
   // Adds the step to the magnitude digit by digit; returns the leftmost index
@@ -387,7 +398,7 @@ class Counter {
     int carry = 0;
     for (int j = 0; j < step_length_ || carry != 0; ++j, --i) {
       if (bijective_ && i < kCap - length_) return -1;
-      int d = index_[static_cast<unsigned char>(buf_[i])] + (j < step_length_ ? step_digits_[j] : 0) + carry;
+      int d = Index(buf_[i]) + (j < step_length_ ? step_digits_[j] : 0) + carry;
       carry = d >= radix_ ? 1 : 0;
       d -= carry * radix_;
       buf_[i] = digit_[d];
@@ -405,7 +416,7 @@ class Counter {
     int borrow = 0;
     for (int j = 0; j < step_length_ || borrow != 0; ++j, --i) {
       if (bijective_ && i < kCap - length_) return -1;
-      int d = index_[static_cast<unsigned char>(buf_[i])] - (j < step_length_ ? step_digits_[j] : 0) - borrow;
+      int d = Index(buf_[i]) - (j < step_length_ ? step_digits_[j] : 0) - borrow;
       borrow = d < 0 ? 1 : 0;
       d += borrow * radix_;
       buf_[i] = digit_[d];
@@ -425,14 +436,13 @@ class Counter {
   bool sign_first_;
   int direction_;
   uint32_t step_;
-  int8_t step_digits_[40] = {};  // least significant first
+  int8_t step_digits_[32] = {};  // least significant first
   int step_length_ = 0;
-  int8_t index_[256] = {};  // digit character -> its value
-  char digit_[36] = {};     // value -> digit character
+  const char* digit_ = nullptr;  // value -> digit character
   int64_t value_ = 0;
   bool negative_ = false;
   int length_ = 0;  // of the magnitude (counting numerals) or of the text
-  char buf_[kCap];
+  char buf_[kCap] = {};
 };
 
 // One variable's walk over its values.
@@ -557,19 +567,27 @@ class ItemRenderer {
   }
 
   void Render() {
-    item_.assign(plan_.separator.begin(), plan_.separator.end());
-    for (std::vector<size_t>& ends : ends_) ends.clear();
     const std::vector<std::string_view>& pieces = plan_.split.pieces;
-    item_.insert(item_.end(), pieces.front().begin(), pieces.front().end());
+    size_t size = plan_.separator.size();
+    for (const std::string_view piece : pieces) size += piece.size();
+    for (const size_t v : plan_.split.slots) size += cursors_[v].text().size();
+    if (item_.size() < size + kSlack<char>) item_.resize(size + kSlack<char>);
+    char* const out = item_.data();
+    size_t at = 0;
+    auto put = [&](std::string_view text) {
+      std::memcpy(out + at, text.data(), text.size());
+      at += text.size();
+    };
+    for (std::vector<size_t>& ends : ends_) ends.clear();
+    put(plan_.separator);
+    put(pieces.front());
     for (size_t i = 0; i < plan_.split.slots.size(); ++i) {
       const size_t v = plan_.split.slots[i];
-      const std::string_view value = cursors_[v].text();
-      item_.insert(item_.end(), value.begin(), value.end());
-      ends_[v].push_back(item_.size());
-      item_.insert(item_.end(), pieces[i + 1].begin(), pieces[i + 1].end());
+      put(cursors_[v].text());
+      ends_[v].push_back(at);
+      put(pieces[i + 1]);
     }
-    size_ = item_.size();
-    item_.resize(size_ + kSlack<char>);
+    size_ = at;
   }
 
   // Copies the last `changed` units of variable v's value into its slots.
@@ -618,54 +636,55 @@ void AppendCopies(std::string& block, std::string_view item, uint32_t repeat) {
 }
 
 // Runs of items over which only the last digits of the innermost range move.
-// The digits above the last `tail_` share one value over a run: for a
-// positional numeral the magnitude's quotient by unit_ = radix^tail_, for a
-// bijective one the quotient of (value - offset_), where offset_ is the value
-// of the smallest code of tail_ letters less one. A run's block of items
-// depends on those digits only through the units they take, so a block
-// rendered once is reused whenever a run starts at the same tail again (a
-// step of 7 meets 7 tails), with the shared digits patched. Only the
-// innermost variable of a product may move while blocks are kept.
+// The digits above the last `tail` share one value over a run: for a
+// positional numeral the magnitude's quotient by unit = radix^tail, for a
+// bijective one the quotient of (value - offset), where offset is the value
+// of the smallest code of `tail` letters less one. The tail is the widest
+// whose run fits a block. A run's block of items depends on the shared
+// digits only through the units they take, so a block rendered once is
+// reused whenever a run starts at the same tail again (a step of 7 meets 7
+// tails), with the shared digits patched. Only the innermost variable of a
+// product may move while blocks are kept.
 class Runs {
  public:
-  Runs(Cursor& inner, size_t variable, uint32_t repeat) : inner_(inner), variable_(variable), repeat_(repeat) {
-    Counter* range = inner.range();
-    if (range == nullptr || !range->counts()) return;
-    // At least kMinRun items per run.
-    const int64_t radix = range->radix();
-    int64_t unit = radix;
-    int64_t offset = 1;  // bijective: 1 + radix + ... + radix^(tail - 1)
-    size_t digits = 1;
-    while (unit < int64_t{kMinRun} * range->step() && unit * radix <= kMaxUnit) {
-      offset += unit;
-      unit *= radix;
-      ++digits;
-    }
-    if (unit < int64_t{kMinRun} * range->step()) return;
-    unit_ = unit;
-    tail_ = digits;
-    offset_ = range->bijective() ? offset : 0;
-  }
+  Runs(Cursor& inner, size_t variable, uint32_t repeat)
+      : inner_(inner),
+        variable_(variable),
+        repeat_(repeat),
+        counting_(inner.range() != nullptr && inner.range()->counts()) {}
 
   // Writes the current item and the rest of its run, leaving the item at the
   // run's last value; false when the current item starts no whole run.
   bool Emit(ItemRenderer& item, ChunkWriter& out) {
-    if (unit_ == 0) return false;
+    if (!counting_) return false;
     Counter& r = *inner_.range();
+    const int64_t s = r.step();
+    const size_t item_size = item.with_separator().size();
+    // The widest tail whose run fits a block.
+    const int64_t radix = r.radix();
+    int64_t unit = 0;
+    int64_t offset = 0;
+    size_t tail = 0;
+    for (int64_t u = radix, o = 1, k = 1;
+         u <= kMaxUnit && static_cast<uint64_t>((u + s - 1) / s) * repeat_ * item_size <= kMaxBlock;
+         o += u, u *= radix, ++k) {
+      unit = u;
+      offset = r.bijective() ? o : 0;
+      tail = static_cast<size_t>(k);
+    }
+    if (unit < kMinRun * s) return false;  // runs too short to pay
     const int64_t v = r.value();
     // The magnitude past the offset, and the way it moves.
-    const int64_t m = v < 0 ? -v : v - offset_;
+    const int64_t m = v < 0 ? -v : v - offset;
     const int direction = v < 0 ? -r.direction() : r.direction();
-    if (m < unit_) return false;  // no digits above the tail
-    const int64_t t0 = m % unit_;
-    const int64_t s = r.step();
-    const uint64_t n = static_cast<uint64_t>(direction > 0 ? (unit_ - 1 - t0) / s : t0 / s) + 1;
-    const size_t item_size = item.with_separator().size();
-    if (n < 2 || n - 1 > inner_.left() || n * repeat_ * item_size > kMaxBlock) return false;
-    const size_t head = r.size() - tail_;
-    Block* block = Find(t0, direction, item_size);
+    if (m < unit) return false;  // no digits above the tail
+    const int64_t t0 = m % unit;
+    const uint64_t n = static_cast<uint64_t>(direction > 0 ? (unit - 1 - t0) / s : t0 / s) + 1;
+    if (n < 2 || n - 1 > inner_.left()) return false;
+    const size_t head = r.size() - tail;
+    Block* block = Find(tail, t0, direction, item_size);
     if (block == nullptr) {
-      Block fresh{t0, direction, item_size, std::string(r.data(), head), {}, {}};
+      Block fresh{tail, t0, direction, item_size, std::string(r.data(), head), {}, {}};
       fresh.items.reserve(n * repeat_ * item_size);
       for (uint64_t k = 0; k < n; ++k) {
         if (k != 0) {
@@ -675,7 +694,7 @@ class Runs {
         }
         AppendCopies(fresh.items, item.with_separator(), repeat_);
       }
-      fresh.tail.assign(r.data() + head, tail_);
+      fresh.tail.assign(r.data() + head, tail);
       out.Put(fresh.items.data(), fresh.items.size(), Source::Exact);
       if (held_ + fresh.items.size() <= kMaxHeld) {
         held_ += fresh.items.size();
@@ -695,8 +714,8 @@ class Runs {
       block->head.assign(now, head);
     }
     inner_.Skip(n - 1);
-    r.SetTail(v + r.direction() * static_cast<int64_t>(n - 1) * s, block->tail.data(), tail_);
-    item.Patch(variable_, static_cast<int>(tail_));
+    r.SetTail(v + r.direction() * static_cast<int64_t>(n - 1) * s, block->tail.data(), tail);
+    item.Patch(variable_, static_cast<int>(tail));
     out.Put(block->items.data(), block->items.size(), Source::Exact);
     return true;
   }
@@ -708,13 +727,15 @@ class Runs {
 
  private:
   // Blocks that stay in the cache while patched (larger ones measured
-  // slower), and held within a bound.
-  static constexpr int64_t kMinRun = 256;
+  // slower), and held within a bound; a run shorter than kMinRun items is
+  // written item by item.
+  static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
   static constexpr size_t kMaxBlock = size_t{32} * 1024;
   static constexpr size_t kMaxHeld = size_t{2} * 1024 * 1024;
 
   struct Block {
+    size_t tail_units;
     int64_t first_tail;
     int direction;
     size_t item_size;
@@ -723,9 +744,12 @@ class Runs {
     std::string items;
   };
 
-  Block* Find(int64_t first_tail, int direction, size_t item_size) {
+  Block* Find(size_t tail_units, int64_t first_tail, int direction, size_t item_size) {
     for (Block& b : blocks_) {
-      if (b.first_tail == first_tail && b.direction == direction && b.item_size == item_size) return &b;
+      if (b.tail_units == tail_units && b.first_tail == first_tail && b.direction == direction &&
+          b.item_size == item_size) {
+        return &b;
+      }
     }
     return nullptr;
   }
@@ -733,9 +757,7 @@ class Runs {
   Cursor& inner_;
   size_t variable_;
   uint32_t repeat_;
-  int64_t unit_ = 0;  // radix^tail_; 0: no runs
-  int64_t offset_ = 0;
-  size_t tail_ = 0;
+  bool counting_;
   std::vector<Block> blocks_;
   size_t held_ = 0;  // bytes of the blocks held
 };
@@ -1021,7 +1043,7 @@ ValueSums RangeSums(const Variable& v, uint64_t count) {
   const Numeral& n = v.numeral;
   if (!n.counts()) {
     // One value at a time; the text's bytes are ASCII (Roman) or 3-byte characters (Chinese).
-    char text[kMaxNumeralBytes];
+    char text[kNumeralRoom];
     int64_t x = v.first;
     for (uint64_t k = 0; k < count; ++k, x += step) {
       const size_t bytes = WriteNumeral(n, static_cast<int32_t>(x), text);

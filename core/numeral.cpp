@@ -100,8 +100,8 @@ class ChineseGroups {
 
  private:
   struct Entry {
+    char text[24] = {};  // read as 24 bytes whatever the length
     uint8_t length = 0;
-    char text[23];
   };
   static std::string_view View(const Entry& e) { return std::string_view(e.text, e.length); }
 
@@ -114,14 +114,23 @@ const ChineseGroups& GroupsOf(bool financial) {
   return financial ? money : everyday;
 }
 
+// Copies a text of at most 24 bytes as one fixed-size move; `out` has room
+// for 24 bytes past it.
+inline size_t PutShort(char* out, const char* text, size_t length) {
+  std::memcpy(out, text, 24);
+  return length;
+}
+
 size_t WriteChinese(const Numeral& n, int32_t value, char* out) {
   if (value == 0) return Put(out, "零");
   const ChineseGroups& groups = GroupsOf(n.financial);
+  char* const buf = out;
   size_t at = 0;
-  if (value < 0) at += Put(out, "负");
+  if (value < 0) at += PutShort(buf, "负\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 3);
   const uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   const uint32_t parts[3] = {m / 100000000, m / 10000 % 10000, m % 10000};
-  static constexpr std::string_view kUnits[3] = {"亿", "万", ""};
+  static constexpr const char kUnits[3][25] = {"亿", "万", ""};
+  static constexpr const char kZero[25] = "零";
   bool written = false;
   bool skipped = false;  // a group of 0 after a written one
   for (int i = 0; i < 3; ++i) {
@@ -131,12 +140,14 @@ size_t WriteChinese(const Numeral& n, int32_t value, char* out) {
       continue;
     }
     if (!written) {
-      at += Put(out + at, groups.Lead(g));
+      const std::string_view text = groups.Lead(g);
+      at += PutShort(buf + at, text.data(), text.size());
     } else {
-      if (skipped && g >= 1000) at += Put(out + at, "零");
-      at += Put(out + at, groups.Follow(g));
+      if (skipped && g >= 1000) at += PutShort(buf + at, kZero, 3);
+      const std::string_view text = groups.Follow(g);
+      at += PutShort(buf + at, text.data(), text.size());
     }
-    at += Put(out + at, kUnits[i]);
+    if (i < 2) at += PutShort(buf + at, kUnits[i], 3);
     written = true;
     skipped = false;
   }
@@ -144,16 +155,6 @@ size_t WriteChinese(const Numeral& n, int32_t value, char* out) {
 }
 
 }  // namespace
-
-int64_t Numeral::min() const {
-  switch (notation) {
-    case Notation::Bijective:
-    case Notation::Roman: return 1;
-    default: return INT32_MIN;
-  }
-}
-
-int64_t Numeral::max() const { return notation == Notation::Roman ? 3999 : INT32_MAX; }
 
 std::optional<Numeral> NumeralNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, Numeral> kNames[] = {
@@ -183,7 +184,7 @@ size_t WriteNumeral(const Numeral& n, int32_t value, char* out) {
 }
 
 std::string NumeralUtf8(const Numeral& n, int32_t value) {
-  char buf[kMaxNumeralBytes];
+  char buf[kNumeralRoom];
   return std::string(buf, WriteNumeral(n, value, buf));
 }
 

@@ -68,8 +68,10 @@ struct Numeral {
   // Whether the text of a step's neighbour differs only in its last units, as
   // an odometer's does (positional and bijective numerals).
   [[nodiscard]] bool counts() const { return notation == Notation::Positional || notation == Notation::Bijective; }
-  [[nodiscard]] int64_t min() const;
-  [[nodiscard]] int64_t max() const;
+  [[nodiscard]] int64_t min() const {
+    return notation == Notation::Bijective || notation == Notation::Roman ? 1 : INT32_MIN;
+  }
+  [[nodiscard]] int64_t max() const { return notation == Notation::Roman ? 3999 : INT32_MAX; }
 };
 
 inline constexpr Numeral kDecimal{};
@@ -88,11 +90,14 @@ inline constexpr Numeral kChineseFinancial{Numeral::Notation::Chinese, 0, false,
 // chinese, chinese-financial; nullopt for any other text.
 [[nodiscard]] std::optional<Numeral> NumeralNamed(std::string_view name);
 
-// The longest text WriteNumeral writes, in bytes.
+// The longest text WriteNumeral writes, in bytes, and the room it needs at
+// `out`: it moves its pieces in fixed sizes, past the text's end.
 inline constexpr size_t kMaxNumeralBytes = 60;
+inline constexpr size_t kNumeralRoom = kMaxNumeralBytes + 24;
 
-// Writes `value` (within min()..max()) at `out` as UTF-8, without padding;
-// returns the bytes written, at most kMaxNumeralBytes.
+// Writes `value` (within min()..max()) at `out`, which has kNumeralRoom
+// bytes, as UTF-8 without padding; returns the length of the text, at most
+// kMaxNumeralBytes.
 size_t WriteNumeral(const Numeral& numeral, int32_t value, char* out);
 
 // The same as a string, UTF-8 and UTF-16.

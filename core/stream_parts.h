@@ -57,14 +57,14 @@ void ForEachMatch(std::basic_string_view<CharT> text, std::basic_string_view<Cha
 
 // Units of slack after every buffer that CopyShort writes into or reads from.
 template <typename CharT>
-constexpr size_t kSlack = 32 / sizeof(CharT);
+constexpr size_t kSlack = 64 / sizeof(CharT);
 
 // Copies a short run as one fixed-size move of kSlack units, which reads and
 // writes past the run; longer runs take an ordinary copy.
 template <typename CharT>
 inline void CopyShort(CharT* dst, const CharT* src, size_t n) {
   if (n <= kSlack<CharT>) {
-    std::memcpy(dst, src, 32);
+    std::memcpy(dst, src, 64);
   } else {
     std::memcpy(dst, src, n * sizeof(CharT));
   }
