@@ -726,12 +726,13 @@ class Runs {
   }
 
  private:
-  // Blocks that stay in the cache while patched (larger ones measured
-  // slower), and held within a bound; a run shorter than kMinRun items is
-  // written item by item.
+  // Blocks that stay in the cache while patched, and held within a bound
+  // (64 KiB let hexadecimal runs take three digits, 4,096 values, where
+  // 32 KiB held them to two); a run shorter than kMinRun items is written
+  // item by item.
   static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
-  static constexpr size_t kMaxBlock = size_t{32} * 1024;
+  static constexpr size_t kMaxBlock = size_t{64} * 1024;
   static constexpr size_t kMaxHeld = size_t{2} * 1024 * 1024;
 
   struct Block {
