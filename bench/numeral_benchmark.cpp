@@ -56,7 +56,7 @@ BENCHMARK(BM_DecimalRepeat3)->Unit(benchmark::kMillisecond);
 // 64 KiB reads) zipped with 1..1,000,000: "{n} {x}".
 void BM_StreamedListZip(benchmark::State& state) {
   std::string text;
-  for (int i = 1; i <= 1000000; ++i) text += "word-" + std::to_string(i * 7919 % 100003) + "\n";
+  for (int i = 1; i <= 1000000; ++i) text += "word-" + std::to_string(int64_t{i} * 7919 % 100003) + "\n";
   uint64_t bytes = 0;
   for (auto _ : state) {
     auto at = std::make_shared<size_t>(0);

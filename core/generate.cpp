@@ -57,6 +57,7 @@ struct ValueList::Source {
   size_t next_end = 0;  // just past the next line and its line break, once found
   bool found = false;   // whether next_end holds
   size_t filled = 0;
+  size_t checked = 0;  // the bytes before it are well-formed UTF-8
   bool at_end = false;
   uint64_t lines = 0;  // lines given so far
   int error = 0;
@@ -71,6 +72,7 @@ struct ValueList::Source {
       if (begin != 0) {
         std::memmove(buffer.data(), buffer.data() + begin, filled - begin);
         next -= begin;
+        checked -= begin;
         filled -= begin;
         begin = 0;
       } else {
@@ -105,9 +107,22 @@ struct ValueList::Source {
       }
       from = next + searched;
     }
-    if (!IsUtf8(Line(next, next_end))) {
-      bad_line = lines + 1;
-      return false;
+    if (next_end > checked) {
+      // Every whole line read so far in one pass; line by line only to find
+      // a bad one.
+      size_t upto = filled;
+      if (!at_end) {
+        const void* last = ::memrchr(buffer.data() + next_end - 1, '\n', filled - (next_end - 1));
+        upto = static_cast<size_t>(static_cast<const char*>(last) - buffer.data()) + 1;
+      }
+      if (IsUtf8(std::string_view(buffer.data() + checked, upto - checked))) {
+        checked = upto;
+      } else if (IsUtf8(Line(next, next_end))) {
+        checked = next_end;
+      } else {
+        bad_line = lines + 1;
+        return false;
+      }
     }
     found = true;
     return true;
