@@ -1,52 +1,55 @@
 // Throughput of the generator in memory and as a UTF-8 stream.
 #include <benchmark/benchmark.h>
 
-#include "core/batch.h"
+#include <variant>
+
+#include "core/form.h"
+#include "core/generate.h"
 
 namespace {
 
-using plenwick::GenerationRequest;
-
-GenerationRequest Request(std::u16string tmpl, std::u16string start, std::u16string end, bool letters = false) {
-  GenerationRequest r;
+// The window's form for "{n}" over a range, as the request it reads into.
+plenwick::Request Request(std::u16string tmpl, std::u16string start, std::u16string end, bool letters = false) {
+  plenwick::FormFields r;
   r.templateText = std::move(tmpl);
   r.variable = u"{n}";
   r.startText = std::move(start);
   r.endText = std::move(end);
   r.kind = letters ? plenwick::ValueKind::Letters : plenwick::ValueKind::Digits;
-  return r;
+  return std::get<plenwick::Request>(plenwick::RequestFromForm(r));
 }
 
-void Report(benchmark::State& state, const GenerationRequest& r) {
+void Report(benchmark::State& state, const plenwick::Request& r) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * plenwick::ItemCount(r)));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plenwick::ResultLength(r) * 2));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plenwick::LengthsOf(r).utf16 * 2));
 }
 
 void BM_GenerateBatchNumbers(benchmark::State& state) {
-  const GenerationRequest r = Request(u"No.{n}", u"1", std::u16string(u"1") + std::u16string(state.range(0), u'0'));
+  const plenwick::Request r =
+      Request(u"No.{n}", u"1", std::u16string(u"1") + std::u16string(static_cast<size_t>(state.range(0)), u'0'));
   for (auto _ : state) {
-    plenwick::GenerationOutcome outcome = plenwick::GenerateBatch(r);
-    benchmark::DoNotOptimize(outcome.result.data());
+    std::variant<std::u16string, plenwick::Refusal> result = plenwick::GenerateUtf16(r);
+    benchmark::DoNotOptimize(std::get<std::u16string>(result).data());
   }
   Report(state, r);
 }
 BENCHMARK(BM_GenerateBatchNumbers)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateBatchLetters(benchmark::State& state) {
-  const GenerationRequest r = Request(u"Cell {n}", u"A", u"JXLKR", true);  // the 5,000,000th code
+  const plenwick::Request r = Request(u"Cell {n}", u"A", u"JXLKR", true);  // the 5,000,000th code
   for (auto _ : state) {
-    plenwick::GenerationOutcome outcome = plenwick::GenerateBatch(r);
-    benchmark::DoNotOptimize(outcome.result.data());
+    std::variant<std::u16string, plenwick::Refusal> result = plenwick::GenerateUtf16(r);
+    benchmark::DoNotOptimize(std::get<std::u16string>(result).data());
   }
   Report(state, r);
 }
 BENCHMARK(BM_GenerateBatchLetters)->Unit(benchmark::kMillisecond);
 
 void BM_StreamUtf8(benchmark::State& state, std::u16string start, std::u16string end) {
-  const GenerationRequest r = Request(u"No.{n}", std::move(start), std::move(end));
+  const plenwick::Request r = Request(u"No.{n}", std::move(start), std::move(end));
   for (auto _ : state) {
     size_t bytes = 0;
-    (void)plenwick::StreamBatchUtf8(r, [&](std::string_view chunk) {
+    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
       bytes += chunk.size();
       return true;
     });
@@ -60,15 +63,15 @@ BENCHMARK_CAPTURE(BM_StreamUtf8, NegativeNumbers, u"-10000000", u"-1")->Unit(ben
 // The worst case of a naive search: a 1 MB template of 'a' and a 100 KB
 // variable of 'a's ending in 'b', which almost matches at every position.
 void BM_LongVariableSearch(benchmark::State& state) {
-  GenerationRequest r = Request(std::u16string(1000000, u'a'), u"1", u"1");
-  r.variable = std::u16string(100000 - 1, u'a') + u"b";
-  for (auto _ : state) benchmark::DoNotOptimize(plenwick::ResultLength(r));
+  plenwick::Request r = Request(std::u16string(1000000, u'a'), u"1", u"1");
+  r.variables[0].name = std::u16string(100000 - 1, u'a') + u"b";
+  for (auto _ : state) benchmark::DoNotOptimize(plenwick::LengthsOf(r));
 }
 BENCHMARK(BM_LongVariableSearch)->Unit(benchmark::kMillisecond);
 
 void BM_ResultLength(benchmark::State& state) {
-  const GenerationRequest r = Request(u"No.{n}", u"-2147483648", u"2147483647");
-  for (auto _ : state) benchmark::DoNotOptimize(plenwick::ResultLength(r));
+  const plenwick::Request r = Request(u"No.{n}", u"-2147483648", u"2147483647");
+  for (auto _ : state) benchmark::DoNotOptimize(plenwick::LengthsOf(r));
 }
 BENCHMARK(BM_ResultLength);
 

@@ -168,4 +168,51 @@ void UseLineBreaks(std::string& text, bool crlf) {
   text = std::move(out);
 }
 
+std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
+  std::unique_ptr<FileStream> file(new FileStream);
+  const bool standard_input = path == "-";
+  file->fd_ = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd_ < 0) {
+    file->error_ = std::strerror(errno);
+    return file;
+  }
+  file->close_ = !standard_input;
+  struct stat st {};
+  if (::fstat(file->fd_, &st) != 0) {
+    file->error_ = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    file->error_ = "it is a directory";
+  }
+  return file;
+}
+
+FileStream::~FileStream() {
+  if (close_) ::close(fd_);
+}
+
+int64_t FileStream::Read(char* buffer, size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, capacity);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (started_ || n == 0) return n;
+    // The first bytes: a byte-order mark, even one that comes in pieces, is left out.
+    started_ = true;
+    size_t have = static_cast<size_t>(n);
+    while (have < kByteOrderMark.size() && std::string_view(buffer, have) == kByteOrderMark.substr(0, have)) {
+      const ssize_t more = ::read(fd_, buffer + have, capacity - have);
+      if (more < 0 && errno == EINTR) continue;
+      if (more < 0) return -errno;
+      if (more == 0) break;
+      have += static_cast<size_t>(more);
+    }
+    if (std::string_view(buffer, have).starts_with(kByteOrderMark)) {
+      std::memmove(buffer, buffer + kByteOrderMark.size(), have - kByteOrderMark.size());
+      have -= kByteOrderMark.size();
+      if (have == 0) continue;  // nothing after the mark yet
+    }
+    return static_cast<int64_t>(have);
+  }
+}
+
 }  // namespace plenwick::cli

@@ -2,6 +2,8 @@
 // read.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +43,29 @@ class FileBytes {
   size_t mapped_ = 0;
   std::string read_;  // the bytes when not in map_
   std::string_view bytes_;
+  std::string error_;
+};
+
+// A file read as the run goes, in pieces ("-": standard input), without a
+// UTF-8 byte-order mark at its start. A folder, or a missing or unreadable
+// file, gives the reason at once.
+class FileStream {
+ public:
+  [[nodiscard]] static std::unique_ptr<FileStream> Open(const std::string& path);
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+  ~FileStream();
+
+  [[nodiscard]] const std::string& error() const { return error_; }
+  // Reads up to `capacity` bytes: the count, 0 at the end, or -errno.
+  int64_t Read(char* buffer, size_t capacity);
+
+ private:
+  FileStream() = default;
+
+  int fd_ = -1;
+  bool close_ = false;
+  bool started_ = false;  // whether the byte-order mark was looked for
   std::string error_;
 };
 

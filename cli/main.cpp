@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "core/batch.h"
-#include "core/multi_batch.h"
-#include "core/utf.h"
+#include "core/generate.h"
 #include "textfile/output_target.h"
 
 namespace {
@@ -38,22 +36,33 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Streams the batch to fd; on failure returns the errno of the write.
-std::optional<int> StreamTo(int fd, const Job& job) {
+// What went wrong while the batch was written: the errno of a failed write,
+// or a streamed list's fault.
+struct StreamFault {
+  int error = 0;
+  std::optional<plenwick::Refusal> refusal;
+};
+
+// Streams the batch to fd.
+std::optional<StreamFault> StreamTo(int fd, const Job& job) {
   int error = 0;
   const plenwick::Utf8Sink sink = [&](std::string_view chunk) {
     if (WriteAll(fd, chunk)) return true;
     error = errno;
     return false;
   };
-  // Both requests were checked before any output was opened.
-  if (job.single) {
-    (void)plenwick::StreamBatchUtf8(*job.single, sink);
-  } else {
-    (void)plenwick::StreamMultiBatchUtf8(*job.multi, sink);
-  }
-  if (error != 0) return error;
-  return std::nullopt;
+  // The request was checked before any output was opened; only a streamed
+  // list can still refuse.
+  std::optional<plenwick::Refusal> refusal = plenwick::StreamUtf8(job.request, sink);
+  if (error == 0 && !refusal) return std::nullopt;
+  return StreamFault{error, refusal};
+}
+
+// A streamed list's fault is an input error.
+int ReportListFault(const plenwick::Refusal& refusal, const Job& job) {
+  std::fprintf(stderr, "plenwick-batch: %s\nRun 'plenwick-batch --help' for the options.\n",
+               plenwick::cli::RefusalMessage(refusal, job).c_str());
+  return kExitUsage;
 }
 
 // An interrupted run leaves no temporary file behind; the default action
@@ -89,7 +98,10 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
   if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return fail(*error);
   plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
-  if (const std::optional<int> error = StreamTo(file.fd(), job)) return fail(file.WriteFailed(*error));
+  if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job)) {
+    if (fault->refusal) return ReportListFault(*fault->refusal, job);
+    return fail(file.WriteFailed(fault->error));
+  }
   const std::variant<std::monostate, plenwick::FileError> committed = file.Commit();
   if (const auto* error = std::get_if<plenwick::FileError>(&committed)) return fail(*error);
   return 0;
@@ -106,17 +118,14 @@ int Run(int argc, char** argv) {
   const Job& job = std::get<Job>(read);
   for (const std::string& warning : job.warnings)
     std::fprintf(stderr, "plenwick-batch: warning: %s\n", warning.c_str());
-  if (job.single) {
-    const plenwick::GenerationOutcome check = plenwick::CheckRequest(*job.single);
-    if (!check.done()) {
-      // The only silent refusal needs an empty width text, which --width never gives.
-      std::fprintf(stderr, "%s\n", plenwick::Utf8FromUtf16(check.message).c_str());
-      return kExitRefused;
-    }
+  if (job.refusal) {
+    std::fprintf(stderr, "%s\n", plenwick::cli::RefusalMessage(*job.refusal, job).c_str());
+    return kExitRefused;
   }
   if (job.output) return WriteOutputFile(*job.output, job);
-  if (const std::optional<int> error = StreamTo(STDOUT_FILENO, job)) {
-    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(*error));
+  if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
+    if (fault->refusal) return ReportListFault(*fault->refusal, job);
+    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(fault->error));
     return kExitUsage;
   }
   return 0;

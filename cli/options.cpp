@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "cli/input_file.h"
 #include "core/ascii.h"
 #include "core/decimal.h"
+#include "core/numeral.h"
 #include "core/utf.h"
 #include "plenwick_version.h"
 
@@ -23,13 +25,20 @@ constexpr const char* kFooter =
     "--letters letter codes A..FXSHRXW (A..Z, AA, AB, ..., either case); up or down from FIRST toward LAST, every\n"
     "N-th value; LAST is written only when a step lands on it.\n"
     "\n"
+    "Numerals: --format FORMAT for the single range, --format NAME=FORMAT for a --range variable (repeatable):\n"
+    "dec (the default), hex, HEX (capital digits), oct, bin, roman, ROMAN (1..3999), chinese (零 一 … 十 百 千 万\n"
+    "亿, negatives with 负), chinese-financial (壹 贰 … 拾 佰 仟 万 亿). Bounds and steps stay decimal\n"
+    "(--range '{h}=0..255' --format '{h}=hex'); --width and zero-led bounds pad dec, hex, HEX, oct and bin, the sign\n"
+    "first. --repeat N writes every item N times in a row.\n"
+    "\n"
     "Several variables: --range NAME=FIRST..LAST[..STEP] and --list NAME=FILE, repeatable. Two numbers make a\n"
     "number range, two letter codes a letter range (small letters when both bounds are written small); a bound\n"
     "written with a leading zero pads every value to the wider bound's width (01..12: 01 02 ... 12; -05..5:\n"
     "-05 ... 000 ... 005). A list runs over the lines of a UTF-8 file ('-': standard input): an empty line is an\n"
     "empty value, a CR before a line break is dropped, a final line break ends the last line. Variables are\n"
     "nested in the order given, the first varying slowest; --zip advances them together and stops with the\n"
-    "shortest. Names are replaced left to right without overlaps; where two names match at one place the longer\n"
+    "shortest; a list that is zipped or given first is read as the run goes. Names are replaced left to right without "
+    "overlaps; where two names match at one place the longer\n"
     "wins. A variable that never occurs in the template is reported on stderr; the run goes on.\n"
     "\n"
     "Files: --template-file is read as UTF-8, its byte-order mark dropped and every line break (LF or CR LF)\n"
@@ -118,6 +127,31 @@ uint32_t Step(std::string_view text, const std::string& what) {
   return static_cast<uint32_t>(*step);
 }
 
+// FORMAT of --format: a numeral's name.
+Numeral Format(std::string_view text, const std::string& what) {
+  const std::optional<Numeral> numeral = NumeralNamed(text);
+  if (!numeral) {
+    throw UsageError{what +
+                     ": the format is one of dec, hex, HEX, oct, bin, roman, ROMAN, chinese, "
+                     "chinese-financial, not '" +
+                     Echo(text) + "'"};
+  }
+  return *numeral;
+}
+
+// A numeral that pads: positional ones.
+bool Pads(const Numeral& numeral) { return numeral.positional(); }
+
+// A range's bounds within its numeral's values.
+void CheckNumeralBounds(const Variable& v, const std::string& what) {
+  for (const int32_t bound : {v.first, v.last}) {
+    if (bound < v.numeral.min() || bound > v.numeral.max()) {
+      throw UsageError{what + ": " + std::to_string(bound) + " has no Roman numeral; they run from " +
+                       std::to_string(v.numeral.min()) + " to " + std::to_string(v.numeral.max())};
+    }
+  }
+}
+
 // Reads the files the options name, standard input at most once.
 class Inputs {
  public:
@@ -132,6 +166,14 @@ class Inputs {
   std::unique_ptr<FileBytes> Open(const std::string& path, const std::string& what) {
     TakeStandardInput(path, what);
     std::unique_ptr<FileBytes> file = FileBytes::Open(path);
+    if (!file->error().empty()) Fail(path, what, file->error());
+    return file;
+  }
+
+  // The file, opened to be read as the run goes.
+  std::unique_ptr<FileStream> Stream(const std::string& path, const std::string& what) {
+    TakeStandardInput(path, what);
+    std::unique_ptr<FileStream> file = FileStream::Open(path);
     if (!file->error().empty()) Fail(path, what, file->error());
     return file;
   }
@@ -220,9 +262,9 @@ void CheckBound(const std::string& bound, bool letters, const char* name) {
 
 struct Raw {
   std::string template_text, template_file, variable, variable_file, start, end, step, width;
-  std::string separator, separator_file, eol = "lf", output;
+  std::string separator, separator_file, eol = "lf", output, repeat;
   bool letters = false, lower = false, zip = false;
-  std::vector<std::string> ranges, lists;
+  std::vector<std::string> ranges, lists, formats;
 };
 
 struct Declared {
@@ -237,6 +279,8 @@ struct Declared {
   CLI::Option* output;
   CLI::Option* range;
   CLI::Option* list;
+  CLI::Option* format;
+  CLI::Option* repeat;
 };
 
 Declared Declare(CLI::App& app, Raw& o) {
@@ -276,6 +320,14 @@ Declared Declare(CLI::App& app, Raw& o) {
                ->expected(1);
   CLI::Option* zip =
       app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")->option_text(" ");
+  d.format = app.add_option("--format", o.formats,
+                            "write the single range's numbers, or with NAME= a --range variable's, as dec, hex, HEX, "
+                            "oct, bin, roman, ROMAN, chinese or chinese-financial (repeatable; see below)")
+                 ->option_text("[NAME=]FORMAT")
+                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                 ->expected(1);
+  d.repeat =
+      app.add_option("--repeat", o.repeat, "write every item N times in a row, N from 1 (default 1)")->option_text("N");
   d.separator = app.add_option("--separator", o.separator, "join items with TEXT exactly as given (may be empty)")
                     ->option_text("TEXT");
   d.separator_file =
@@ -301,6 +353,7 @@ Declared Declare(CLI::App& app, Raw& o) {
   }
   lower->needs(letters);
   d.width->excludes(letters);
+  d.format->excludes(letters);
   return d;
 }
 
@@ -333,77 +386,96 @@ struct Common {
   std::u16string separator;
 };
 
-// The single-range options: the single-range generator, or the
-// several-variable one for what only it does (a step, a padded sign).
+// The generator's refusals of the single range, in its order: no template,
+// no start, no end.
+std::optional<Refusal> SingleRefusal(const Raw& o, const std::string& template_bytes) {
+  if (template_bytes.empty()) return Refusal{Refusal::Reason::NoTemplate};
+  if (o.start.empty()) return Refusal{Refusal::Reason::NoStart};
+  if (o.end.empty()) return Refusal{Refusal::Reason::NoEnd};
+  return std::nullopt;
+}
+
+// The single-range options: one variable over the range.
 void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
   const std::string& template_bytes = *job.templateBytes;
-  const bool crlf = c.crlf;
-  const std::u16string& separator = c.separator;
-  const std::u16string variable = Name(
-      d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, crlf, "the variable");
+  const std::u16string variable =
+      Name(d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, c.crlf,
+           "the variable");
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
-  std::optional<int32_t> width;
+  int32_t width = 0;
   if (d.width->count() != 0) {
-    width = Whole(o.width, kMaxDigitWidth);
-    if (!width) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
+    const std::optional<int32_t> w = Whole(o.width, kMaxWidth);
+    if (!w) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
+    width = *w;
+  }
+  Numeral numeral = kDecimal;
+  if (d.format->count() != 0) {
+    if (o.formats.size() != 1 || o.formats[0].find('=') != std::string::npos) {
+      throw UsageError{"--format: a single range takes one --format FORMAT (NAME=FORMAT is for --range)"};
+    }
+    numeral = Format(o.formats[0], "--format");
+    if (d.width->count() != 0 && !Pads(numeral)) {
+      throw UsageError{"--width pads dec, hex, HEX, oct and bin numbers, not '" + o.formats[0] + "'"};
+    }
   }
   if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
     job.warnings.push_back(AbsentWarning(variable));
   }
-  GenerationRequest r;
-  r.templateUtf8 = template_bytes;
-  r.variable = variable;
-  r.startText = std::u16string(o.start.begin(), o.start.end());
-  r.endText = std::u16string(o.end.begin(), o.end.end());
-  r.kind = o.letters ? ValueKind::Letters : ValueKind::Digits;
-  r.letterCase = o.lower ? LetterCase::Small : LetterCase::Capitals;
-  r.separatorKind = SeparatorKind::Custom;
-  r.separator = separator;
-  if (width) {
-    r.padEnabled = true;
-    r.digitWidth = *width;
-    r.widthText = std::u16string(o.width.begin(), o.width.end());
-  }
-  const bool refused = !CheckRequest(r).done();
-  const int32_t first = refused ? 0 : *ValueFromText(r.startText, r.kind);
-  const int32_t last = refused ? 0 : *ValueFromText(r.endText, r.kind);
-  const bool padded_sign = width && (first < 0 || last < 0);
-  if (refused || (step == 1 && !padded_sign)) {
-    job.single = std::move(r);
-    return;
-  }
-  Variable v = o.letters ? Variable::Letters(variable, first, last, step, r.letterCase)
-                         : Variable::Numbers(variable, first, last, step, width.value_or(0));
-  if (variable.empty()) {
-    // Nothing is replaced: the single-range generator over as many values.
-    const auto span = static_cast<int32_t>(ValueCount(v) - 1);
-    r.endText = TextFromValue(first <= last ? first + span : first - span, r.kind);
-    job.single = std::move(r);
-    return;
-  }
-  MultiRequest m;
-  m.templateUtf8 = template_bytes;
-  m.separator = separator;
-  m.variables.push_back(std::move(v));
-  job.multi = std::move(m);
+  if ((job.refusal = SingleRefusal(o, template_bytes))) return;
+  const std::u16string start(o.start.begin(), o.start.end());
+  const std::u16string end(o.end.begin(), o.end.end());
+  const ValueKind kind = o.letters ? ValueKind::Letters : ValueKind::Digits;
+  const int32_t first = *ValueFromText(start, kind);
+  const int32_t last = *ValueFromText(end, kind);
+  Variable v = o.letters
+                   ? Variable::Letters(variable, first, last, step, o.lower ? LetterCase::Small : LetterCase::Capitals)
+                   : Variable::Numbers(variable, first, last, step, width, numeral);
+  if (!o.letters) CheckNumeralBounds(v, "--start/--end");
+  job.request.variables.push_back(std::move(v));
 }
 
-// --range and --list, in the order given.
+// NAME=FORMAT of --format, for the --range variables.
+void ApplyFormats(const Raw& o, const std::vector<bool>& padded, Job& job) {
+  std::vector<bool> given(job.request.variables.size(), false);
+  for (const std::string& definition : o.formats) {
+    const std::string what = "--format '" + Echo(definition) + "'";
+    const size_t eq = definition.rfind('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError{what + ": with --range, write NAME=FORMAT"};
+    const Numeral numeral = Format(std::string_view(definition).substr(eq + 1), what);
+    const std::u16string name = Name(definition.substr(0, eq), false, what + ": the name");
+    std::vector<Variable>& variables = job.request.variables;
+    size_t i = 0;
+    while (i < variables.size() && variables[i].name != name) ++i;
+    if (i == variables.size()) throw UsageError{what + ": no --range variable has that name"};
+    Variable& v = variables[i];
+    if (v.kind == Variable::Kind::List) throw UsageError{what + ": a format applies to numbers, not to a list"};
+    if (!v.numeral.positional()) throw UsageError{what + ": a format applies to numbers, not to letter codes"};
+    if (given[i]) throw UsageError{what + ": the variable has a format already"};
+    given[i] = true;
+    if (padded[i] && !Pads(numeral)) {
+      throw UsageError{what + ": a zero-led bound pads dec, hex, HEX, oct and bin numbers only"};
+    }
+    v.numeral = numeral;
+    CheckNumeralBounds(v, what);
+  }
+}
+
+// --range and --list, in the order given. A list that is zipped or comes
+// first is read as the run goes; one nested in another variable is read whole.
 void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
   const std::string& template_bytes = *job.templateBytes;
-  const bool crlf = c.crlf;
-  const std::u16string& separator = c.separator;
-  MultiRequest m;
-  m.templateUtf8 = template_bytes;
-  m.separator = separator;
+  Request& m = job.request;
   m.combination = o.zip ? Combination::Zip : Combination::Product;
+  std::vector<bool> padded;
   size_t next_range = 0;
   size_t next_list = 0;
   for (const CLI::Option* option : app.parse_order()) {
     if (option == d.range) {
-      m.variables.push_back(ParseRange(o.ranges[next_range++], crlf));
+      m.variables.push_back(ParseRange(o.ranges[next_range++], c.crlf));
+      padded.push_back(m.variables.back().width != 0);
+      job.listNames.emplace_back();
     } else if (option == d.list) {
       const std::string& definition = o.lists[next_list++];
       const size_t eq = definition.find('=');
@@ -411,27 +483,36 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
       if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size())
         throw UsageError{what + ": write NAME=FILE"};
       const std::string path = definition.substr(eq + 1);
-      job.listFiles.push_back(inputs.Open(path, "list file"));
-      m.variables.push_back(Variable::List(Name(definition.substr(0, eq), crlf, what + ": the name"),
-                                           ListLines(job.listFiles.back()->bytes(), "list file '" + Echo(path) + "'")));
+      const std::u16string name = Name(definition.substr(0, eq), c.crlf, what + ": the name");
+      if (o.zip || m.variables.empty()) {
+        job.listStreams.push_back(inputs.Stream(path, "list file"));
+        FileStream* file = job.listStreams.back().get();
+        m.variables.push_back(Variable::List(
+            name, ValueList::Streamed([file](char* buffer, size_t capacity) { return file->Read(buffer, capacity); })));
+      } else {
+        job.listFiles.push_back(inputs.Open(path, "list file"));
+        m.variables.push_back(
+            Variable::List(name, ListLines(job.listFiles.back()->bytes(), "list file '" + Echo(path) + "'")));
+      }
+      padded.push_back(false);
+      job.listNames.push_back(path);
     }
   }
+  ApplyFormats(o, padded, job);
   if (template_bytes.empty()) {
     // The generator's own refusal of an empty template, as for a single range.
-    job.single = GenerationRequest();
+    job.refusal = Refusal{Refusal::Reason::NoTemplate};
     return;
   }
-  if (const std::optional<MultiRefusal> refusal = CheckMultiRequest(m)) {
+  if (const std::optional<Refusal> refusal = Check(m)) {
     const std::string name = Echo(Utf8FromUtf16(m.variables[refusal->variable].name));
-    throw UsageError{refusal->reason == MultiRefusal::Reason::RepeatedName
-                         ? "the variable '" + name + "' is given twice"
-                         : "a variable needs a name (NAME=...)"};
+    throw UsageError{refusal->reason == Refusal::Reason::RepeatedName ? "the variable '" + name + "' is given twice"
+                                                                      : "a variable needs a name (NAME=...)"};
   }
   const std::vector<size_t> occurrences = OccurrenceCounts(m);
   for (size_t i = 0; i < occurrences.size(); ++i) {
     if (occurrences[i] == 0) job.warnings.push_back(AbsentWarning(m.variables[i].name));
   }
-  job.multi = std::move(m);
 }
 
 Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
@@ -456,6 +537,14 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   if (d.separator_file->count() != 0) {
     c.separator = Utf16(inputs.Read(o.separator_file, "separator file"), "the separator file");
   }
+  job.request.templateUtf8 = *job.templateBytes;
+  job.request.separator = c.separator;
+  if (d.repeat->count() != 0) {
+    const std::optional<int32_t> repeat = Whole(o.repeat, kMaxValue);
+    if (!repeat || *repeat < 1)
+      throw UsageError{"--repeat takes a whole number from 1 to 2147483647, not '" + Echo(o.repeat) + "'"};
+    job.request.repeat = static_cast<uint32_t>(*repeat);
+  }
   if (d.range->count() == 0 && d.list->count() == 0) {
     BuildSingle(d, o, c, inputs, job);
   } else {
@@ -471,6 +560,24 @@ std::unique_ptr<CLI::App> MakeApp(Raw& raw, Declared* declared) {
 }
 
 }  // namespace
+
+std::string RefusalMessage(const Refusal& refusal, const Job& job) {
+  using Reason = Refusal::Reason;
+  switch (refusal.reason) {
+    case Reason::NoTemplate: return "没有数据源。";
+    case Reason::NoStart: return "请输入初始值。";
+    case Reason::NoEnd: return "请输入终值。";
+    case Reason::ListNotUtf8:
+      return "list file '" + Echo(job.listNames[refusal.variable]) + "': line " + std::to_string(refusal.line) +
+             " is not valid UTF-8";
+    case Reason::ListUnreadable: {
+      const std::string& path = job.listNames[refusal.variable];
+      return "cannot read list file " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") + ": " +
+             std::strerror(refusal.error);
+    }
+    default: return "the request cannot be generated";  // every other refusal is a usage error found before
+  }
+}
 
 std::string HelpText() {
   Raw raw;

@@ -1,5 +1,5 @@
 // plenwick-batch's command line: the options, declared on CLI11, read into
-// the request for one of the two generators.
+// the generator's request.
 //
 // Rules:
 //   - No arguments at all: the usage on stderr, status 2. -h/--help and
@@ -12,15 +12,23 @@
 //     --lower, --width) describe one range; --range and --list describe any
 //     number of variables, nested in the order given (the first varies
 //     slowest) or, with --zip, advanced together.
-//   - A plain single range (step 1, no padded negative value) goes to the
-//     single-range generator, everything else to the several-variable one.
+//   - --format names the numeral of the single range's numbers, or with
+//     NAME=FORMAT of a --range variable's: dec (the default), hex, HEX, oct,
+//     bin, roman, ROMAN, chinese, chinese-financial. Bounds and steps stay
+//     decimal. A format for letter codes or a list is a usage error, as is
+//     padding (--width, a zero-led bound) for a Roman or Chinese numeral and a
+//     bound outside the numeral's values (Roman: 1..3999).
+//   - --repeat N writes every item N times in a row (N from 1).
+//   - A list that is zipped or is the first variable is read as the run goes,
+//     in pieces into one buffer; a list nested in another variable is read
+//     whole first.
 //   - Files (--template-file, --variable-file, --separator-file, --list) are
 //     UTF-8; "-" reads standard input, at most once. A byte-order mark at the
 //     start is dropped.
 //
 // Example:
 //   ReadCommandLine({"plenwick-batch", "--range", "{r}=A..B", "--range", "{c}=1..2", "--template", "{r}{c}"})
-//   gives a Job whose multi request yields "A1\nA2\nB1\nB2".
+//   gives a Job whose request yields "A1\nA2\nB1\nB2".
 #pragma once
 
 #include <memory>
@@ -30,25 +38,30 @@
 #include <vector>
 
 #include "cli/input_file.h"
-#include "core/batch.h"
-#include "core/multi_batch.h"
+#include "core/generate.h"
 
 namespace plenwick::cli {
 
 inline constexpr int kExitRefused = 1;
 inline constexpr int kExitUsage = 2;
 
-// A run to make: exactly one of the two requests is set, and views the
-// template in templateBytes and the list files in listFiles (held apart, so
-// the views survive moving the job).
+// A run to make: the request, or the generator's refusal of it. The request
+// views the template in templateBytes and the lists in listFiles and
+// listStreams (held apart, so the views survive moving the job).
 struct Job {
   std::unique_ptr<std::string> templateBytes;  // UTF-8, line breaks as asked
-  std::optional<GenerationRequest> single;
-  std::optional<MultiRequest> multi;
-  std::vector<std::unique_ptr<FileBytes>> listFiles;  // the bytes the lists view
-  std::optional<std::string> output;                  // a path; none: standard output
-  std::vector<std::string> warnings;                  // for stderr; the run goes on
+  Request request;
+  std::optional<Refusal> refusal;                        // refused: its message, status 1
+  std::vector<std::unique_ptr<FileBytes>> listFiles;     // the bytes the lists held whole view
+  std::vector<std::unique_ptr<FileStream>> listStreams;  // the files streamed lists read
+  std::vector<std::string> listNames;                    // per variable: its list file, for messages
+  std::optional<std::string> output;                     // a path; none: standard output
+  std::vector<std::string> warnings;                     // for stderr; the run goes on
 };
+
+// The message for a refusal: the generator's own ("没有数据源。",
+// "请输入初始值。", "请输入终值。") for status 1, or a streamed list's fault.
+[[nodiscard]] std::string RefusalMessage(const Refusal& refusal, const Job& job);
 
 // What to print when there is nothing to generate (help, version, errors).
 struct Finished {

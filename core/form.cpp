@@ -41,4 +41,22 @@ std::variant<Request, Refusal> RequestFromForm(const FormFields& f) {
   return request;
 }
 
+std::u16string FormMessage(const Refusal& refusal, const FormFields& form) {
+  using Reason = Refusal::Reason;
+  auto out_of_range = [&](std::u16string_view which) {
+    std::u16string limit = TextFromValue(static_cast<int32_t>(refusal.limit), form.kind);
+    if (form.kind == ValueKind::Letters && form.letterCase == LetterCase::Small) limit = ToAsciiLower(limit);
+    return std::u16string(which) + (refusal.limit < 0 ? u"（最小为 " : u"（最大为 ") + limit + u"）。";
+  };
+  switch (refusal.reason) {
+    case Reason::NoTemplate: return u"没有数据源。";
+    case Reason::NoStart: return u"请输入初始值。";
+    case Reason::NoEnd: return u"请输入终值。";
+    case Reason::NoWidth: return u"";
+    case Reason::StartOutOfRange: return out_of_range(u"初值超出范围");
+    case Reason::EndOutOfRange: return out_of_range(u"终值超出范围");
+    default: return u"结果太大，内存不足以容纳。";  // TooLarge: a form's request meets no other
+  }
+}
+
 }  // namespace plenwick

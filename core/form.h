@@ -60,4 +60,11 @@ struct FormFields {
 
 [[nodiscard]] std::variant<Request, Refusal> RequestFromForm(const FormFields& form);
 
+// The window's message for a refusal of its form: "没有数据源。",
+// "请输入初始值。", "请输入终值。", "初值超出范围" or "终值超出范围" followed by the
+// limit passed and "。" ("（最大为 2147483647）", "（最大为 FXSHRXW）" in the
+// form's letter case, "（最小为 -2147483648）"), "结果太大，内存不足以容纳。"
+// for TooLarge; empty for NoWidth, which the window refuses without a message.
+[[nodiscard]] std::u16string FormMessage(const Refusal& refusal, const FormFields& form);
+
 }  // namespace plenwick

@@ -1,8 +1,9 @@
-// libFuzzer target: value reading, the UTF-8 decoder and batch generation on
-// arbitrary requests. Every form of the result (GenerateBatch, StreamBatch,
-// StreamBatchUtf8, the UTF-8 template form) must give the bytes of a
-// reference that formats and replaces on its own, in chunks within 64 KiB that
-// end at character boundaries, and a sink that stops early must get a prefix.
+// libFuzzer target: value reading, the UTF-8 decoder and the window's form
+// through the generator on arbitrary fields. Every form of the result
+// (GenerateUtf16, StreamUtf16, StreamUtf8, the UTF-8 template form) must give
+// the bytes of a reference that formats and replaces on its own, in chunks
+// within 64 KiB that end at character boundaries, and a sink that stops early
+// must get a prefix.
 //
 // Input: flags, width, template repeat (2^(n % 16) copies, so items outgrow a
 // chunk), chunks to take before stopping (0: all), then UTF-16LE fields split
@@ -11,15 +12,17 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "core/batch.h"
+#include "core/form.h"
+#include "core/generate.h"
 #include "core/utf.h"
 #include "tests/support/reference_batch.h"
 
 namespace {
 
-using plenwick::GenerationRequest;
+using plenwick::FormFields;
 using plenwick::ValueKind;
 
 constexpr size_t kChunkBytes = 64 * 1024;
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  GenerationRequest r;
+  FormFields r;
   if (f[0].size() * repeat > kMaxLength) return 0;
   for (size_t i = 0; i < repeat; ++i) r.templateText += f[0];
   r.variable = f[1];
@@ -109,37 +112,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.separatorKind = (flags & 8) ? plenwick::SeparatorKind::Custom : plenwick::SeparatorKind::LineBreak;
   r.digitWidth = width;
 
-  const uint64_t length = plenwick::ResultLength(r);
-  if (length > kMaxLength || plenwick::ItemCount(r) > 5000) return 0;  // the length itself was computed
-  const plenwick::GenerationOutcome outcome = plenwick::GenerateBatch(r);
-  Check(outcome.status == plenwick::CheckRequest(r).status);
-  if (!outcome.done()) return 0;
+  std::variant<plenwick::Request, plenwick::Refusal> read = plenwick::RequestFromForm(r);
+  if (std::holds_alternative<plenwick::Refusal>(read)) return 0;
+  const plenwick::Request request = std::get<plenwick::Request>(std::move(read));
+  const plenwick::ResultLengths lengths = plenwick::LengthsOf(request);
+  const uint64_t length = lengths.utf16;
+  if (length > kMaxLength || plenwick::ItemCount(request) > 5000) return 0;  // the length itself was computed
+  std::variant<std::u16string, plenwick::Refusal> whole = plenwick::GenerateUtf16(request);
+  Check(std::holds_alternative<std::u16string>(whole));
+  const std::u16string& result = std::get<std::u16string>(whole);
 
   const std::u16string expected = plenwick::testing::ReferenceBatch(r);
   const std::string expected8 = plenwick::Utf8FromUtf16(expected);
-  Check(outcome.result == expected);
+  Check(result == expected);
   Check(length == expected.size());
-  Check(plenwick::ResultLengthUtf8(r) == expected8.size());
+  Check(lengths.utf8 == expected8.size());
 
   size_t calls = 0;
-  const std::u16string streamed =
-      Collect<char16_t>([&](const plenwick::Utf16Sink& sink) { return plenwick::StreamBatch(r, sink); }, 0, &calls);
+  const std::u16string streamed = Collect<char16_t>(
+      [&](const plenwick::Utf16Sink& sink) { return plenwick::StreamUtf16(request, sink); }, 0, &calls);
   Check(streamed == expected);
   const std::string streamed8 =
-      Collect<char>([&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(r, sink); }, 0, &calls);
+      Collect<char>([&](const plenwick::Utf8Sink& sink) { return plenwick::StreamUtf8(request, sink); }, 0, &calls);
   Check(streamed8 == expected8);
   const size_t all_calls = calls;
 
   const std::string template8 = plenwick::Utf8FromUtf16(r.templateText);
-  GenerationRequest from_utf8 = r;
+  plenwick::Request from_utf8 = request;
   from_utf8.templateText.clear();
   from_utf8.templateUtf8 = template8;
-  Check(Collect<char>([&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(from_utf8, sink); }, 0,
+  Check(Collect<char>([&](const plenwick::Utf8Sink& sink) { return plenwick::StreamUtf8(from_utf8, sink); }, 0,
                       &calls) == expected8);
 
   if (stop_after != 0) {
     const std::string prefix = Collect<char>(
-        [&](const plenwick::Utf8Sink& sink) { return plenwick::StreamBatchUtf8(r, sink); }, stop_after, &calls);
+        [&](const plenwick::Utf8Sink& sink) { return plenwick::StreamUtf8(request, sink); }, stop_after, &calls);
     Check(calls == std::min(stop_after, all_calls));
     Check(expected8.compare(0, prefix.size(), prefix) == 0);
   }

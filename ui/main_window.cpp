@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <variant>
+
 #include "ui/busy_cursor.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_edit.h"
@@ -26,20 +28,15 @@ const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要�
 // The refusal of a text of `units` UTF-16 units too large for the window;
 // `fitting`, when known and not 0, is the largest count of items of the
 // template the window holds.
-GenerationOutcome TooLarge(uint64_t units, uint64_t fitting = 0) {
-  GenerationOutcome outcome;
-  outcome.status = GenerationOutcome::Status::RefusedWithMessage;
+QString TooLarge(uint64_t units, uint64_t fitting = 0) {
   const QLocale locale(QLocale::Chinese, QLocale::China);
   const QString size = locale.toString(static_cast<qulonglong>(units));
-  const QString message =
-      fitting == 0
-          ? QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。").arg(size)
-          : QStringLiteral(
-                "结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
-                "或改用命令行程序 plenwick-batch 生成。")
-                .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
-  outcome.message = message.toStdU16String();
-  return outcome;
+  return fitting == 0 ? QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
+                            .arg(size)
+                      : QStringLiteral(
+                            "结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
+                            "或改用命令行程序 plenwick-batch 生成。")
+                            .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
 }
 
 }  // namespace
@@ -195,45 +192,54 @@ void CPlenwickDlg::FailOn(DialogEdit* edit, const QString& prompt) {
   edit->selectAll();
 }
 
-GenerationRequest CPlenwickDlg::MakeRequest() const {
-  GenerationRequest request;
-  request.templateText = m_strTemplate.Value();
-  request.variable = m_strVariable;
-  request.startText = m_strStart;
-  request.endText = m_strEnd;
-  request.kind = m_nValueKind;
-  request.letterCase = ChosenLetterCase();
-  request.padEnabled = m_btnPadDigits->isChecked();
-  if (request.padEnabled) request.widthText = m_editDigitWidth->text().toStdU16String();
-  request.digitWidth = m_nDigitWidth;
-  request.separatorKind = m_nSeparatorKind;
-  request.separator = m_strSeparator;
-  return request;
+FormFields CPlenwickDlg::MakeForm() const {
+  FormFields form;
+  form.templateText = m_strTemplate.Value();
+  form.variable = m_strVariable;
+  form.startText = m_strStart;
+  form.endText = m_strEnd;
+  form.kind = m_nValueKind;
+  form.letterCase = ChosenLetterCase();
+  form.padEnabled = m_btnPadDigits->isChecked();
+  if (form.padEnabled) form.widthText = m_editDigitWidth->text().toStdU16String();
+  form.digitWidth = m_nDigitWidth;
+  form.separatorKind = m_nSeparatorKind;
+  form.separator = m_strSeparator;
+  return form;
 }
 
 LetterCase CPlenwickDlg::ChosenLetterCase() const { return static_cast<LetterCase>(m_comboLetterCase->currentIndex()); }
 
 void CPlenwickDlg::OnGenerate() {
   ReadForm();  // a bad width has been prompted for; generation goes on
-  const GenerationRequest request = MakeRequest();
-  GenerationOutcome outcome = CheckRequest(request);
-  const uint64_t units = outcome.done() ? ResultLength(request) : 0;
-  const uint64_t bytes = outcome.done() ? ResultLengthUtf8(request) : 0;
-  if (outcome.done() && !FitsWindow(units, bytes)) outcome = TooLarge(units, LargestFittingCount(request, FitsWindow));
-  switch (outcome.status) {
-    case GenerationOutcome::Status::RefusedWithMessage: ShowError(outcome); return;
-    case GenerationOutcome::Status::RefusedSilently: return;
-    case GenerationOutcome::Status::Done: break;
+  const FormFields form = MakeForm();
+  std::variant<Request, Refusal> read = RequestFromForm(form);
+  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+    // An empty width with padding on was prompted for while reading the form.
+    if (refusal->reason != Refusal::Reason::NoWidth) ShowError(QString::fromStdU16String(FormMessage(*refusal, form)));
+    return;
+  }
+  const Request request = std::get<Request>(std::move(read));
+  const ResultLengths lengths = LengthsOf(request);
+  const uint64_t units = lengths.utf16;
+  const uint64_t bytes = lengths.utf8;
+  if (!FitsWindow(units, bytes)) {
+    ShowError(TooLarge(units, LargestFittingCount(request, FitsWindow)));
+    return;
   }
   // The batch goes from the generator straight into the pane as UTF-8; the
   // result field is built in UTF-16 only if something asks for it (the
   // generation is deterministic), so a large result is never held twice.
-  m_strResult.SetDeferred([request] { return GenerateBatch(request).result; });
+  m_strResult.SetDeferred([request] {
+    std::variant<std::u16string, Refusal> result = GenerateUtf16(request);
+    return std::holds_alternative<std::u16string>(result) ? std::get<std::u16string>(std::move(result))
+                                                          : std::u16string();
+  });
   bool shown = false;
   {
     const BusyCursor busy;
     m_richResult->BeginReplace(bytes);
-    (void)StreamBatchUtf8(request, [this](std::string_view chunk) {
+    (void)StreamUtf8(request, [this](std::string_view chunk) {
       m_richResult->AppendUtf8(chunk);
       return true;
     });
@@ -252,8 +258,8 @@ void CPlenwickDlg::OnGenerate() {
   WriteForm();
 }
 
-void CPlenwickDlg::ShowError(const GenerationOutcome& refusal) {
-  m_services.ShowMessage(this, QString::fromStdU16String(refusal.message), kErrorCaption, MessageIcon::Exclamation);
+void CPlenwickDlg::ShowError(const QString& message) {
+  m_services.ShowMessage(this, message, kErrorCaption, MessageIcon::Exclamation);
 }
 
 bool CPlenwickDlg::HasUnsavedResult() const {

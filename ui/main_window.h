@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/batch.h"
+#include "core/form.h"
 #include "ui/tracked_text.h"
 
 class QButtonGroup;
@@ -110,9 +110,10 @@ class CPlenwickDlg : public QDialog {
   bool ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max);
   void FailOn(DialogEdit* edit, const QString& prompt);
 
-  [[nodiscard]] GenerationRequest MakeRequest() const;
-  // A refusal's message in an error box.
-  void ShowError(const GenerationOutcome& refusal);
+  // The form's fields as the generator reads them.
+  [[nodiscard]] FormFields MakeForm() const;
+  // A message in an error box.
+  void ShowError(const QString& message);
   // The case chosen in the letter-case list (its items in the enum's order).
   [[nodiscard]] LetterCase ChosenLetterCase() const;
 

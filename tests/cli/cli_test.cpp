@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/batch.h"
+#include "core/form.h"
 #include "plenwick_version.h"
 #include "tests/cli/batch_process.h"
 #include "tests/support/batch_compare.h"
@@ -154,7 +154,7 @@ TEST_F(CliTest, LargeTemplateFilesGiveTheReferenceBatch) {
   const BatchRun r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9", "--end",
                           "12", "--eol", "crlf"});
   ASSERT_EQ(r.status, 0) << r.err;
-  plenwick::GenerationRequest request;
+  plenwick::FormFields request;
   request.templateUtf8 = with_crlf;
   request.variable = std::u16string(u"{n}");
   request.startText = std::u16string(u"9");

@@ -1,11 +1,16 @@
-#include "core/batch.h"
-
+// The window's form through the generator: every way the window takes a
+// result (whole, as UTF-16 and UTF-8 streams, lengths ahead, the largest
+// count that fits) and its refusals with their messages.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "core/form.h"
+#include "core/generate.h"
 #include "core/utf.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/reference_batch.h"
@@ -14,6 +19,87 @@ namespace plenwick {
 namespace {
 
 std::string Narrow(std::u16string_view text) { return Utf8FromUtf16(text); }
+
+using GenerationRequest = FormFields;
+
+// What the window makes of its form: a result, or a refusal with its message
+// (none for the silent one).
+struct GenerationOutcome {
+  enum class Status { Done, RefusedWithMessage, RefusedSilently };
+  Status status = Status::Done;
+  std::u16string message;
+  std::u16string result;
+  [[nodiscard]] bool done() const { return status == Status::Done; }
+};
+
+GenerationOutcome Refused(const Refusal& refusal, const FormFields& form) {
+  GenerationOutcome outcome;
+  outcome.message = FormMessage(refusal, form);
+  outcome.status = outcome.message.empty() ? GenerationOutcome::Status::RefusedSilently
+                                           : GenerationOutcome::Status::RefusedWithMessage;
+  return outcome;
+}
+
+// The form's request, or the outcome of its refusal.
+std::optional<Request> Read(const FormFields& form, GenerationOutcome* outcome) {
+  std::variant<Request, Refusal> read = RequestFromForm(form);
+  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+    *outcome = Refused(*refusal, form);
+    return std::nullopt;
+  }
+  return std::get<Request>(std::move(read));
+}
+
+GenerationOutcome CheckRequest(const FormFields& form) {
+  GenerationOutcome outcome;
+  (void)Read(form, &outcome);
+  return outcome;
+}
+
+GenerationOutcome GenerateBatch(const FormFields& form) {
+  GenerationOutcome outcome;
+  const std::optional<Request> r = Read(form, &outcome);
+  if (!r) return outcome;
+  std::variant<std::u16string, Refusal> result = GenerateUtf16(*r);
+  if (const Refusal* refusal = std::get_if<Refusal>(&result)) return Refused(*refusal, form);
+  outcome.result = std::get<std::u16string>(std::move(result));
+  return outcome;
+}
+
+template <typename Sink>
+GenerationOutcome Stream(const FormFields& form, const Sink& sink) {
+  GenerationOutcome outcome;
+  const std::optional<Request> r = Read(form, &outcome);
+  if (!r) return outcome;
+  if constexpr (std::is_invocable_v<Sink, std::u16string_view>) {
+    EXPECT_FALSE(StreamUtf16(*r, sink));
+  } else {
+    EXPECT_FALSE(StreamUtf8(*r, sink));
+  }
+  return outcome;
+}
+GenerationOutcome StreamBatch(const FormFields& form, const Utf16Sink& sink) { return Stream(form, sink); }
+GenerationOutcome StreamBatchUtf8(const FormFields& form, const Utf8Sink& sink) { return Stream(form, sink); }
+
+ResultLengths Lengths(const FormFields& form) {
+  GenerationOutcome outcome;
+  const std::optional<Request> r = Read(form, &outcome);
+  return r ? LengthsOf(*r) : ResultLengths{};
+}
+uint64_t ResultLength(const FormFields& form) { return Lengths(form).utf16; }
+uint64_t ResultLengthUtf8(const FormFields& form) { return Lengths(form).utf8; }
+
+uint64_t ItemCount(const FormFields& form) {
+  GenerationOutcome outcome;
+  const std::optional<Request> r = Read(form, &outcome);
+  return r ? ItemCount(*r) : 0;
+}
+
+uint64_t LargestFittingCount(const FormFields& form, const LengthsFit& fits) {
+  GenerationOutcome outcome;
+  const std::optional<Request> r = Read(form, &outcome);
+  return r ? LargestFittingCount(*r, fits) : 0;
+}
 
 GenerationRequest Digits(std::u16string tmpl, std::u16string var, std::u16string start, std::u16string end) {
   GenerationRequest r;
@@ -396,23 +482,32 @@ TEST(BatchTest, Utf8TemplateGivesTheSameBatch) {
   ExpectAllFormsGive(small, u"<9>;<10>;<11>");
 }
 
+// The variable is replaced left to right without overlaps, and a value is
+// never searched again: a one-value list stands for the value.
 TEST(ReplaceAllTest, ReplacesWithoutRescanningInsertedText) {
   const struct {
     const char16_t* text;
     const char16_t* name;
     const char16_t* value;
     const char16_t* result;
-    size_t count;
   } cases[] = {
-      {u"aaa", u"aa", u"X", u"Xa", 1},   {u"{n}{n}", u"{n}", u"{n}{n}", u"{n}{n}{n}{n}", 2},
-      {u"abc", u"", u"X", u"abc", 0},    {u"abc", u"d", u"X", u"abc", 0},
-      {u"aXa", u"a", u"", u"X", 2},      {u"Aa", u"a", u"1", u"A1", 1},
-      {u"aaab", u"aab", u"X", u"aX", 1}, {u"aaaaa", u"aa", u"XYZ", u"XYZXYZa", 2},
+      {u"aaa", u"aa", u"X", u"Xa"},   {u"{n}{n}", u"{n}", u"{n}{n}", u"{n}{n}{n}{n}"},
+      {u"abc", u"", u"X", u"abc"},    {u"abc", u"d", u"X", u"abc"},
+      {u"aXa", u"a", u"", u"X"},      {u"Aa", u"a", u"1", u"A1"},
+      {u"aaab", u"aab", u"X", u"aX"}, {u"aaaaa", u"aa", u"XYZ", u"XYZXYZa"},
   };
   for (const auto& c : cases) {
-    std::u16string text = c.text;
-    EXPECT_EQ(ReplaceAll(text, c.name, c.value), c.count);
-    EXPECT_EQ(text, c.result);
+    ValueList value;
+    value.Add(c.value);
+    Request r;
+    r.templateText = c.text;
+    r.variables.push_back(Variable::List(c.name, std::move(value)));
+    std::u16string out;
+    EXPECT_FALSE(StreamUtf16(r, [&](std::u16string_view chunk) {
+      out += chunk;
+      return true;
+    }));
+    EXPECT_EQ(out, c.result) << Narrow(c.text);
   }
 }
 

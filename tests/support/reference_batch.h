@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/batch.h"
+#include "core/form.h"
 #include "core/utf.h"
 
 namespace plenwick::testing {
@@ -31,7 +31,7 @@ inline std::u16string WellFormed(std::u16string_view text) {
   return out;
 }
 
-inline std::u16string ReferenceValue(int64_t value, const GenerationRequest& r) {
+inline std::u16string ReferenceValue(int64_t value, const FormFields& r) {
   std::u16string text;
   if (r.kind == ValueKind::Letters) {
     const char16_t a = r.letterCase == LetterCase::Small ? u'a' : u'A';
@@ -51,11 +51,11 @@ inline std::u16string ReferenceValue(int64_t value, const GenerationRequest& r) 
   return text;
 }
 
-inline std::u16string ReferenceSeparator(const GenerationRequest& r) {
+inline std::u16string ReferenceSeparator(const FormFields& r) {
   return r.separatorKind == SeparatorKind::LineBreak ? std::u16string(u"\r\n") : WellFormed(r.separator);
 }
 
-inline std::vector<std::u16string> ReferenceItems(const GenerationRequest& r) {
+inline std::vector<std::u16string> ReferenceItems(const FormFields& r) {
   const std::u16string tmpl =
       WellFormed(r.templateUtf8.empty() ? std::u16string_view(r.templateText) : Utf16FromUtf8(r.templateUtf8).value());
   const std::u16string variable = WellFormed(r.variable);
@@ -78,7 +78,7 @@ inline std::vector<std::u16string> ReferenceItems(const GenerationRequest& r) {
   return items;
 }
 
-inline std::u16string ReferenceBatch(const GenerationRequest& r) {
+inline std::u16string ReferenceBatch(const FormFields& r) {
   const std::u16string separator = ReferenceSeparator(r);
   const std::vector<std::u16string> items = ReferenceItems(r);
   std::u16string out = items.front();
