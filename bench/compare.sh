@@ -6,8 +6,8 @@
 # Usage: bench/compare.sh [PATH-TO-PLENWICK-BATCH] [ROUNDS]
 #   PATH defaults to build/bin/plenwick-batch under the repository root;
 #   ROUNDS (argument or ROUNDS environment variable) defaults to 5.
-#   N1, N3 ... N9 in the environment shrink the jobs for a quick check; JOBS picks
-#   some of them (JOBS='J6 J8').
+#   N1, N3 ... N9 in the environment shrink the jobs for a quick check (N1 also
+#   sizes the numeral jobs J10-J13); JOBS picks some of them (JOBS='J6 J8').
 #
 # Every job first writes plenwick-batch's output and each competitor's output to
 # temporary files and compares them with cmp; any difference fails the script.
@@ -315,6 +315,84 @@ j9_mawk()    { mawk "$j9_awk_prog" "$j9_list"; }
 j9_gawk()    { gawk "$j9_awk_prog" "$j9_list"; }
 j9_py()      { "$PY" "$tmp/comp.py" j9 zip 1 "$N9" "$j9_list"; }
 
+# ---------------------------------------------------------------------------
+# Numerals. J10-J12: "No.{n}" over 1..N1 in hexadecimal, octal and binary
+# (to hold against J1); J13: Chinese numerals over 1..N1 against a table-driven
+# converter in Python that writes a run of 10,000 values from one table slice.
+numeral_py=$tmp/numerals.py
+cat >"$numeral_py" <<'PY'
+import sys
+
+DIGITS = '零一二三四五六七八九'
+UNITS = ('', '十', '百', '千')
+CHUNK = 4096
+
+
+def group(g, lead):
+    """A group of four digits, 1..9999: written first (lead), or after a
+    written group (with its 零 when the thousands digit is 0, and 一十)."""
+    out = '零' if not lead and g < 1000 else ''
+    started = zeros = False
+    for place in (3, 2, 1, 0):
+        d = g // 10 ** place % 10
+        if d == 0:
+            zeros = started
+            continue
+        if zeros:
+            out += '零'
+        zeros = False
+        if not (place == 1 and d == 1 and lead and not started):
+            out += DIGITS[d]
+        out += UNITS[place]
+        started = True
+    return out
+
+
+def chinese(first, last, prefix):
+    """Runs of values sharing the part above the last four digits (first >= 1,
+    last < 10^8): each run is one slice of a table of prefixed group texts."""
+    lead = [prefix + group(g, True) if g else '' for g in range(10000)]
+    follow = [group(g, False) for g in range(10000)]
+    v = first
+    while v <= last:
+        high, low = divmod(v, 10000)
+        end = min(last, high * 10000 + 9999) % 10000
+        if high == 0:
+            yield lead[low:end + 1]
+        else:
+            head = lead[high] + '万'
+            yield [head + f for f in follow[low:end + 1]] if low else [head] + [head + f for f in follow[1:end + 1]]
+        v += end + 1 - low
+
+
+def positional(first, last, prefix, spec):
+    r = range(first, last + 1)
+    for k in range(0, len(r), CHUNK):
+        yield [f'{prefix}{i:{spec}}' for i in r[k:k + CHUNK]]
+
+
+def main():
+    kind, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    chunks = chinese(first, last, 'No.') if kind == 'chinese' else positional(first, last, 'No.', kind)
+    out = sys.stdout.write
+    started = False
+    for items in chunks:
+        if started:
+            out('\n')
+        out('\n'.join(items))
+        started = True
+
+
+main()
+PY
+numeral_awk_prog='BEGIN { for (i = 1; i < n; i++) printf fmt "\n", i; printf fmt, n }'
+j10_mawk()   { mawk -v n="$N1" -v fmt='No.%x' "$numeral_awk_prog"; }
+j10_py()     { "$PY" "$numeral_py" x 1 "$N1"; }
+j11_mawk()   { mawk -v n="$N1" -v fmt='No.%o' "$numeral_awk_prog"; }
+j11_py()     { "$PY" "$numeral_py" o 1 "$N1"; }
+j12_py()     { "$PY" "$numeral_py" b 1 "$N1"; }
+j13_py()     { "$PY" "$numeral_py" chinese 1 "$N1"; }
+
 setup_job() {
   case $1 in
     J1)
@@ -357,6 +435,22 @@ setup_job() {
       TITLE="a $N9-line list zipped with {n}=1..$N9"
       PB_ARGS=(--template '{n} {x}' --list "{x}=$j9_list" --range "{n}=1..$N9" --zip)
       COMPS=("seq | paste" j9_paste mawk j9_mawk gawk j9_gawk "python3" j9_py) ;;
+    J10)
+      TITLE="\"No.{n}\" over 1..$N1 in hexadecimal"
+      PB_ARGS=(--template 'No.{n}' --variable '{n}' --start 1 --end "$N1" --format hex)
+      COMPS=(mawk j10_mawk "python3" j10_py) ;;
+    J11)
+      TITLE="\"No.{n}\" over 1..$N1 in octal"
+      PB_ARGS=(--template 'No.{n}' --variable '{n}' --start 1 --end "$N1" --format oct)
+      COMPS=(mawk j11_mawk "python3" j11_py) ;;
+    J12)
+      TITLE="\"No.{n}\" over 1..$N1 in binary"
+      PB_ARGS=(--template 'No.{n}' --variable '{n}' --start 1 --end "$N1" --format bin)
+      COMPS=("python3" j12_py) ;;
+    J13)
+      TITLE="\"No.{n}\" over 1..$N1 in Chinese numerals"
+      PB_ARGS=(--template 'No.{n}' --variable '{n}' --start 1 --end "$N1" --format chinese)
+      COMPS=("python3 table" j13_py) ;;
   esac
 }
 
@@ -381,7 +475,7 @@ ratio() { gawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 failed=0
 summary=()
 
-for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9}; do
+for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9 J10 J11 J12 J13}; do
   setup_job "$job"
   echo "== $job: $TITLE"
 
