@@ -9,7 +9,9 @@ bin=$build/bin
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-"$bin/core_benchmark" --benchmark_min_time=0.001 >"$scratch/core.txt"
+for core in core_benchmark multi_batch_benchmark numeral_benchmark; do
+  "$bin/$core" --benchmark_min_time=0.001 >"$scratch/$core.txt"
+done
 N1=2000 N3=2000 N4=2000 N5=2000 N6=2000 N7=14000 N8=10 N9=2000 ROUNDS=1 \
   bash bench/compare.sh "$bin/plenwick-batch" >"$scratch/compare.txt"
 LINES=10000 bash bench/large_template.sh "$bin/plenwick-batch" 1 >"$scratch/large.txt"
