@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/stream_benchmark.h"
 #include "core/generate.h"
 
 namespace {
@@ -10,18 +11,7 @@ namespace {
 using plenwick::Request;
 using plenwick::Variable;
 
-void Run(benchmark::State& state, const Request& r) {
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
-      bytes += chunk.size();
-      benchmark::DoNotOptimize(chunk.data());
-      return true;
-    });
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * plenwick::ItemCount(r)));
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-}
+using plenwick::bench::RunStream;
 
 Request Make(std::u16string tmpl, std::vector<Variable> variables,
              plenwick::Combination combination = plenwick::Combination::Product) {
@@ -33,17 +23,19 @@ Request Make(std::u16string tmpl, std::vector<Variable> variables,
 }
 
 // "{n}" over 1..70,000,000, every 7th value: 10,000,000 items.
-void BM_Step7(benchmark::State& state) { Run(state, Make(u"{n}", {Variable::Numbers(u"{n}", 1, 70000000, 7)})); }
+void BM_Step7(benchmark::State& state) { RunStream(state, Make(u"{n}", {Variable::Numbers(u"{n}", 1, 70000000, 7)})); }
 BENCHMARK(BM_Step7)->Unit(benchmark::kMillisecond);
 
 // "{n}" over -5,000,000..5,000,000.
-void BM_Negative(benchmark::State& state) { Run(state, Make(u"{n}", {Variable::Numbers(u"{n}", -5000000, 5000000)})); }
+void BM_Negative(benchmark::State& state) {
+  RunStream(state, Make(u"{n}", {Variable::Numbers(u"{n}", -5000000, 5000000)}));
+}
 BENCHMARK(BM_Negative)->Unit(benchmark::kMillisecond);
 
 // Plates, rows and zero-padded columns: 960,000 items.
 void BM_Plates(benchmark::State& state) {
-  Run(state, Make(u"Plate {p} well {r}{c}", {Variable::Numbers(u"{p}", 1, 10000), Variable::Letters(u"{r}", 1, 8),
-                                             Variable::Numbers(u"{c}", 1, 12, 1, 2)}));
+  RunStream(state, Make(u"Plate {p} well {r}{c}", {Variable::Numbers(u"{p}", 1, 10000), Variable::Letters(u"{r}", 1, 8),
+                                                   Variable::Numbers(u"{c}", 1, 12, 1, 2)}));
 }
 BENCHMARK(BM_Plates)->Unit(benchmark::kMillisecond);
 
@@ -52,8 +44,8 @@ void BM_ListZip(benchmark::State& state) {
   plenwick::ValueList list;
   for (int i = 0; i < 100000; ++i)
     list.Add(std::u16string(static_cast<size_t>(5 + i % 7), static_cast<char16_t>(u'a' + i % 26)));
-  Run(state, Make(u"{n}\t{name}", {Variable::List(u"{name}", list), Variable::Numbers(u"{n}", 1, 100000)},
-                  plenwick::Combination::Zip));
+  RunStream(state, Make(u"{n}\t{name}", {Variable::List(u"{name}", list), Variable::Numbers(u"{n}", 1, 100000)},
+                        plenwick::Combination::Zip));
 }
 BENCHMARK(BM_ListZip)->Unit(benchmark::kMillisecond);
 
@@ -63,8 +55,9 @@ void BM_ListLinesZip(benchmark::State& state) {
   std::string text;
   for (int i = 1; i <= 100000; ++i) text += "word-" + std::to_string(i * 7919 % 100003) + "\n";
   plenwick::ValueList::FromLinesOutcome lines = plenwick::ValueList::FromLines(text);
-  Run(state, Make(u"{n} {x}", {Variable::List(u"{x}", std::move(lines.list)), Variable::Numbers(u"{n}", 1, 100000)},
-                  plenwick::Combination::Zip));
+  RunStream(state,
+            Make(u"{n} {x}", {Variable::List(u"{x}", std::move(lines.list)), Variable::Numbers(u"{n}", 1, 100000)},
+                 plenwick::Combination::Zip));
 }
 BENCHMARK(BM_ListLinesZip)->Unit(benchmark::kMillisecond);
 

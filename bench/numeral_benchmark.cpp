@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/stream_benchmark.h"
 #include "core/generate.h"
 
 namespace {
@@ -14,18 +15,7 @@ namespace {
 using plenwick::Request;
 using plenwick::Variable;
 
-void Run(benchmark::State& state, const Request& r) {
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
-      bytes += chunk.size();
-      benchmark::DoNotOptimize(chunk.data());
-      return true;
-    });
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * plenwick::ItemCount(r)));
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-}
+using plenwick::bench::RunStream;
 
 Request Numbers(plenwick::Numeral numeral, int32_t last, uint32_t repeat = 1) {
   Request r;
@@ -35,14 +25,14 @@ Request Numbers(plenwick::Numeral numeral, int32_t last, uint32_t repeat = 1) {
   return r;
 }
 
-void BM_Decimal(benchmark::State& state) { Run(state, Numbers(plenwick::kDecimal, 10000000)); }
-void BM_Hex(benchmark::State& state) { Run(state, Numbers(plenwick::kHex, 10000000)); }
-void BM_Octal(benchmark::State& state) { Run(state, Numbers(plenwick::kOctal, 10000000)); }
-void BM_Binary(benchmark::State& state) { Run(state, Numbers(plenwick::kBinary, 10000000)); }
-void BM_Chinese(benchmark::State& state) { Run(state, Numbers(plenwick::kChinese, 10000000)); }
-void BM_ChineseFinancial(benchmark::State& state) { Run(state, Numbers(plenwick::kChineseFinancial, 10000000)); }
-void BM_Roman(benchmark::State& state) { Run(state, Numbers(plenwick::kRomanCapital, 3999, 2500)); }
-void BM_DecimalRepeat3(benchmark::State& state) { Run(state, Numbers(plenwick::kDecimal, 3333333, 3)); }
+void BM_Decimal(benchmark::State& state) { RunStream(state, Numbers(plenwick::kDecimal, 10000000)); }
+void BM_Hex(benchmark::State& state) { RunStream(state, Numbers(plenwick::kHex, 10000000)); }
+void BM_Octal(benchmark::State& state) { RunStream(state, Numbers(plenwick::kOctal, 10000000)); }
+void BM_Binary(benchmark::State& state) { RunStream(state, Numbers(plenwick::kBinary, 10000000)); }
+void BM_Chinese(benchmark::State& state) { RunStream(state, Numbers(plenwick::kChinese, 10000000)); }
+void BM_ChineseFinancial(benchmark::State& state) { RunStream(state, Numbers(plenwick::kChineseFinancial, 10000000)); }
+void BM_Roman(benchmark::State& state) { RunStream(state, Numbers(plenwick::kRomanCapital, 3999, 2500)); }
+void BM_DecimalRepeat3(benchmark::State& state) { RunStream(state, Numbers(plenwick::kDecimal, 3333333, 3)); }
 BENCHMARK(BM_Decimal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Octal)->Unit(benchmark::kMillisecond);

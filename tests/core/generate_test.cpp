@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/utf.h"
+#include "tests/support/batch_compare.h"
 #include "tests/support/reference_multi_batch.h"
 
 namespace plenwick {
@@ -19,30 +20,13 @@ namespace {
 constexpr int32_t kMin = INT32_MIN;
 constexpr int32_t kMax = INT32_MAX;
 
-std::string Stream(const Request& r) {
-  std::string out;
-  EXPECT_FALSE(StreamUtf8(r, [&](std::string_view chunk) {
-    EXPECT_LE(chunk.size(), size_t{64} * 1024);
-    out += chunk;
-    return true;
-  }));
-  return out;
-}
-
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  const size_t at = static_cast<size_t>(
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
-  const size_t from = at < 30 ? 0 : at - 30;
-  return ::testing::AssertionFailure() << "first difference at byte " << at << " of " << expected.size() << ": got \""
-                                       << actual.substr(from, 60) << "\", expected \"" << expected.substr(from, 60)
-                                       << "\"";
-}
+using testing::SameBytes;
+using testing::StreamedBatch;
 
 // The stream against the reference, and the lengths computed ahead against
 // what came.
 ::testing::AssertionResult AgreesWithReference(const Request& r) {
-  const std::string streamed = Stream(r);
+  const std::string streamed = StreamedBatch(r);
   ::testing::AssertionResult same = SameBytes(streamed, testing::ReferenceMultiBatch(r));
   if (!same) return same;
   const ResultLengths lengths = LengthsOf(r);
@@ -88,7 +72,7 @@ TEST(GenerateTest, NumeralsInRanges) {
       {"width is for positional numerals only", Single(u"{n}", Range(1, 2, kRomanCapital, 1, 5)), "I II"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Stream(c.request), c.expected) << c.name;
+    EXPECT_EQ(StreamedBatch(c.request), c.expected) << c.name;
     EXPECT_TRUE(AgreesWithReference(c.request)) << c.name;
   }
 }
@@ -147,9 +131,9 @@ TEST(GenerateTest, RepeatWritesEachItemInARow) {
   Request product = zip;
   product.combination = Combination::Product;
   product.repeat = 3;
-  EXPECT_EQ(Stream(Single(u"{n}", Range(1, 3, kDecimal), u" ", 3)), "1 1 1 2 2 2 3 3 3");
-  EXPECT_EQ(Stream(zip), "1A,1A,2B,2B");
-  EXPECT_EQ(Stream(product).substr(0, 24), "1A,1A,1A,1B,1B,1B,2A,2A,");
+  EXPECT_EQ(StreamedBatch(Single(u"{n}", Range(1, 3, kDecimal), u" ", 3)), "1 1 1 2 2 2 3 3 3");
+  EXPECT_EQ(StreamedBatch(zip), "1A,1A,2B,2B");
+  EXPECT_EQ(StreamedBatch(product).substr(0, 24), "1A,1A,1A,1B,1B,1B,2A,2A,");
   EXPECT_EQ(ItemCount(product), 54u);
   // The fast paths: runs of the innermost range, cycles of inner ranges, and
   // items too large to render whole.
@@ -229,7 +213,8 @@ TEST(GenerateTest, StreamedListsReadTheLinesOfFromLines) {
       streamed.variables = {Variable::List(u"{x}", ValueList::Streamed(Pieces(text, piece)))};
       Request held = streamed;
       held.variables[0].values = ValueList::FromLines(text).list;
-      ASSERT_TRUE(SameBytes(Stream(streamed), Stream(held))) << text.substr(0, 20) << " in pieces of " << piece;
+      ASSERT_TRUE(SameBytes(StreamedBatch(streamed), StreamedBatch(held)))
+          << text.substr(0, 20) << " in pieces of " << piece;
     }
   }
 }
@@ -242,19 +227,19 @@ TEST(GenerateTest, StreamedListsZippedAndOutermost) {
   zip.variables[1].name = u"{n}";
   zip.combination = Combination::Zip;
   zip.separator = u"|";
-  EXPECT_EQ(Stream(zip), "1. ann|2. bo|3. cy");
+  EXPECT_EQ(StreamedBatch(zip), "1. ann|2. bo|3. cy");
 
   Request product = zip;
   product.combination = Combination::Product;
   product.variables[0].values = ValueList::Streamed(Pieces(names, 5));
   product.variables[1].last = 2;
   product.repeat = 2;
-  EXPECT_EQ(Stream(product), "1. ann|1. ann|2. ann|2. ann|1. bo|1. bo|2. bo|2. bo|1. cy|1. cy|2. cy|2. cy");
+  EXPECT_EQ(StreamedBatch(product), "1. ann|1. ann|2. ann|2. ann|1. bo|1. bo|2. bo|2. bo|1. cy|1. cy|2. cy|2. cy");
 
   Request shorter_range = zip;
   shorter_range.variables[0].values = ValueList::Streamed(Pieces(names, 1));
   shorter_range.variables[1].last = 2;
-  EXPECT_EQ(Stream(shorter_range), "1. ann|2. bo");
+  EXPECT_EQ(StreamedBatch(shorter_range), "1. ann|2. bo");
 }
 
 // A line that is not UTF-8, or a failed read, ends the batch before the item
@@ -316,7 +301,7 @@ TEST(GenerateTest, Utf16StreamIsTheSameText) {
     out += chunk;
     return true;
   }));
-  EXPECT_EQ(Utf8FromUtf16(out), Stream(r));
+  EXPECT_EQ(Utf8FromUtf16(out), StreamedBatch(r));
   EXPECT_EQ(LengthsOf(r).utf16, out.size());
 }
 

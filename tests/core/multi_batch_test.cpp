@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/batch_compare.h"
 #include "tests/support/reference_multi_batch.h"
 
 namespace plenwick {
@@ -14,27 +15,8 @@ namespace {
 constexpr int32_t kMin = -2147483647 - 1;
 constexpr int32_t kMax = 2147483647;
 
-// A chunk is at most 64 KiB unless it is one longer item.
-std::string Stream(const Request& r, size_t longest_item = 0) {
-  std::string out;
-  EXPECT_FALSE(StreamUtf8(r, [&](std::string_view chunk) {
-    EXPECT_LE(chunk.size(), std::max(size_t{64} * 1024, longest_item));
-    out += chunk;
-    return true;
-  }));
-  return out;
-}
-
-// Compares long batches by their first difference, not as whole strings.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  const size_t at = static_cast<size_t>(
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
-  const size_t from = at < 30 ? 0 : at - 30;
-  return ::testing::AssertionFailure() << "first difference at byte " << at << " of " << expected.size() << ": got \""
-                                       << actual.substr(from, 60) << "\", expected \"" << expected.substr(from, 60)
-                                       << "\"";
-}
+using testing::SameBytes;
+using testing::StreamedBatch;
 
 Request Make(std::u16string tmpl, std::vector<Variable> variables, std::u16string separator = u" ",
              Combination combination = Combination::Product) {
@@ -94,7 +76,7 @@ TEST(MultiBatchTest, RangesGiveTheDocumentedValues) {
       {"last letter code", Make(u"{n}", {L(kMax - 1, kMax)}), "FXSHRXV FXSHRXW"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Stream(c.request), c.expected) << c.name;
+    EXPECT_EQ(StreamedBatch(c.request), c.expected) << c.name;
     EXPECT_EQ(testing::ReferenceMultiBatch(c.request), c.expected) << c.name;
   }
 }
@@ -131,7 +113,7 @@ TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
        "31"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Stream(c.request), c.expected) << c.name;
+    EXPECT_EQ(StreamedBatch(c.request), c.expected) << c.name;
     EXPECT_EQ(testing::ReferenceMultiBatch(c.request), c.expected) << c.name;
   }
 }
@@ -217,7 +199,7 @@ TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
     for (uint32_t step = 1; step <= 40; ++step) {
       for (const int32_t width : {0, 4, 12}) {
         const Request r = Make(u"<{n}>", {N(b[0], b[1], step, width)});
-        ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r)))
+        ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r)))
             << b[0] << ".." << b[1] << " step " << step << " width " << width;
       }
     }
@@ -227,7 +209,7 @@ TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
       for (const int32_t span : {800, -800}) {
         if (first + span < 1) continue;
         const Request r = Make(u"{n}", {L(first, first + span, step, LetterCase::Small)});
-        ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << first << " step " << step;
+        ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r))) << first << " step " << step;
       }
     }
   }
@@ -247,7 +229,7 @@ TEST(MultiBatchTest, LongRunsAgreeWithTheReference) {
       Make(u"{a}:{n}", {Variable::Numbers(u"{a}", 1, 3), N(998000, 1003000, 2, 8)}, u"\n"),
   };
   for (const Request& r : cases) {
-    ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << r.variables.back().first;
+    ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r))) << r.variables.back().first;
   }
 }
 
@@ -278,14 +260,14 @@ TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
            u"\n"),
   };
   for (const Request& r : cases) {
-    ASSERT_TRUE(SameBytes(Stream(r), testing::ReferenceMultiBatch(r))) << Utf8FromUtf16(r.templateText);
+    ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r))) << Utf8FromUtf16(r.templateText);
   }
 }
 
 TEST(MultiBatchTest, LongItemsAndAnEarlyStop) {
   const std::u16string big(100000, u'x');
   const Request r = Make(big + u"{n}", {N(1, 3)}, u"\n");
-  EXPECT_TRUE(SameBytes(Stream(r, big.size() + 2), testing::ReferenceMultiBatch(r)));
+  EXPECT_TRUE(SameBytes(StreamedBatch(r, big.size() + 2), testing::ReferenceMultiBatch(r)));
 
   const Request many = Make(u"{n}", {N(1, 1000000)});
   size_t chunks = 0;

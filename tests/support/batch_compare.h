@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/generate.h"
 #include "core/utf.h"
 
 namespace plenwick::testing {
@@ -65,6 +67,29 @@ inline ::testing::AssertionResult SameBatch(const std::u16string& actual, const 
 inline ::testing::AssertionResult SameBatch(const std::string& actual, const std::vector<std::u16string>& items,
                                             std::u16string_view separator) {
   return SameBatch(std::string_view(actual), items, separator);
+}
+
+// Compares long byte strings by their first difference, not as whole strings.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const size_t at = static_cast<size_t>(
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
+  const size_t from = at < 30 ? 0 : at - 30;
+  return ::testing::AssertionFailure() << "first difference at byte " << at << " of " << expected.size() << ": got \""
+                                       << actual.substr(from, 60) << "\", expected \"" << expected.substr(from, 60)
+                                       << "\"";
+}
+
+// The request's batch as the UTF-8 stream gives it, checking that a chunk is
+// at most 64 KiB unless it is one longer item.
+inline std::string StreamedBatch(const Request& r, size_t longest_item = 0) {
+  std::string out;
+  EXPECT_FALSE(StreamUtf8(r, [&](std::string_view chunk) {
+    EXPECT_LE(chunk.size(), std::max(size_t{64} * 1024, longest_item));
+    out += chunk;
+    return true;
+  }));
+  return out;
 }
 
 }  // namespace plenwick::testing
