@@ -365,10 +365,10 @@ def chinese(first, last, prefix):
         v += end + 1 - low
 
 
-def positional(first, last, prefix, spec):
+def positional(first, last, prefix, fmt):
     r = range(first, last + 1)
     for k in range(0, len(r), CHUNK):
-        yield [f'{prefix}{i:{spec}}' for i in r[k:k + CHUNK]]
+        yield [f'{prefix}{i:{fmt}}' for i in r[k:k + CHUNK]]
 
 
 def main():
