@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace plenwick::cli {
 
@@ -33,6 +34,8 @@ struct OpenFile {
   ~OpenFile() {
     if (fd >= 0 && !standard_input) ::close(fd);
   }
+  // Hands the descriptor over; the object no longer closes it.
+  int Release() { return std::exchange(fd, -1); }
 
   bool standard_input;
   int fd;
@@ -170,19 +173,10 @@ void UseLineBreaks(std::string& text, bool crlf) {
 
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
   std::unique_ptr<FileStream> file(new FileStream);
-  const bool standard_input = path == "-";
-  file->fd_ = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file->fd_ < 0) {
-    file->error_ = std::strerror(errno);
-    return file;
-  }
-  file->close_ = !standard_input;
-  struct stat st {};
-  if (::fstat(file->fd_, &st) != 0) {
-    file->error_ = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    file->error_ = "it is a directory";
-  }
+  OpenFile opened(path);
+  file->error_ = opened.error;
+  file->close_ = opened.fd >= 0 && !opened.standard_input;
+  file->fd_ = opened.Release();
   return file;
 }
 
