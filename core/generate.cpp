@@ -328,6 +328,9 @@ class Counter {
   int radix() const { return radix_; }
   bool bijective() const { return bijective_; }
   int64_t value() const { return value_; }
+  // How many leading units the last step kept (a step that resized the text
+  // may still have kept its start).
+  size_t kept() const { return kept_; }
   int direction() const { return direction_; }
   uint32_t step() const { return step_; }
 
@@ -348,8 +351,17 @@ class Counter {
   int Step() {
     const size_t before = size();
     const int64_t next = value_ + direction_ * int64_t{step_};
+    kept_ = 0;
     int top;
     if (!counts_) {
+      if (SharesHead(next)) {
+        // Only the text after the shared head is written again.
+        const size_t rest = WriteNumeralRest(numeral_, static_cast<int32_t>(next), buf_ + head_);
+        value_ = next;
+        length_ = static_cast<int>(head_ + rest);
+        kept_ = head_;
+        return size() == before ? static_cast<int>(rest) : kResized;
+      }
       Set(next);
       return size() == before ? static_cast<int>(before) : kResized;
     }
@@ -380,6 +392,13 @@ class Counter {
  private:
   static constexpr int kCap = static_cast<int>(kNumeralRoom);  // > width 50 + sign, > 32 binary digits + sign
 
+  // Whether `next` shares the text of the current value up to head_.
+  bool SharesHead(int64_t next) const {
+    if (!chinese_ || value_ == 0 || next == 0 || (value_ < 0) != (next < 0)) return false;
+    const int64_t run = kChineseRun;
+    return (value_ < 0 ? -value_ : value_) / run == (next < 0 ? -next : next) / run;
+  }
+
   int SignAt() const { return sign_first_ ? kCap - static_cast<int>(size()) : kCap - length_ - 1; }
 
   void Set(int64_t value) {
@@ -387,6 +406,10 @@ class Counter {
     negative_ = value < 0;
     if (!counts_) {
       length_ = static_cast<int>(WriteNumeral(numeral_, static_cast<int32_t>(value), buf_));
+      if (chinese_ && value != 0) {
+        char rest[kNumeralRoom];
+        head_ = static_cast<size_t>(length_) - WriteNumeralRest(numeral_, static_cast<int32_t>(value), rest);
+      }
       return;
     }
     std::memset(buf_, '0', kCap);  // the zeros padding views
@@ -446,6 +469,9 @@ class Counter {
   Numeral numeral_;
   bool counts_;
   bool bijective_;
+  bool chinese_ = numeral_.notation == Numeral::Notation::Chinese;
+  size_t head_ = 0;  // Chinese: the bytes the values of the current run share
+  size_t kept_ = 0;
   int radix_;
   int width_;
   bool sign_first_;
@@ -487,6 +513,8 @@ class Cursor {
   uint64_t index() const { return index_; }
   uint64_t count() const { return count_; }
   uint64_t left() const { return count_ - 1 - index_; }
+  // Leading units the last step kept.
+  size_t kept() const { return is_list_ ? 0 : counter_.kept(); }
   // The range's counter; nullptr for a list.
   Counter* range() { return is_list_ ? nullptr : &counter_; }
   void Skip(uint64_t n) { index_ += n; }
@@ -598,6 +626,7 @@ class ItemRenderer {
     put(pieces.front());
     for (size_t i = 0; i < plan_.split.slots.size(); ++i) {
       const size_t v = plan_.split.slots[i];
+      last_start_ = at;
       put(cursors_[v].text());
       ends_[v].push_back(at);
       put(pieces[i + 1]);
@@ -617,6 +646,23 @@ class ItemRenderer {
     }
   }
 
+  // After variable v's value changed length but kept its first `kept` units:
+  // when its one slot is the item's last, writes the item again from the
+  // first changed unit on; false (nothing done) otherwise.
+  bool Resize(size_t v, size_t kept) {
+    const std::vector<size_t>& slots = plan_.split.slots;
+    if (ends_[v].size() != 1 || slots.back() != v) return false;
+    const std::string_view value = cursors_[v].text();
+    const std::string_view last = plan_.split.pieces.back();
+    const size_t end = last_start_ + value.size();
+    if (item_.size() < end + last.size() + kSlack<char>) item_.resize(end + last.size() + kSlack<char>);
+    std::memcpy(item_.data() + last_start_ + kept, value.data() + kept, value.size() - kept);
+    std::memcpy(item_.data() + end, last.data(), last.size());
+    ends_[v].front() = end;
+    size_ = end + last.size();
+    return true;
+  }
+
   // Where each slot of variable v ends, counted from the separator's start.
   const std::vector<size_t>& ends(size_t v) const { return ends_[v]; }
 
@@ -630,6 +676,7 @@ class ItemRenderer {
   std::vector<std::vector<size_t>> ends_;  // per variable: where each of its slots ends
   std::vector<char> item_;
   size_t size_ = 0;
+  size_t last_start_ = 0;  // where the last slot's value starts
 };
 
 // Stores `c` at `at` and every `stride`-th unit after it within the block's
@@ -747,7 +794,7 @@ class Runs {
   // item by item.
   static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
-  static constexpr size_t kMaxBlock = size_t{64} * 1024;
+  static constexpr size_t kMaxBlock = size_t{256} * 1024;
   static constexpr size_t kMaxHeld = size_t{2} * 1024 * 1024;
 
   struct Block {
@@ -785,10 +832,12 @@ enum class Moved { Nothing, Innermost, More };
 // Without an item (piece by piece), only the cursors move.
 Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRenderer* item, size_t first = 0) {
   bool resized = false;
+  bool stale = false;  // the item must be rendered whole
   auto apply = [&](size_t v, int changed) {
     if (changed == kResized) {
+      stale = stale || resized || item == nullptr || !item->Resize(v, cursors[v].kept());
       resized = true;
-    } else if (!resized && changed != 0 && item != nullptr) {
+    } else if (!stale && changed != 0 && item != nullptr) {
       item->Patch(v, changed);
     }
   };
@@ -797,7 +846,7 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
       if (!c.HasNext()) return Moved::Nothing;
     }
     for (size_t v = 0; v < cursors.size(); ++v) apply(v, cursors[v].Step());
-    if (resized && item != nullptr) item->Render();
+    if (stale && item != nullptr) item->Render();
     return Moved::More;
   }
   size_t v = cursors.size();
@@ -809,7 +858,7 @@ Moved Advance(Combination combination, std::vector<Cursor>& cursors, ItemRendere
   // Inner variables that ran out start over.
   for (size_t inner = v + 1; inner < cursors.size(); ++inner) apply(inner, cursors[inner].Reset());
   apply(v, cursors[v].Step());
-  if (resized && item != nullptr) item->Render();
+  if (stale && item != nullptr) item->Render();
   return v + 1 == cursors.size() && !resized ? Moved::Innermost : Moved::More;
 }
 

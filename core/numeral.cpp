@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "core/utf.h"
@@ -121,37 +122,49 @@ inline size_t PutShort(char* out, const char* text, size_t length) {
   return length;
 }
 
+uint32_t Magnitude(int32_t value) { return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value); }
+
+// Characters read as 24-byte moves.
+constexpr char kZero[25] = "零";
+constexpr char kMinus[25] = "负";
+constexpr char kYi[25] = "亿";
+constexpr char kWan[25] = "万";
+
+// The text of the last group of four digits of a magnitude m (with its 零
+// after a written group), empty when that group is 0.
+size_t WriteChineseLow(const ChineseGroups& groups, uint32_t m, char* out) {
+  const uint32_t g = m % 10000;
+  if (g == 0) return 0;
+  if (m < 10000) {
+    const std::string_view text = groups.Lead(g);
+    return PutShort(out, text.data(), text.size());
+  }
+  size_t at = 0;
+  // After a whole group of 0 (一亿零一千); below 1000, Follow brings its own 零.
+  if (m / 10000 % 10000 == 0 && g >= 1000) at += PutShort(out, kZero, 3);
+  const std::string_view text = groups.Follow(g);
+  return at + PutShort(out + at, text.data(), text.size());
+}
+
 size_t WriteChinese(const Numeral& n, int32_t value, char* out) {
   if (value == 0) return Put(out, "零");
   const ChineseGroups& groups = GroupsOf(n.financial);
-  char* const buf = out;
   size_t at = 0;
-  if (value < 0) at += PutShort(buf, "负\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 3);
-  const uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  const uint32_t parts[3] = {m / 100000000, m / 10000 % 10000, m % 10000};
-  static constexpr const char kUnits[3][25] = {"亿", "万", ""};
-  static constexpr const char kZero[25] = "零";
-  bool written = false;
-  bool skipped = false;  // a group of 0 after a written one
-  for (int i = 0; i < 3; ++i) {
-    const uint32_t g = parts[i];
-    if (g == 0) {
-      skipped = written;
-      continue;
-    }
-    if (!written) {
-      const std::string_view text = groups.Lead(g);
-      at += PutShort(buf + at, text.data(), text.size());
-    } else {
-      if (skipped && g >= 1000) at += PutShort(buf + at, kZero, 3);
-      const std::string_view text = groups.Follow(g);
-      at += PutShort(buf + at, text.data(), text.size());
-    }
-    if (i < 2) at += PutShort(buf + at, kUnits[i], 3);
-    written = true;
-    skipped = false;
+  if (value < 0) at += PutShort(out, kMinus, 3);
+  const uint32_t m = Magnitude(value);
+  const uint32_t high = m / 100000000;
+  const uint32_t middle = m / 10000 % 10000;
+  if (high != 0) {
+    const std::string_view text = groups.Lead(high);
+    at += PutShort(out + at, text.data(), text.size());
+    at += PutShort(out + at, kYi, 3);
   }
-  return at;
+  if (middle != 0) {
+    const std::string_view text = high != 0 ? groups.Follow(middle) : groups.Lead(middle);
+    at += PutShort(out + at, text.data(), text.size());
+    at += PutShort(out + at, kWan, 3);
+  }
+  return at + WriteChineseLow(groups, m, out + at);
 }
 
 }  // namespace
@@ -181,6 +194,11 @@ size_t WriteNumeral(const Numeral& n, int32_t value, char* out) {
     case Numeral::Notation::Chinese: return WriteChinese(n, value, out);
   }
   return 0;
+}
+
+size_t WriteNumeralRest(const Numeral& n, int32_t value, char* out) {
+  assert(n.notation == Numeral::Notation::Chinese && value != 0);
+  return WriteChineseLow(GroupsOf(n.financial), Magnitude(value), out);
 }
 
 std::string NumeralUtf8(const Numeral& n, int32_t value) {

@@ -100,6 +100,15 @@ inline constexpr size_t kNumeralRoom = kMaxNumeralBytes + 24;
 // kMaxNumeralBytes.
 size_t WriteNumeral(const Numeral& numeral, int32_t value, char* out);
 
+// Chinese numerals of the same sign and the same |value| / 10000 (other than
+// 0) share their text up to the last group of four digits: 一万|二千 and
+// 一万|零五, 负三亿|零二. Writes the rest of `value`'s text at `out` (room as
+// for WriteNumeral) and returns its length; the head is WriteNumeral's text
+// less that many bytes. A counter stepping within such a run rewrites only
+// the rest.
+inline constexpr int32_t kChineseRun = 10000;
+size_t WriteNumeralRest(const Numeral& numeral, int32_t value, char* out);
+
 // The same as a string, UTF-8 and UTF-16.
 [[nodiscard]] std::string NumeralUtf8(const Numeral& numeral, int32_t value);
 [[nodiscard]] std::u16string NumeralText(const Numeral& numeral, int32_t value);

@@ -87,13 +87,13 @@ class ChunkWriter {
   explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk + kSlack<CharT>) {}
 
   void Put(const CharT* p, size_t n, Source source = Source::Padded) {
-    if (n > kChunk - len_) {
+    if (n >= kDirect) {
+      // Copying a run this long would cost more than the extra hand-over.
       Flush();
-      if (n > kChunk) {
-        PutLong(p, n);
-        return;
-      }
+      PutLong(p, n);
+      return;
     }
+    if (n > kChunk - len_) Flush();
     assert(len_ + n + kSlack<CharT> <= buf_.size());
     if (source == Source::Padded) {
       CopyShort(buf_.data() + len_, p, n);
@@ -112,9 +112,10 @@ class ChunkWriter {
 
  private:
   static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
+  static constexpr size_t kDirect = kChunk / 2;
 
-  // A run longer than a chunk, after a flush: whole slices straight from the
-  // run, the rest into the buffer.
+  // A run of at least kDirect units, after a flush: slices of up to a chunk
+  // straight from the run; a short rest is kept in the buffer.
   [[gnu::noinline]] void PutLong(const CharT* p, size_t n) {
     while (n > kChunk && !stopped_) {
       size_t cut = kChunk;
@@ -124,9 +125,13 @@ class ChunkWriter {
       p += cut;
       n -= cut;
     }
-    if (n > kChunk) return;                          // stopped
-    std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
-    len_ = n;
+    if (n > kChunk) return;  // stopped
+    if (n >= kDirect) {
+      Deliver(std::basic_string_view<CharT>(p, n));
+    } else {
+      std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
+      len_ = n;
+    }
   }
 
   void Deliver(std::basic_string_view<CharT> chunk) {

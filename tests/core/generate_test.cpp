@@ -121,6 +121,31 @@ TEST(GenerateTest, RomanAndChineseOverLongRanges) {
   ASSERT_TRUE(AgreesWithReference(Single(u"{n}", Range(kMax, kMin, kChineseFinancial, 9999991), u"\n")));
 }
 
+// A Chinese value is rewritten only after the text it shares with the last
+// one; the item is rewritten from there only where the slot is its last.
+TEST(GenerateTest, ChineseRunsShareTheirHeads) {
+  Request twice = Single(u"{n}={n}", Range(9990, 20010, kChinese), u";");
+  Request zip;
+  zip.templateText = u"{a}/{b}";
+  zip.variables = {Variable::Numbers(u"{a}", -10005, 10005, 1, 0, kChinese),
+                   Variable::Numbers(u"{b}", 100020003, 99999993, 3, 0, kChineseFinancial)};
+  zip.combination = Combination::Zip;
+  zip.separator = u"\n";
+  Request product = zip;
+  product.combination = Combination::Product;
+  product.variables[0].last = -9990;
+  const Request cases[] = {
+      Single(u"{n}", Range(99990000, 100020000, kChinese), u"\n"),  // across 亿, 一亿零一, 一亿零一千
+      Single(u"{n}", Range(-100010000, -99990000, kChineseFinancial, 7), u"\n"),
+      Single(u"第{n}章", Range(-130000, 20000, kChinese, 13)),  // the slot is not the item's last
+      Single(u"{n}", Range(1, 30000, kChinese), u"", 2),
+      twice,
+      zip,
+      product,
+  };
+  for (const Request& r : cases) ASSERT_TRUE(AgreesWithReference(r)) << Utf8FromUtf16(r.templateText);
+}
+
 TEST(GenerateTest, RepeatWritesEachItemInARow) {
   Request zip;
   zip.templateText = u"{a}{b}";
