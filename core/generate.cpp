@@ -794,7 +794,7 @@ class Runs {
   // item by item.
   static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
-  static constexpr size_t kMaxBlock = size_t{256} * 1024;
+  static constexpr size_t kMaxBlock = size_t{64} * 1024;
   static constexpr size_t kMaxHeld = size_t{2} * 1024 * 1024;
 
   struct Block {

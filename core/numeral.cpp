@@ -122,7 +122,9 @@ inline size_t PutShort(char* out, const char* text, size_t length) {
   return length;
 }
 
-uint32_t Magnitude(int32_t value) { return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value); }
+uint32_t Magnitude(int32_t value) {
+  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
 
 // Characters read as 24-byte moves.
 constexpr char kZero[25] = "零";
