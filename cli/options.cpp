@@ -376,6 +376,32 @@ void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& arg
   }
 }
 
+// "--name=" is an empty value. CLI11 reads an empty "=VALUE" as no value and
+// takes the next argument instead, so the value is passed on as an argument
+// of its own, where CLI11 takes it as it is.
+std::vector<std::string> SplitEmptyValues(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> split;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      split.insert(split.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
+    const size_t eq = arg.find('=');
+    const CLI::Option* option =
+        arg.starts_with("--") && eq + 1 == arg.size() ? app.get_option_no_throw(arg.substr(0, eq)) : nullptr;
+    if (option == nullptr) {
+      split.push_back(arg);
+      continue;
+    }
+    const std::string name = arg.substr(0, eq);
+    if (option->get_expected_max() == 0) throw UsageError{name + " takes no value"};
+    split.push_back(name);
+    split.emplace_back();
+  }
+  return split;
+}
+
 std::string AbsentWarning(std::u16string_view name) {
   return "the variable '" + Echo(Utf8FromUtf16(name)) + "' does not occur in the template";
 }
@@ -597,8 +623,9 @@ std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args
   };
   if (options.empty()) return Finished{kExitUsage, "", app->help()};
   try {
-    CheckValuesPresent(*app, options);
-    std::vector<std::string> reversed(options.rbegin(), options.rend());
+    const std::vector<std::string> split = SplitEmptyValues(*app, options);
+    CheckValuesPresent(*app, split);
+    std::vector<std::string> reversed(split.rbegin(), split.rend());
     app->parse(reversed);
     return Build(*app, declared, raw);
   } catch (const CLI::CallForHelp&) {

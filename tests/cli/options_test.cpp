@@ -132,6 +132,39 @@ TEST_F(OptionsTest, SeveralVariablesAndLists) {
   }
 }
 
+// "--name=" gives the option an empty value, wherever it stands; it never
+// takes the next argument as its value.
+TEST_F(OptionsTest, AnEmptyValueWrittenWithEquals) {
+  const struct {
+    const char* name;
+    Args args;
+    int status;
+    std::string out;
+    std::string err;  // part of stderr
+  } cases[] = {
+      {"separator before an option",
+       {"--template", "{n}", "--separator=", "--zip", "--range", "{n}=1..3", "--range", "{m}=1..3"},
+       0,
+       "123",
+       ""},
+      {"separator last", {"--template", "{n}", "--range", "{n}=1..3", "--separator="}, 0, "123", ""},
+      {"variable: no substitution", {"--template=x", "--variable=", "--start=1", "--end=2"}, 0, "x\nx", ""},
+      {"template, an option next", {"--template=", "--start", "1", "--end", "2"}, 1, "", ""},
+      {"start", {"--template=x", "--start=", "--end=2"}, 1, "", ""},
+      {"step", {"--template=x", "--start=1", "--end=2", "--step="}, 2, "", "''"},
+      {"range", {"--template=x", "--range="}, 2, "", "NAME=FIRST..LAST"},
+      {"a flag takes no value", {"--template=x", "--range", "x=1..2", "--zip="}, 2, "", "--zip takes no value"},
+      {"after -- it is no option", {"--template", "x", "--range", "x=1..2", "--", "--separator="}, 2, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
 // A list file is read where it lies: lines across page boundaries, CR LF
 // split from its LF by one, and a last line that ends the file.
 TEST_F(OptionsTest, ListFileAcrossPages) {
