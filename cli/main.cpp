@@ -21,7 +21,7 @@
 namespace {
 
 using plenwick::cli::Job;
-using plenwick::cli::kExitRefused;
+using plenwick::cli::kExitFailure;
 using plenwick::cli::kExitUsage;
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -58,11 +58,10 @@ std::optional<StreamFault> StreamTo(int fd, const Job& job) {
   return StreamFault{error, refusal};
 }
 
-// A streamed list's fault is an input error.
+// A streamed list's fault: a file that cannot be read, or not as UTF-8.
 int ReportListFault(const plenwick::Refusal& refusal, const Job& job) {
-  std::fprintf(stderr, "plenwick-batch: %s\nRun 'plenwick-batch --help' for the options.\n",
-               plenwick::cli::RefusalMessage(refusal, job).c_str());
-  return kExitUsage;
+  std::fprintf(stderr, "plenwick-batch: %s\n", plenwick::cli::RefusalMessage(refusal, job).c_str());
+  return kExitFailure;
 }
 
 // An interrupted run leaves no temporary file behind; the default action
@@ -93,7 +92,7 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   HandleInterruptions();
   auto fail = [](const plenwick::FileError& error) {
     std::fprintf(stderr, "plenwick-batch: %s\n", error.Describe().c_str());
-    return kExitUsage;
+    return kExitFailure;
   };
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
   if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return fail(*error);
@@ -119,14 +118,14 @@ int Run(int argc, char** argv) {
   for (const std::string& warning : job.warnings)
     std::fprintf(stderr, "plenwick-batch: warning: %s\n", warning.c_str());
   if (job.refusal) {
-    std::fprintf(stderr, "%s\n", plenwick::cli::RefusalMessage(*job.refusal, job).c_str());
-    return kExitRefused;
+    std::fprintf(stderr, "plenwick-batch: %s\n", plenwick::cli::RefusalMessage(*job.refusal, job).c_str());
+    return kExitFailure;
   }
   if (job.output) return WriteOutputFile(*job.output, job);
   if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
     std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(fault->error));
-    return kExitUsage;
+    return kExitFailure;
   }
   return 0;
 }
@@ -138,9 +137,9 @@ int main(int argc, char** argv) {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "plenwick-batch: out of memory\n");
-    return kExitUsage;
+    return kExitFailure;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "plenwick-batch: %s\n", e.what());
-    return kExitUsage;
+    return kExitFailure;
   }
 }

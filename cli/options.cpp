@@ -47,7 +47,9 @@ constexpr const char* kFooter =
     "is used exactly as it is, byte-order mark dropped. '-' reads standard input (at most one file may).\n"
     "\n"
     "Output is UTF-8 without a byte-order mark and without a line break after the last item.\n"
-    "Exit status: 0 written; 1 refused by the generator (its message on stderr); 2 usage or input/output error.";
+    "Exit status: 0 written (warnings included); 1 the batch cannot be made as asked (an empty template, start or\n"
+    "end; a file that cannot be read, is not UTF-8 or cannot be written; too little memory); 2 a usage mistake (an\n"
+    "unknown, repeated or excluded option, a missing option or value, a value out of range).";
 
 constexpr size_t kEchoLimit = 60;
 
@@ -72,7 +74,13 @@ std::string ClipArguments(std::string message, const std::vector<std::string>& a
   return message;
 }
 
+// A mistake in the command line: status 2.
 struct UsageError {
+  std::string message;
+};
+
+// A file that cannot be read or does not hold UTF-8: status 1.
+struct InputError {
   std::string message;
 };
 
@@ -186,7 +194,7 @@ class Inputs {
   }
 
   [[noreturn]] static void Fail(const std::string& path, const std::string& what, const std::string& error) {
-    throw UsageError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
+    throw InputError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
                      ": " + error};
   }
 
@@ -195,8 +203,15 @@ class Inputs {
 
 ValueList ListLines(std::string_view bytes, const std::string& what) {
   ValueList::FromLinesOutcome lines = ValueList::FromLines(bytes);
-  if (lines.badLine != 0) throw UsageError{what + ": line " + std::to_string(lines.badLine) + " is not valid UTF-8"};
+  if (lines.badLine != 0) throw InputError{what + ": line " + std::to_string(lines.badLine) + " is not valid UTF-8"};
   return std::move(lines.list);
+}
+
+// A number bound of --range, or why it is none.
+int32_t RangeNumberBound(std::string_view text, const std::string& what) {
+  if (const std::optional<int32_t> bound = NumberBound(text)) return *bound;
+  if (PlainInteger(text)) throw UsageError{what + " '" + Echo(text) + "' is outside -2147483648..2147483647"};
+  throw UsageError{what + " '" + Echo(text) + "' is neither a whole number nor a letter code"};
 }
 
 // NAME=FIRST..LAST[..STEP]
@@ -225,16 +240,15 @@ Variable ParseRange(const std::string& definition, bool crlf) {
     const bool capitals =
         std::none_of(first.begin(), first.end(), is_small) && std::none_of(last.begin(), last.end(), is_small);
     if (!small && !capitals) throw UsageError{what + ": write both letter bounds in capitals or both in small letters"};
-    return Variable::Letters(name, LetterBound(first, what + ": the bound"), LetterBound(last, what + ": the bound"),
-                             step, small ? LetterCase::Small : LetterCase::Capitals);
+    return Variable::Letters(name, LetterBound(first, what + ": the first bound"),
+                             LetterBound(last, what + ": the last bound"), step,
+                             small ? LetterCase::Small : LetterCase::Capitals);
   }
-  const std::optional<int32_t> a = NumberBound(first);
-  const std::optional<int32_t> b = NumberBound(last);
-  if (!a || !b) {
-    throw UsageError{what +
-                     ": the bounds must be two whole numbers from -2147483648 to 2147483647 or two letter "
-                     "codes from A to FXSHRXW"};
+  if (AllLetters(first) != AllLetters(last)) {
+    throw UsageError{what + ": the bounds must be two whole numbers or two letter codes, not one of each"};
   }
+  const int32_t a = RangeNumberBound(first, what + ": the first bound");
+  const int32_t b = RangeNumberBound(last, what + ": the last bound");
   // Brace expansion's rule: a leading zero pads to the wider bound, sign included.
   auto zero_led = [](std::string_view bound) {
     if (bound.starts_with('-')) bound.remove_prefix(1);
@@ -242,7 +256,7 @@ Variable ParseRange(const std::string& definition, bool crlf) {
   };
   const int32_t width =
       zero_led(first) || zero_led(last) ? static_cast<int32_t>(std::max(first.size(), last.size())) : 0;
-  return Variable::Numbers(name, *a, *b, step, width);
+  return Variable::Numbers(name, a, b, step, width);
 }
 
 // The bound of the single-range options, checked as the kind demands.
@@ -272,6 +286,8 @@ struct Declared {
   CLI::Option* template_file;
   CLI::Option* variable;
   CLI::Option* variable_file;
+  CLI::Option* start;
+  CLI::Option* end;
   CLI::Option* step;
   CLI::Option* width;
   CLI::Option* separator;
@@ -298,9 +314,9 @@ Declared Declare(CLI::App& app, Raw& o) {
                    ->option_text("NAME");
   d.variable_file = app.add_option("--variable-file", o.variable_file, "read the variable's name from a UTF-8 file")
                         ->option_text("PATH");
-  CLI::Option* start = app.add_option("--start", o.start, "single range: the first value")->option_text("FIRST");
-  CLI::Option* end = app.add_option("--end", o.end, "single range: the last value (below FIRST: the run counts down)")
-                         ->option_text("LAST");
+  d.start = app.add_option("--start", o.start, "single range: the first value")->option_text("FIRST");
+  d.end = app.add_option("--end", o.end, "single range: the last value (below FIRST: the run counts down)")
+              ->option_text("LAST");
   d.step = app.add_option("--step", o.step, "single range: every N-th value, N from 1 to 2147483647 (default 1)")
                ->option_text("N");
   // Flags show no type; option_text also keeps the exclusions out of the help.
@@ -313,11 +329,13 @@ Declared Declare(CLI::App& app, Raw& o) {
   d.range = app.add_option("--range", o.ranges, "a variable over a range (repeatable; see below)")
                 ->option_text("NAME=FIRST..LAST[..STEP]")
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                ->expected(1);
+                ->expected(1)
+                ->allow_extra_args(false);
   d.list = app.add_option("--list", o.lists, "a variable over the lines of a UTF-8 file (repeatable; '-': stdin)")
                ->option_text("NAME=FILE")
                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-               ->expected(1);
+               ->expected(1)
+               ->allow_extra_args(false);
   CLI::Option* zip =
       app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")->option_text(" ");
   d.format = app.add_option("--format", o.formats,
@@ -325,7 +343,8 @@ Declared Declare(CLI::App& app, Raw& o) {
                             "oct, bin, roman, ROMAN, chinese or chinese-financial (repeatable; see below)")
                  ->option_text("[NAME=]FORMAT")
                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                 ->expected(1);
+                 ->expected(1)
+                 ->allow_extra_args(false);
   d.repeat =
       app.add_option("--repeat", o.repeat, "write every item N times in a row, N from 1 (default 1)")->option_text("N");
   d.separator = app.add_option("--separator", o.separator, "join items with TEXT exactly as given (may be empty)")
@@ -346,7 +365,7 @@ Declared Declare(CLI::App& app, Raw& o) {
   d.template_text->excludes(d.template_file);
   d.variable->excludes(d.variable_file);
   d.separator->excludes(d.separator_file);
-  for (CLI::Option* single : {d.variable, d.variable_file, start, end, d.step, letters, lower, d.width}) {
+  for (CLI::Option* single : {d.variable, d.variable_file, d.start, d.end, d.step, letters, lower, d.width}) {
     single->excludes(d.range);
     single->excludes(d.list);
     single->excludes(zip);
@@ -424,9 +443,17 @@ std::optional<Refusal> SingleRefusal(const Raw& o, const std::string& template_b
 // The single-range options: one variable over the range.
 void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
   const std::string& template_bytes = *job.templateBytes;
-  const std::u16string variable =
-      Name(d.variable_file->count() != 0 ? inputs.Read(o.variable_file, "variable file") : o.variable, c.crlf,
-           "the variable");
+  if (d.start->count() == 0 && d.end->count() == 0) {
+    throw UsageError{"nothing to run over: give --start and --end, or --range or --list"};
+  }
+  if (d.start->count() == 0) throw UsageError{"--start is missing: give the first value of the range"};
+  if (d.end->count() == 0) throw UsageError{"--end is missing: give the last value of the range"};
+  std::string variable_bytes = o.variable;
+  if (d.variable_file->count() != 0) {
+    variable_bytes = inputs.Read(o.variable_file, "variable file");
+    if (!IsUtf8(variable_bytes)) throw InputError{"the variable file is not valid UTF-8"};
+  }
+  const std::u16string variable = Name(std::move(variable_bytes), c.crlf, "the variable");
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
@@ -524,6 +551,9 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
       job.listNames.push_back(path);
     }
   }
+  if (o.zip && m.variables.size() < 2) {
+    throw UsageError{"--zip advances two or more variables together; give another --range or --list"};
+  }
   ApplyFormats(o, padded, job);
   if (template_bytes.empty()) {
     // The generator's own refusal of an empty template, as for a single range.
@@ -550,18 +580,26 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   // The template stays UTF-8, in one buffer the requests view.
   // (Not one conditional expression: mixing the read text with the const
   // option text would copy the file's bytes.)
+  if (d.template_text->count() == 0 && d.template_file->count() == 0) {
+    throw UsageError{"the template is missing: give --template TEXT or --template-file PATH"};
+  }
   job.templateBytes = std::make_unique<std::string>();
   if (d.template_file->count() != 0) {
     *job.templateBytes = inputs.Read(o.template_file, "template file");
   } else {
     *job.templateBytes = o.template_text;
   }
-  if (!IsUtf8(*job.templateBytes)) throw UsageError{"the template is not valid UTF-8"};
+  if (!IsUtf8(*job.templateBytes)) {
+    if (d.template_file->count() != 0) throw InputError{"the template file is not valid UTF-8"};
+    throw UsageError{"the template is not valid UTF-8"};
+  }
   UseLineBreaks(*job.templateBytes, c.crlf);
   c.separator = c.crlf ? u"\r\n" : u"\n";
   if (d.separator->count() != 0) c.separator = Utf16(o.separator, "--separator");
   if (d.separator_file->count() != 0) {
-    c.separator = Utf16(inputs.Read(o.separator_file, "separator file"), "the separator file");
+    const std::optional<std::u16string> separator = Utf16FromUtf8(inputs.Read(o.separator_file, "separator file"));
+    if (!separator) throw InputError{"the separator file is not valid UTF-8"};
+    c.separator = *separator;
   }
   job.request.templateUtf8 = *job.templateBytes;
   job.request.separator = c.separator;
@@ -590,9 +628,9 @@ std::unique_ptr<CLI::App> MakeApp(Raw& raw, Declared* declared) {
 std::string RefusalMessage(const Refusal& refusal, const Job& job) {
   using Reason = Refusal::Reason;
   switch (refusal.reason) {
-    case Reason::NoTemplate: return "没有数据源。";
-    case Reason::NoStart: return "请输入初始值。";
-    case Reason::NoEnd: return "请输入终值。";
+    case Reason::NoTemplate: return "the template is empty";
+    case Reason::NoStart: return "--start is empty: give the first value of the range";
+    case Reason::NoEnd: return "--end is empty: give the last value of the range";
     case Reason::ListNotUtf8:
       return "list file '" + Echo(job.listNames[refusal.variable]) + "': line " + std::to_string(refusal.line) +
              " is not valid UTF-8";
@@ -632,10 +670,21 @@ std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args
     return Finished{0, app->help(), ""};
   } catch (const CLI::CallForVersion& e) {
     return Finished{0, std::string(e.what()) + "\n", ""};
+  } catch (const CLI::ExtrasError&) {
+    // After "--" every argument is a value, whatever it looks like.
+    const std::vector<std::string> extras = app->remaining();
+    const bool after_marker = !extras.empty() && extras.front() == "--" && extras.size() > 1;
+    const std::string& extra = extras.at(after_marker ? 1 : 0);
+    if (!after_marker && extra.starts_with('-') && extra != "-") {
+      return usage_error("unknown option '" + extra + "'");
+    }
+    return usage_error("unexpected argument '" + extra + "'");
   } catch (const CLI::ParseError& e) {
     return usage_error(e.what());
   } catch (const UsageError& e) {
     return usage_error(e.message);
+  } catch (const InputError& e) {
+    return Finished{kExitFailure, "", "plenwick-batch: " + e.message + "\n"};
   }
 }
 

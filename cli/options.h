@@ -42,7 +42,7 @@
 
 namespace plenwick::cli {
 
-inline constexpr int kExitRefused = 1;
+inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 // A run to make: the request, or the generator's refusal of it. The request

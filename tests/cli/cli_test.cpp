@@ -169,10 +169,13 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
     int status;
     std::string err_contains;
   } cases[] = {
-      {"no template", {"--start", "1", "--end", "2"}, 1, "没有数据源。"},
-      {"no start", {"--template", "x", "--end", "2"}, 1, "请输入初始值。"},
-      {"no end", {"--template", "x", "--start", "1"}, 1, "请输入终值。"},
-      {"unknown option", {"--template", "x", "--frobnicate"}, 2, "not expected: --frobnicate"},
+      {"no template", {"--start", "1", "--end", "2"}, 2, "the template is missing"},
+      {"no start", {"--template", "x", "--end", "2"}, 2, "--start is missing"},
+      {"no end", {"--template", "x", "--start", "1"}, 2, "--end is missing"},
+      {"empty template", {"--template", "", "--start", "1", "--end", "2"}, 1, "the template is empty"},
+      {"empty start", {"--template", "x", "--start", "", "--end", "2"}, 1, "--start is empty"},
+      {"empty end", {"--template", "x", "--start", "1", "--end", ""}, 1, "--end is empty"},
+      {"unknown option", {"--template", "x", "--frobnicate"}, 2, "unknown option '--frobnicate'"},
       {"missing value", {"--template"}, 2, "needs a value"},
       {"number with a letter", {"--template", "x", "--start", "12a", "--end", "2"}, 2, "12a"},
       {"number with a plus sign", {"--template", "x", "--start", "1", "--end", "+5"}, 2, "+5"},
@@ -193,12 +196,12 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
        "--template excludes --template-file"},
       {"missing template file",
        {"--template-file", "/nonexistent/t", "--start", "1", "--end", "2"},
-       2,
+       1,
        "/nonexistent/t"},
       {"invalid UTF-8", {"--template", "\xFF{n}", "--start", "1", "--end", "2"}, 2, "UTF-8"},
       {"template file is a directory",
        {"--template-file", "/tmp", "--start", "1", "--end", "2"},
-       2,
+       1,
        "'/tmp': it is a directory"},
   };
   for (const auto& c : cases) {
@@ -238,7 +241,7 @@ TEST_F(CliTest, FailedRunsLeaveTheOutputUntouched) {
   }
 }
 
-TEST_F(CliTest, UnwritableOutputIsAUsageError) {
+TEST_F(CliTest, UnwritableOutputFails) {
   const struct {
     const char* name;
     fs::path path;
@@ -249,7 +252,7 @@ TEST_F(CliTest, UnwritableOutputIsAUsageError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", c.path.string()});
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
   }
 }
@@ -346,7 +349,7 @@ TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
   ASSERT_TRUE(r.started) << r.err;
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "plenwick-batch: cannot write '" + target.string() + "': Permission denied\n");
   EXPECT_EQ(ReadFile(target), "precious");
   EXPECT_EQ(Entries(), std::set<std::string>{"ro.txt"});
@@ -396,7 +399,7 @@ TEST_F(CliTest, WriteFailureOnTheWayIsReported) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 // "1\n2\n...\nN", what {n} from 1 to N writes.
@@ -544,7 +547,7 @@ TEST_F(CliTest, AFailedWriteSaysWhatTheFileHolds) {
           ::setrlimit(RLIMIT_FSIZE, &fsize);
         });
     const BatchRun r = Finish(pid);
-    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     const std::string reason = "plenwick-batch: cannot write '" + target.string() + "': " + std::strerror(EFBIG);
     if (c.hardLinked) {
       EXPECT_EQ(r.err, reason + " (the file now holds an incomplete text)\n");

@@ -153,14 +153,14 @@ TEST_F(NumeralOptionsTest, StreamedLists) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("1\n1\n2\n2\n")) << r.out.substr(0, 20);
 
-  // A bad line after more than a chunk of output: the error, status 2, and an
+  // A bad line after more than a chunk of output: the error, status 1, and an
   // output file left as it was.
   std::string bad;
   for (int i = 0; i < 50000; ++i) bad += "line\n";
   Write("bad", bad + "\xFF\n");
   Write("out", "old");
   r = Run({"--list", "{x}=bad", "--template", "{x}", "--output", "out"});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("list file 'bad': line 50001 is not valid UTF-8"), std::string::npos) << r.err;
   EXPECT_EQ(plenwick::testing::ReadFile(scratch_.path() / "out"), "old");
 }
