@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cli/messages.h"
+
 namespace plenwick::cli {
 
 namespace {
@@ -26,7 +28,7 @@ struct OpenFile {
     } else if (::fstat(fd, &st) != 0) {
       error = std::strerror(errno);
     } else if (S_ISDIR(st.st_mode)) {
-      error = "it is a directory";
+      error = Tr("it is a directory");
     }
   }
   OpenFile(const OpenFile&) = delete;
@@ -64,9 +66,9 @@ void ReadAll(const OpenFile& opened, InputFile& file) {
     }
     file.bytes.resize(used);
   } catch (const std::bad_alloc&) {
-    return fail("it does not fit in memory");
+    return fail(Tr("it does not fit in memory"));
   } catch (const std::length_error&) {
-    return fail("it does not fit in memory");
+    return fail(Tr("it does not fit in memory"));
   }
   if (file.bytes.starts_with(kByteOrderMark)) file.bytes.erase(0, kByteOrderMark.size());
 }

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "core/generate.h"
 #include "textfile/output_target.h"
@@ -23,6 +24,8 @@ namespace {
 using plenwick::cli::Job;
 using plenwick::cli::kExitFailure;
 using plenwick::cli::kExitUsage;
+using plenwick::cli::Report;
+using plenwick::cli::Say;
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -60,7 +63,7 @@ std::optional<StreamFault> StreamTo(int fd, const Job& job) {
 
 // A streamed list's fault: a file that cannot be read, or not as UTF-8.
 int ReportListFault(const plenwick::Refusal& refusal, const Job& job) {
-  std::fprintf(stderr, "plenwick-batch: %s\n", plenwick::cli::RefusalMessage(refusal, job).c_str());
+  Report(plenwick::cli::RefusalMessage(refusal, job));
   return kExitFailure;
 }
 
@@ -91,7 +94,9 @@ void HandleInterruptions() {
 int WriteOutputFile(const std::string& path, const Job& job) {
   HandleInterruptions();
   auto fail = [](const plenwick::FileError& error) {
-    std::fprintf(stderr, "plenwick-batch: %s\n", error.Describe().c_str());
+    const char* reason = std::strerror(error.error);
+    Report(error.incomplete ? Say("cannot write '%s': %s (the file now holds an incomplete text)", error.path, reason)
+                            : Say("cannot write '%s': %s", error.path, reason));
     return kExitFailure;
   };
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
@@ -107,6 +112,7 @@ int WriteOutputFile(const std::string& path, const Job& job) {
 }
 
 int Run(int argc, char** argv) {
+  plenwick::cli::SetUpMessages();
   std::variant<Job, plenwick::cli::Finished> read =
       plenwick::cli::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
   if (const auto* finished = std::get_if<plenwick::cli::Finished>(&read)) {
@@ -115,16 +121,15 @@ int Run(int argc, char** argv) {
     return finished->status;
   }
   const Job& job = std::get<Job>(read);
-  for (const std::string& warning : job.warnings)
-    std::fprintf(stderr, "plenwick-batch: warning: %s\n", warning.c_str());
+  for (const std::string& warning : job.warnings) Report(Say("warning: %s", warning));
   if (job.refusal) {
-    std::fprintf(stderr, "plenwick-batch: %s\n", plenwick::cli::RefusalMessage(*job.refusal, job).c_str());
+    Report(plenwick::cli::RefusalMessage(*job.refusal, job));
     return kExitFailure;
   }
   if (job.output) return WriteOutputFile(*job.output, job);
   if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
-    std::fprintf(stderr, "plenwick-batch: cannot write the output: %s\n", std::strerror(fault->error));
+    Report(Say("cannot write the output: %s", std::strerror(fault->error)));
     return kExitFailure;
   }
   return 0;
@@ -136,10 +141,10 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "plenwick-batch: out of memory\n");
+    Report(Say("out of memory"));
     return kExitFailure;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "plenwick-batch: %s\n", e.what());
+    Report(e.what());
     return kExitFailure;
   }
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/input_file.h"
+#include "cli/messages.h"
 #include "core/ascii.h"
 #include "core/decimal.h"
 #include "core/numeral.h"
@@ -84,16 +85,19 @@ struct InputError {
   std::string message;
 };
 
-std::u16string Utf16(std::string_view bytes, const std::string& what) {
+// The value of `option` as UTF-16.
+std::u16string Utf16(std::string_view bytes, const std::string& option) {
   std::optional<std::u16string> text = Utf16FromUtf8(bytes);
-  if (!text) throw UsageError{what + " is not valid UTF-8"};
+  if (!text) throw UsageError{Say("%s: the value is not valid UTF-8", option)};
   return *std::move(text);
 }
 
 // A name as UTF-16, its line breaks as the template's.
-std::u16string Name(std::string bytes, bool crlf, const std::string& what) {
+std::u16string Name(std::string bytes, bool crlf, const std::string& context) {
   UseLineBreaks(bytes, crlf);
-  return Utf16(bytes, what);
+  std::optional<std::u16string> text = Utf16FromUtf8(bytes);
+  if (!text) throw UsageError{Say("%s: the name is not valid UTF-8", context)};
+  return *std::move(text);
 }
 
 // "-?[0-9]+" and nothing else: no blank, no '+'.
@@ -115,9 +119,12 @@ bool AllLetters(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiLetter<char>);
 }
 
-int32_t LetterBound(std::string_view text, const std::string& what) {
+// `subject` names the bound in messages: "--start", "--range 'x=A..B': the first bound".
+int32_t LetterBound(std::string_view text, const std::string& subject) {
   const std::optional<int32_t> value = ValueFromText(std::u16string(text.begin(), text.end()), ValueKind::Letters);
-  if (!value) throw UsageError{what + " '" + Echo(text) + "' is above the largest letter code FXSHRXW (2147483647)"};
+  if (!value) {
+    throw UsageError{Say("%s '%s' is above the largest letter code FXSHRXW (2147483647)", subject, Echo(text))};
+  }
   return *value;
 }
 
@@ -128,10 +135,11 @@ std::optional<int32_t> Whole(std::string_view text, int32_t max) {
   return static_cast<int32_t>(number->value);
 }
 
-uint32_t Step(std::string_view text, const std::string& what) {
+uint32_t Step(std::string_view text, const std::string& subject) {
   const std::optional<int32_t> step = Whole(text, kMaxValue);
-  if (!step || *step < 1)
-    throw UsageError{what + " takes a whole number from 1 to 2147483647, not '" + Echo(text) + "'"};
+  if (!step || *step < 1) {
+    throw UsageError{Say("%s takes a whole number from 1 to 2147483647, not '%s'", subject, Echo(text))};
+  }
   return static_cast<uint32_t>(*step);
 }
 
@@ -139,10 +147,10 @@ uint32_t Step(std::string_view text, const std::string& what) {
 Numeral Format(std::string_view text, const std::string& what) {
   const std::optional<Numeral> numeral = NumeralNamed(text);
   if (!numeral) {
-    throw UsageError{what +
-                     ": the format is one of dec, hex, HEX, oct, bin, roman, ROMAN, chinese, "
-                     "chinese-financial, not '" +
-                     Echo(text) + "'"};
+    throw UsageError{
+        Say("%s: the format is one of dec, hex, HEX, oct, bin, roman, ROMAN, chinese, "
+            "chinese-financial, not '%s'",
+            what, Echo(text))};
   }
   return *numeral;
 }
@@ -154,8 +162,8 @@ bool Pads(const Numeral& numeral) { return numeral.positional(); }
 void CheckNumeralBounds(const Variable& v, const std::string& what) {
   for (const int32_t bound : {v.first, v.last}) {
     if (bound < v.numeral.min() || bound > v.numeral.max()) {
-      throw UsageError{what + ": " + std::to_string(bound) + " has no Roman numeral; they run from " +
-                       std::to_string(v.numeral.min()) + " to " + std::to_string(v.numeral.max())};
+      throw UsageError{Say("%s: %s has no Roman numeral; they run from %s to %s", what, std::to_string(bound),
+                           std::to_string(v.numeral.min()), std::to_string(v.numeral.max()))};
     }
   }
 }
@@ -189,36 +197,42 @@ class Inputs {
  private:
   void TakeStandardInput(const std::string& path, const std::string& what) {
     if (path != "-") return;
-    if (stdin_taken_) throw UsageError{what + ": standard input is already read for another option"};
+    if (stdin_taken_) throw UsageError{Say("%s: standard input is already read for another option", what)};
     stdin_taken_ = true;
   }
 
   [[noreturn]] static void Fail(const std::string& path, const std::string& what, const std::string& error) {
-    throw InputError{"cannot read " + what + " " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") +
-                     ": " + error};
+    if (path == "-") throw InputError{Say("%s: cannot read standard input: %s", what, error)};
+    throw InputError{Say("%s: cannot read '%s': %s", what, Echo(path), error)};
   }
 
   bool stdin_taken_ = false;
 };
 
-ValueList ListLines(std::string_view bytes, const std::string& what) {
+std::string NotUtf8Line(const std::string& path, uint64_t line) {
+  if (path == "-") return Say("the list on standard input: line %s is not valid UTF-8", std::to_string(line));
+  return Say("list file '%s': line %s is not valid UTF-8", Echo(path), std::to_string(line));
+}
+
+ValueList ListLines(std::string_view bytes, const std::string& path) {
   ValueList::FromLinesOutcome lines = ValueList::FromLines(bytes);
-  if (lines.badLine != 0) throw InputError{what + ": line " + std::to_string(lines.badLine) + " is not valid UTF-8"};
+  if (lines.badLine != 0) throw InputError{NotUtf8Line(path, lines.badLine)};
   return std::move(lines.list);
 }
 
 // A number bound of --range, or why it is none.
-int32_t RangeNumberBound(std::string_view text, const std::string& what) {
+int32_t RangeNumberBound(std::string_view text, const std::string& subject) {
   if (const std::optional<int32_t> bound = NumberBound(text)) return *bound;
-  if (PlainInteger(text)) throw UsageError{what + " '" + Echo(text) + "' is outside -2147483648..2147483647"};
-  throw UsageError{what + " '" + Echo(text) + "' is neither a whole number nor a letter code"};
+  if (PlainInteger(text)) throw UsageError{Say("%s '%s' is outside -2147483648..2147483647", subject, Echo(text))};
+  throw UsageError{Say("%s '%s' is neither a whole number nor a letter code", subject, Echo(text))};
 }
 
 // NAME=FIRST..LAST[..STEP]
 Variable ParseRange(const std::string& definition, bool crlf) {
   const std::string what = "--range '" + Echo(definition) + "'";
   const size_t eq = definition.rfind('=');
-  if (eq == std::string::npos || eq == 0) throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
+  const auto shape = [&] { return UsageError{Say("%s: write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP", what)}; };
+  if (eq == std::string::npos || eq == 0) throw shape();
   std::vector<std::string_view> parts;
   std::string_view rest = std::string_view(definition).substr(eq + 1);
   for (size_t dots; (dots = rest.find("..")) != std::string_view::npos;) {
@@ -226,11 +240,11 @@ Variable ParseRange(const std::string& definition, bool crlf) {
     rest.remove_prefix(dots + 2);
   }
   parts.push_back(rest);
-  if (parts.size() != 2 && parts.size() != 3) {
-    throw UsageError{what + ": write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP"};
-  }
-  const std::u16string name = Name(definition.substr(0, eq), crlf, what + ": the name");
-  const uint32_t step = parts.size() == 3 ? Step(parts[2], what + ": the step") : 1;
+  if (parts.size() != 2 && parts.size() != 3) throw shape();
+  const std::u16string name = Name(definition.substr(0, eq), crlf, what);
+  const uint32_t step = parts.size() == 3 ? Step(parts[2], Say("%s: the step", what)) : 1;
+  const std::string first_bound = Say("%s: the first bound", what);
+  const std::string last_bound = Say("%s: the last bound", what);
   const std::string_view first = parts[0];
   const std::string_view last = parts[1];
   if (AllLetters(first) && AllLetters(last)) {
@@ -239,16 +253,17 @@ Variable ParseRange(const std::string& definition, bool crlf) {
         std::all_of(first.begin(), first.end(), is_small) && std::all_of(last.begin(), last.end(), is_small);
     const bool capitals =
         std::none_of(first.begin(), first.end(), is_small) && std::none_of(last.begin(), last.end(), is_small);
-    if (!small && !capitals) throw UsageError{what + ": write both letter bounds in capitals or both in small letters"};
-    return Variable::Letters(name, LetterBound(first, what + ": the first bound"),
-                             LetterBound(last, what + ": the last bound"), step,
+    if (!small && !capitals) {
+      throw UsageError{Say("%s: write both letter bounds in capitals or both in small letters", what)};
+    }
+    return Variable::Letters(name, LetterBound(first, first_bound), LetterBound(last, last_bound), step,
                              small ? LetterCase::Small : LetterCase::Capitals);
   }
   if (AllLetters(first) != AllLetters(last)) {
-    throw UsageError{what + ": the bounds must be two whole numbers or two letter codes, not one of each"};
+    throw UsageError{Say("%s: the bounds must be two whole numbers or two letter codes, not one of each", what)};
   }
-  const int32_t a = RangeNumberBound(first, what + ": the first bound");
-  const int32_t b = RangeNumberBound(last, what + ": the last bound");
+  const int32_t a = RangeNumberBound(first, first_bound);
+  const int32_t b = RangeNumberBound(last, last_bound);
   // Brace expansion's rule: a leading zero pads to the wider bound, sign included.
   auto zero_led = [](std::string_view bound) {
     if (bound.starts_with('-')) bound.remove_prefix(1);
@@ -264,13 +279,12 @@ void CheckBound(const std::string& bound, bool letters, const char* name) {
   if (bound.empty()) return;  // the generator refuses it with its own message
   if (letters) {
     if (!AllLetters(bound)) {
-      throw UsageError{std::string(name) + " '" + Echo(bound) + "' is not a letter code (letters A-Z or a-z only)"};
+      throw UsageError{Say("%s '%s' is not a letter code (letters A-Z or a-z only)", name, Echo(bound))};
     }
     (void)LetterBound(bound, name);
   } else if (!NumberBound(bound)) {
-    const bool is_number = PlainInteger(bound).has_value();
-    throw UsageError{std::string(name) + " '" + Echo(bound) + "' " +
-                     (is_number ? "is outside -2147483648..2147483647" : "is not a whole number")};
+    if (PlainInteger(bound)) throw UsageError{Say("%s '%s' is outside -2147483648..2147483647", name, Echo(bound))};
+    throw UsageError{Say("%s '%s' is not a whole number", name, Echo(bound))};
   }
 }
 
@@ -355,12 +369,12 @@ Declared Declare(CLI::App& app, Raw& o) {
   app.add_option("--eol", o.eol, "the line break between items and for the template's line breaks (default lf)")
       ->option_text("lf|crlf")
       ->check(CLI::IsMember({"lf", "crlf"}));
-  d.output = app.add_option("--output", o.output,
-                            "write to PATH instead of stdout: a file atomically (in place when it has more than one "
-                            "hard link), through symbolic links, devices and FIFOs directly")
-                 ->option_text("PATH")
-                 ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "needs a file name" : ""; },
-                                        "", "non-empty"));
+  d.output =
+      app.add_option("--output", o.output,
+                     "write to PATH instead of stdout: a file atomically (in place when it has more than one "
+                     "hard link), through symbolic links, devices and FIFOs directly")
+          ->option_text("PATH")
+          ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "empty" : ""; }, "", "non-empty"));
 
   d.template_text->excludes(d.template_file);
   d.variable->excludes(d.variable_file);
@@ -386,10 +400,10 @@ void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& arg
     if (args[i] == "--") return;
     const CLI::Option* option = option_of(args[i]);
     if (option == nullptr || option->get_expected_min() == 0 || args[i].find('=') != std::string::npos) continue;
-    if (i + 1 == args.size()) throw UsageError{args[i] + " needs a value"};
+    if (i + 1 == args.size()) throw UsageError{Say("%s needs a value", args[i])};
     if (args[i + 1] == "--" || option_of(args[i + 1]) != nullptr) {
-      throw UsageError{args[i] + " needs a value (" + Echo(args[i + 1]) + " is an option; write " + args[i] +
-                       "=VALUE for a value like it)"};
+      throw UsageError{Say("%1$s needs a value ('%2$s' is an option; write %1$s=VALUE for a value like it)", args[i],
+                           Echo(args[i + 1]))};
     }
     ++i;
   }
@@ -414,7 +428,7 @@ std::vector<std::string> SplitEmptyValues(const CLI::App& app, const std::vector
       continue;
     }
     const std::string name = arg.substr(0, eq);
-    if (option->get_expected_max() == 0) throw UsageError{name + " takes no value"};
+    if (option->get_expected_max() == 0) throw UsageError{Say("%s takes no value", name)};
     split.push_back(name);
     split.emplace_back();
   }
@@ -422,7 +436,7 @@ std::vector<std::string> SplitEmptyValues(const CLI::App& app, const std::vector
 }
 
 std::string AbsentWarning(std::u16string_view name) {
-  return "the variable '" + Echo(Utf8FromUtf16(name)) + "' does not occur in the template";
+  return Say("the variable '%s' does not occur in the template", Echo(Utf8FromUtf16(name)));
 }
 
 // What every run shares: the template, the separator, the output.
@@ -444,33 +458,33 @@ std::optional<Refusal> SingleRefusal(const Raw& o, const std::string& template_b
 void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
   const std::string& template_bytes = *job.templateBytes;
   if (d.start->count() == 0 && d.end->count() == 0) {
-    throw UsageError{"nothing to run over: give --start and --end, or --range or --list"};
+    throw UsageError{Say("nothing to run over: give --start and --end, or --range or --list")};
   }
-  if (d.start->count() == 0) throw UsageError{"--start is missing: give the first value of the range"};
-  if (d.end->count() == 0) throw UsageError{"--end is missing: give the last value of the range"};
+  if (d.start->count() == 0) throw UsageError{Say("--start is missing: give the first value of the range")};
+  if (d.end->count() == 0) throw UsageError{Say("--end is missing: give the last value of the range")};
   std::string variable_bytes = o.variable;
   if (d.variable_file->count() != 0) {
-    variable_bytes = inputs.Read(o.variable_file, "variable file");
-    if (!IsUtf8(variable_bytes)) throw InputError{"the variable file is not valid UTF-8"};
+    variable_bytes = inputs.Read(o.variable_file, "--variable-file");
+    if (!IsUtf8(variable_bytes)) throw InputError{Say("--variable-file: the file is not valid UTF-8")};
   }
-  const std::u16string variable = Name(std::move(variable_bytes), c.crlf, "the variable");
+  const std::u16string variable = Name(std::move(variable_bytes), c.crlf, "--variable");
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
   const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
   int32_t width = 0;
   if (d.width->count() != 0) {
     const std::optional<int32_t> w = Whole(o.width, kMaxWidth);
-    if (!w) throw UsageError{"--width takes a whole number from 0 to 50, not '" + Echo(o.width) + "'"};
+    if (!w) throw UsageError{Say("--width takes a whole number from 0 to 50, not '%s'", Echo(o.width))};
     width = *w;
   }
   Numeral numeral = kDecimal;
   if (d.format->count() != 0) {
     if (o.formats.size() != 1 || o.formats[0].find('=') != std::string::npos) {
-      throw UsageError{"--format: a single range takes one --format FORMAT (NAME=FORMAT is for --range)"};
+      throw UsageError{Say("--format: a single range takes one --format FORMAT (NAME=FORMAT is for --range)")};
     }
     numeral = Format(o.formats[0], "--format");
     if (d.width->count() != 0 && !Pads(numeral)) {
-      throw UsageError{"--width pads dec, hex, HEX, oct and bin numbers, not '" + o.formats[0] + "'"};
+      throw UsageError{Say("--width pads dec, hex, HEX, oct and bin numbers, not '%s'", o.formats[0])};
     }
   }
   if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
@@ -495,20 +509,22 @@ void ApplyFormats(const Raw& o, const std::vector<bool>& padded, Job& job) {
   for (const std::string& definition : o.formats) {
     const std::string what = "--format '" + Echo(definition) + "'";
     const size_t eq = definition.rfind('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError{what + ": with --range, write NAME=FORMAT"};
+    if (eq == std::string::npos || eq == 0) throw UsageError{Say("%s: with --range, write NAME=FORMAT", what)};
     const Numeral numeral = Format(std::string_view(definition).substr(eq + 1), what);
-    const std::u16string name = Name(definition.substr(0, eq), false, what + ": the name");
+    const std::u16string name = Name(definition.substr(0, eq), false, what);
     std::vector<Variable>& variables = job.request.variables;
     size_t i = 0;
     while (i < variables.size() && variables[i].name != name) ++i;
-    if (i == variables.size()) throw UsageError{what + ": no --range variable has that name"};
+    if (i == variables.size()) throw UsageError{Say("%s: no --range variable has that name", what)};
     Variable& v = variables[i];
-    if (v.kind == Variable::Kind::List) throw UsageError{what + ": a format applies to numbers, not to a list"};
-    if (!v.numeral.positional()) throw UsageError{what + ": a format applies to numbers, not to letter codes"};
-    if (given[i]) throw UsageError{what + ": the variable has a format already"};
+    if (v.kind == Variable::Kind::List) throw UsageError{Say("%s: a format applies to numbers, not to a list", what)};
+    if (!v.numeral.positional()) {
+      throw UsageError{Say("%s: a format applies to numbers, not to letter codes", what)};
+    }
+    if (given[i]) throw UsageError{Say("%s: the variable has a format already", what)};
     given[i] = true;
     if (padded[i] && !Pads(numeral)) {
-      throw UsageError{what + ": a zero-led bound pads dec, hex, HEX, oct and bin numbers only"};
+      throw UsageError{Say("%s: a zero-led bound pads dec, hex, HEX, oct and bin numbers only", what)};
     }
     v.numeral = numeral;
     CheckNumeralBounds(v, what);
@@ -534,25 +550,24 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
       const size_t eq = definition.find('=');
       const std::string what = "--list '" + Echo(definition) + "'";
       if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size())
-        throw UsageError{what + ": write NAME=FILE"};
+        throw UsageError{Say("%s: write NAME=FILE", what)};
       const std::string path = definition.substr(eq + 1);
-      const std::u16string name = Name(definition.substr(0, eq), c.crlf, what + ": the name");
+      const std::u16string name = Name(definition.substr(0, eq), c.crlf, what);
       if (o.zip || m.variables.empty()) {
-        job.listStreams.push_back(inputs.Stream(path, "list file"));
+        job.listStreams.push_back(inputs.Stream(path, "--list"));
         FileStream* file = job.listStreams.back().get();
         m.variables.push_back(Variable::List(
             name, ValueList::Streamed([file](char* buffer, size_t capacity) { return file->Read(buffer, capacity); })));
       } else {
-        job.listFiles.push_back(inputs.Open(path, "list file"));
-        m.variables.push_back(
-            Variable::List(name, ListLines(job.listFiles.back()->bytes(), "list file '" + Echo(path) + "'")));
+        job.listFiles.push_back(inputs.Open(path, "--list"));
+        m.variables.push_back(Variable::List(name, ListLines(job.listFiles.back()->bytes(), path)));
       }
       padded.push_back(false);
       job.listNames.push_back(path);
     }
   }
   if (o.zip && m.variables.size() < 2) {
-    throw UsageError{"--zip advances two or more variables together; give another --range or --list"};
+    throw UsageError{Say("--zip advances two or more variables together; give another --range or --list")};
   }
   ApplyFormats(o, padded, job);
   if (template_bytes.empty()) {
@@ -562,8 +577,8 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
   }
   if (const std::optional<Refusal> refusal = Check(m)) {
     const std::string name = Echo(Utf8FromUtf16(m.variables[refusal->variable].name));
-    throw UsageError{refusal->reason == Refusal::Reason::RepeatedName ? "the variable '" + name + "' is given twice"
-                                                                      : "a variable needs a name (NAME=...)"};
+    throw UsageError{refusal->reason == Refusal::Reason::RepeatedName ? Say("the variable '%s' is given twice", name)
+                                                                      : Say("a variable needs a name (NAME=...)")};
   }
   const std::vector<size_t> occurrences = OccurrenceCounts(m);
   for (size_t i = 0; i < occurrences.size(); ++i) {
@@ -581,24 +596,24 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   // (Not one conditional expression: mixing the read text with the const
   // option text would copy the file's bytes.)
   if (d.template_text->count() == 0 && d.template_file->count() == 0) {
-    throw UsageError{"the template is missing: give --template TEXT or --template-file PATH"};
+    throw UsageError{Say("the template is missing: give --template TEXT or --template-file PATH")};
   }
   job.templateBytes = std::make_unique<std::string>();
   if (d.template_file->count() != 0) {
-    *job.templateBytes = inputs.Read(o.template_file, "template file");
+    *job.templateBytes = inputs.Read(o.template_file, "--template-file");
   } else {
     *job.templateBytes = o.template_text;
   }
   if (!IsUtf8(*job.templateBytes)) {
-    if (d.template_file->count() != 0) throw InputError{"the template file is not valid UTF-8"};
-    throw UsageError{"the template is not valid UTF-8"};
+    if (d.template_file->count() != 0) throw InputError{Say("--template-file: the file is not valid UTF-8")};
+    throw UsageError{Say("--template: the value is not valid UTF-8")};
   }
   UseLineBreaks(*job.templateBytes, c.crlf);
   c.separator = c.crlf ? u"\r\n" : u"\n";
   if (d.separator->count() != 0) c.separator = Utf16(o.separator, "--separator");
   if (d.separator_file->count() != 0) {
-    const std::optional<std::u16string> separator = Utf16FromUtf8(inputs.Read(o.separator_file, "separator file"));
-    if (!separator) throw InputError{"the separator file is not valid UTF-8"};
+    const std::optional<std::u16string> separator = Utf16FromUtf8(inputs.Read(o.separator_file, "--separator-file"));
+    if (!separator) throw InputError{Say("--separator-file: the file is not valid UTF-8")};
     c.separator = *separator;
   }
   job.request.templateUtf8 = *job.templateBytes;
@@ -606,7 +621,7 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   if (d.repeat->count() != 0) {
     const std::optional<int32_t> repeat = Whole(o.repeat, kMaxValue);
     if (!repeat || *repeat < 1)
-      throw UsageError{"--repeat takes a whole number from 1 to 2147483647, not '" + Echo(o.repeat) + "'"};
+      throw UsageError{Say("--repeat takes a whole number from 1 to 2147483647, not '%s'", Echo(o.repeat))};
     job.request.repeat = static_cast<uint32_t>(*repeat);
   }
   if (d.range->count() == 0 && d.list->count() == 0) {
@@ -615,6 +630,55 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
     BuildSeveral(app, d, o, c, inputs, job);
   }
   return job;
+}
+
+// CLI11's finding in the program's words, from what the parse left: the
+// options given, the declared exclusions and requirements, the arguments
+// nothing took.
+std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& error) {
+  const std::vector<const CLI::Option*> options = app.get_options();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    // After "--" every argument is a value, whatever it looks like.
+    const std::vector<std::string> extras = app.remaining();
+    const bool after_marker = extras.size() > 1 && extras.front() == "--";
+    const std::string& extra = extras.at(after_marker ? 1 : 0);
+    if (!after_marker && extra.starts_with('-') && extra != "-") return Say("unknown option '%s'", Echo(extra));
+    return Say("unexpected argument '%s'", Echo(extra));
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    for (const CLI::Option* option : options) {
+      for (const CLI::Option* other : option->get_excludes()) {
+        if (option->count() != 0 && other->count() != 0) {
+          return Say("%s and %s cannot be used together", option->get_name(), other->get_name());
+        }
+      }
+    }
+  }
+  if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr) {
+    for (const CLI::Option* option : options) {
+      for (const CLI::Option* need : option->get_needs()) {
+        if (option->count() != 0 && need->count() == 0) return Say("%s needs %s", option->get_name(), need->get_name());
+      }
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    for (const CLI::Option* option : options) {
+      if (option->count() > 1 && option->get_multi_option_policy() != CLI::MultiOptionPolicy::TakeAll) {
+        return Say("%s is given more than once", option->get_name());
+      }
+    }
+  }
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+    for (const CLI::Option* option : options) {
+      if (option->count() == 0) continue;
+      const std::string value = option->results().empty() ? std::string() : option->results().front();
+      if (option->get_name() == "--eol" && value != "lf" && value != "crlf") {
+        return Say("--eol takes lf or crlf, not '%s'", Echo(value));
+      }
+      if (option->get_name() == "--output" && value.empty()) return Say("--output needs a file name");
+    }
+  }
+  return error.what();
 }
 
 std::unique_ptr<CLI::App> MakeApp(Raw& raw, Declared* declared) {
@@ -628,18 +692,18 @@ std::unique_ptr<CLI::App> MakeApp(Raw& raw, Declared* declared) {
 std::string RefusalMessage(const Refusal& refusal, const Job& job) {
   using Reason = Refusal::Reason;
   switch (refusal.reason) {
-    case Reason::NoTemplate: return "the template is empty";
-    case Reason::NoStart: return "--start is empty: give the first value of the range";
-    case Reason::NoEnd: return "--end is empty: give the last value of the range";
-    case Reason::ListNotUtf8:
-      return "list file '" + Echo(job.listNames[refusal.variable]) + "': line " + std::to_string(refusal.line) +
-             " is not valid UTF-8";
+    // The generator's refusals: the window's texts in its translation.
+    case Reason::NoTemplate: return Say("the template is empty");
+    case Reason::NoStart: return Say("--start is empty: give the first value of the range");
+    case Reason::NoEnd: return Say("--end is empty: give the last value of the range");
+    case Reason::ListNotUtf8: return NotUtf8Line(job.listNames[refusal.variable], refusal.line);
     case Reason::ListUnreadable: {
       const std::string& path = job.listNames[refusal.variable];
-      return "cannot read list file " + (path == "-" ? "from standard input" : "'" + Echo(path) + "'") + ": " +
-             std::strerror(refusal.error);
+      if (path == "-") return Say("--list: cannot read standard input: %s", std::strerror(refusal.error));
+      return Say("--list: cannot read '%s': %s", Echo(path), std::strerror(refusal.error));
     }
-    default: return "the request cannot be generated";  // every other refusal is a usage error found before
+    // Every other refusal is a usage error found before.
+    default: return Say("the request cannot be generated");
   }
 }
 
@@ -655,9 +719,9 @@ std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args
   const std::unique_ptr<CLI::App> app = MakeApp(raw, &declared);
   const std::vector<std::string> options(args.begin() + (args.empty() ? 0 : 1), args.end());
   auto usage_error = [&](const std::string& message) {
-    return Finished{
-        kExitUsage, "",
-        "plenwick-batch: " + ClipArguments(message, options) + "\nRun 'plenwick-batch --help' for the options.\n"};
+    return Finished{kExitUsage, "",
+                    std::string(kProgram) + ": " + ClipArguments(message, options) + "\n" +
+                        Say("Try '%s --help' for more information.", kProgram) + "\n"};
   };
   if (options.empty()) return Finished{kExitUsage, "", app->help()};
   try {
@@ -670,21 +734,12 @@ std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args
     return Finished{0, app->help(), ""};
   } catch (const CLI::CallForVersion& e) {
     return Finished{0, std::string(e.what()) + "\n", ""};
-  } catch (const CLI::ExtrasError&) {
-    // After "--" every argument is a value, whatever it looks like.
-    const std::vector<std::string> extras = app->remaining();
-    const bool after_marker = !extras.empty() && extras.front() == "--" && extras.size() > 1;
-    const std::string& extra = extras.at(after_marker ? 1 : 0);
-    if (!after_marker && extra.starts_with('-') && extra != "-") {
-      return usage_error("unknown option '" + extra + "'");
-    }
-    return usage_error("unexpected argument '" + extra + "'");
   } catch (const CLI::ParseError& e) {
-    return usage_error(e.what());
+    return usage_error(ParseErrorMessage(*app, e));
   } catch (const UsageError& e) {
     return usage_error(e.message);
   } catch (const InputError& e) {
-    return Finished{kExitFailure, "", "plenwick-batch: " + e.message + "\n"};
+    return Finished{kExitFailure, "", std::string(kProgram) + ": " + e.message + "\n"};
   }
 }
 

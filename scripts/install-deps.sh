@@ -12,8 +12,9 @@ set -euo pipefail
 run_set=(
   # compiler and build
   g++ make cmake
-  # plenwick-batch: its option parser and its manual page
-  libcli11-dev help2man
+  # plenwick-batch: its option parser, its manual page and its message
+  # catalogues (msgfmt builds them; xgettext and msgcmp check them)
+  libcli11-dev help2man gettext
   # the window: Qt 6 with its platform plugins (only recommended by libqt6gui6),
   # QScintilla, Qt's Chinese translations and a Chinese font
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libqscintilla2-qt6-dev

@@ -46,7 +46,7 @@ inline const std::string& ProgramForAnyUser() {
 
 // Starts the program in `dir` (its working folder), `input` on its standard
 // input and its output in files of `dir`; as `user` when given (the test runs
-// as root). `in_child` runs in the new process just before the program
+// as root), under the C.UTF-8 locale. `in_child` runs in the new process just before the program
 // starts, to change what it inherits (signal dispositions, limits, standard
 // streams); `wrapper`, when given, is a command that starts the program
 // (a tracer and its options), found in PATH. Returns -1, with the reason in `*start_error`, when the program
@@ -77,6 +77,9 @@ inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std:
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
     if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) fail("setuid");
+    // English messages whatever the machine's locale; `in_child` may choose another.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
     if (in_child) in_child();
     std::vector<std::string> copies = wrapper;
     copies.push_back(program);

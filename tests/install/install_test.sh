@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks the tree a desktop
 # expects: both programs, the launcher entry, the AppStream metadata and the
 # icons, with the entry and the metadata passing their validators, and the
-# command line's manual page and bash completion.
+# command line's manual page, bash completion and message catalogue.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -20,6 +20,7 @@ expected=(
   share/man/man1/plenwick.1.gz
   share/man/man1/plenwick-batch.1.gz
   share/bash-completion/completions/plenwick-batch
+  share/locale/zh_CN/LC_MESSAGES/plenwick-batch.mo
   share/doc/plenwick/copyright
   share/doc/plenwick/changelog.gz
 )
@@ -53,4 +54,12 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml
   { echo "metainfo release does not name version $version"; exit 1; }
 [[ $("$prefix/bin/plenwick-batch" --template 'No.{n}' --variable '{n}' --start 1 --end 2) == $'No.1\nNo.2' ]] ||
   { echo "the installed plenwick-batch does not run"; exit 1; }
+# The installed program finds its catalogue: Chinese under a Chinese locale
+# (compiled here when the system lacks it), English under C.UTF-8.
+localedef -i zh_CN -f UTF-8 "$prefix/zh_CN.UTF-8" >/dev/null 2>&1 ||
+  { echo "localedef cannot build zh_CN.UTF-8"; exit 1; }
+said=$(LOCPATH=$prefix LC_ALL=zh_CN.UTF-8 "$prefix/bin/plenwick-batch" --template '' --start 1 --end 2 2>&1) || true
+[[ $said == "plenwick-batch: 没有数据源。" ]] || { echo "the installed plenwick-batch said '$said' in Chinese"; exit 1; }
+said=$(LC_ALL=C.UTF-8 "$prefix/bin/plenwick-batch" --template '' --start 1 --end 2 2>&1) || true
+[[ $said == "plenwick-batch: the template is empty" ]] || { echo "the installed plenwick-batch said '$said'"; exit 1; }
 echo "installed tree complete"

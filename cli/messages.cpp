@@ -1,0 +1,81 @@
+#include "cli/messages.h"
+
+#include <libintl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <string>
+
+namespace plenwick::cli {
+namespace {
+
+constexpr const char* kDomain = "plenwick-batch";
+
+// The catalogues' folder from the program's own: installed or in the build
+// tree, the program and its catalogues keep the same relative places.
+std::string LocaleDir() {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return PLENWICK_LOCALEDIR;
+  std::string dir(exe, static_cast<size_t>(n));
+  dir.erase(dir.rfind('/') + 1);
+  return dir + PLENWICK_LOCALEDIR_FROM_BINDIR;
+}
+
+}  // namespace
+
+void SetUpMessages() {
+  // Messages and the character set they are written in; the batch itself is
+  // UTF-8 whatever the locale.
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "");
+  const int saved = errno;
+  ::bindtextdomain(kDomain, LocaleDir().c_str());
+  errno = saved;
+}
+
+const char* Tr(const char* english) { return ::dgettext(kDomain, english); }
+
+namespace detail {
+
+std::string FormatArguments(const char* format, const std::vector<std::string_view>& arguments) {
+  std::string out;
+  size_t next = 0;  // the argument a plain %s takes
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += '%';
+      ++p;
+      continue;
+    }
+    // "%s" or "%N$s"
+    size_t index = next;
+    const char* q = p + 1;
+    if (*q >= '1' && *q <= '9' && q[1] == '$') {
+      index = static_cast<size_t>(*q - '1');
+      q += 2;
+    }
+    if (*q != 's') {
+      out += *p;
+      continue;
+    }
+    if (index < arguments.size()) out += arguments[index];
+    next = index + 1;
+    p = q;
+  }
+  return out;
+}
+
+}  // namespace detail
+
+void Report(const std::string& message) {
+  const std::string line = std::string(kProgram) + ": " + message + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace plenwick::cli
