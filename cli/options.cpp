@@ -334,10 +334,12 @@ Declared Declare(CLI::App& app, Raw& o) {
   d.step = app.add_option("--step", o.step, "single range: every N-th value, N from 1 to 2147483647 (default 1)")
                ->option_text("N");
   // Flags show no type; option_text also keeps the exclusions out of the help.
-  CLI::Option* letters =
-      app.add_flag("--letters", o.letters, "single range: the bounds are letter codes")->option_text(" ");
-  CLI::Option* lower =
-      app.add_flag("--lower", o.lower, "single range: write letter codes in small letters")->option_text(" ");
+  CLI::Option* letters = app.add_flag("--letters", o.letters, "single range: the bounds are letter codes")
+                             ->option_text(" ")
+                             ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  CLI::Option* lower = app.add_flag("--lower", o.lower, "single range: write letter codes in small letters")
+                           ->option_text(" ")
+                           ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   d.width =
       app.add_option("--width", o.width, "single range: zero-pad numbers to N characters, 0..50")->option_text("N");
   d.range = app.add_option("--range", o.ranges, "a variable over a range (repeatable; see below)")
@@ -350,8 +352,9 @@ Declared Declare(CLI::App& app, Raw& o) {
                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                ->expected(1)
                ->allow_extra_args(false);
-  CLI::Option* zip =
-      app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")->option_text(" ");
+  CLI::Option* zip = app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")
+                         ->option_text(" ")
+                         ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   d.format = app.add_option("--format", o.formats,
                             "write the single range's numbers, or with NAME= a --range variable's, as dec, hex, HEX, "
                             "oct, bin, roman, ROMAN, chinese or chinese-financial (repeatable; see below)")
@@ -411,7 +414,8 @@ void CheckValuesPresent(const CLI::App& app, const std::vector<std::string>& arg
 
 // "--name=" is an empty value. CLI11 reads an empty "=VALUE" as no value and
 // takes the next argument instead, so the value is passed on as an argument
-// of its own, where CLI11 takes it as it is.
+// of its own, where CLI11 takes it as it is. A flag takes no value at all
+// (CLI11 would read --zip=false as no --zip).
 std::vector<std::string> SplitEmptyValues(const CLI::App& app, const std::vector<std::string>& args) {
   std::vector<std::string> split;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -422,13 +426,13 @@ std::vector<std::string> SplitEmptyValues(const CLI::App& app, const std::vector
     }
     const size_t eq = arg.find('=');
     const CLI::Option* option =
-        arg.starts_with("--") && eq + 1 == arg.size() ? app.get_option_no_throw(arg.substr(0, eq)) : nullptr;
-    if (option == nullptr) {
+        arg.starts_with("--") && eq != std::string::npos ? app.get_option_no_throw(arg.substr(0, eq)) : nullptr;
+    const std::string name = arg.substr(0, eq);
+    if (option != nullptr && option->get_expected_max() == 0) throw UsageError{Say("%s takes no value", name)};
+    if (option == nullptr || eq + 1 != arg.size()) {
       split.push_back(arg);
       continue;
     }
-    const std::string name = arg.substr(0, eq);
-    if (option->get_expected_max() == 0) throw UsageError{Say("%s takes no value", name)};
     split.push_back(name);
     split.emplace_back();
   }
@@ -632,6 +636,61 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   return job;
 }
 
+// Edits, deletions, insertions and swaps of neighbours that turn `a` into `b`
+// (the optimal string alignment distance).
+size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The option an unknown one was most likely meant to be: the shortest of
+// those it begins when that one begins all the others (--sep: --separator),
+// else the one nearest within one edit for a short name, two for a longer
+// one; none when two are as near.
+std::optional<std::string> NearestOption(const CLI::App& app, std::string unknown) {
+  unknown = unknown.substr(0, unknown.find('='));
+  if (!unknown.starts_with("--")) unknown.insert(0, "-");  // -range for --range
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  std::vector<std::string> begun;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(begun),
+               [&](const std::string& name) { return name.starts_with(unknown); });
+  if (!begun.empty()) {
+    const std::string& shortest = *std::min_element(
+        begun.begin(), begun.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    if (std::all_of(begun.begin(), begun.end(), [&](const std::string& name) { return name.starts_with(shortest); })) {
+      return shortest;
+    }
+  }
+  const size_t limit = unknown.size() <= 6 ? 1 : 2;
+  std::optional<std::string> nearest;
+  size_t best = limit + 1;
+  bool tied = false;
+  for (const std::string& name : names) {
+    const size_t distance = Distance(unknown, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+      tied = false;
+    } else if (distance == best) {
+      tied = true;
+    }
+  }
+  if (tied) return std::nullopt;
+  return nearest;
+}
+
 // CLI11's finding in the program's words, from what the parse left: the
 // options given, the declared exclusions and requirements, the arguments
 // nothing took.
@@ -642,7 +701,12 @@ std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& error)
     const std::vector<std::string> extras = app.remaining();
     const bool after_marker = extras.size() > 1 && extras.front() == "--";
     const std::string& extra = extras.at(after_marker ? 1 : 0);
-    if (!after_marker && extra.starts_with('-') && extra != "-") return Say("unknown option '%s'", Echo(extra));
+    if (!after_marker && extra.starts_with('-') && extra != "-") {
+      if (const std::optional<std::string> nearest = NearestOption(app, extra)) {
+        return Say("unknown option '%s'; did you mean %s?", Echo(extra), *nearest);
+      }
+      return Say("unknown option '%s'", Echo(extra));
+    }
     return Say("unexpected argument '%s'", Echo(extra));
   }
   if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {

@@ -301,6 +301,42 @@ TEST_F(OptionsTest, ReportsMistakes) {
   }
 }
 
+// An unknown option is answered with the option it most likely stands for,
+// when one is clearly nearest; a flag is given once and takes no value, as a
+// value option is given once.
+TEST_F(OptionsTest, UnknownRepeatedAndValuedFlags) {
+  const struct {
+    const char* name;
+    std::string option;  // added to a run that would write "1\n2"
+    std::string message;
+  } cases[] = {
+      {"two letters swapped", "--rnage", "unknown option '--rnage'; did you mean --range?"},
+      {"a letter missing", "--templat", "unknown option '--templat'; did you mean --template?"},
+      {"a letter too many", "--zipp", "unknown option '--zipp'; did you mean --zip?"},
+      {"a longer name, two edits", "--tempalte-fiel",
+       "unknown option '--tempalte-fiel'; did you mean --template-file?"},
+      {"with a value", "--rnage=x=1..2", "unknown option '--rnage=x=1..2'; did you mean --range?"},
+      {"one dash", "-range", "unknown option '-range'; did you mean --range?"},
+      {"the beginning of one name", "--repe", "unknown option '--repe'; did you mean --repeat?"},
+      {"the beginning of a name and its longer form", "--sep", "unknown option '--sep'; did you mean --separator?"},
+      {"nothing near", "--frobnicate", "unknown option '--frobnicate'\n"},
+      {"short and two edits away from --eol", "--foo", "unknown option '--foo'\n"},
+      {"a flag twice", "--zip", "--zip is given more than once"},
+      {"a flag with false", "--zip=false", "--zip takes no value"},
+      {"a flag with true", "--zip=true", "--zip takes no value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BatchRun r = Run({"--template", "{n}{m}", "--range", "{n}=1..2", "--range", "{m}=1..2", "--zip", c.option});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("plenwick-batch: " + c.message), std::string::npos) << r.err;
+  }
+  const BatchRun letters = Run(Single("a", "b", {"--letters", "--letters"}));
+  EXPECT_EQ(letters.status, 2);
+  EXPECT_NE(letters.err.find("--letters is given more than once"), std::string::npos) << letters.err;
+}
+
 TEST_F(OptionsTest, UsageHelpAndVersion) {
   const BatchRun bare = Run({});
   EXPECT_EQ(bare.status, 2);
