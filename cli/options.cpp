@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cli/help.h"
 #include "cli/input_file.h"
 #include "cli/messages.h"
 #include "core/ascii.h"
@@ -16,41 +17,6 @@
 
 namespace plenwick::cli {
 namespace {
-
-constexpr const char* kDescription =
-    "Writes one copy of a template per value of a range, or per combination of the values of several variables, "
-    "every variable replaced by its value.";
-
-constexpr const char* kFooter =
-    "Single range: --variable NAME --start FIRST --end LAST [--step N]: numbers -2147483648..2147483647, or with\n"
-    "--letters letter codes A..FXSHRXW (A..Z, AA, AB, ..., either case); up or down from FIRST toward LAST, every\n"
-    "N-th value; LAST is written only when a step lands on it.\n"
-    "\n"
-    "Numerals: --format FORMAT for the single range, --format NAME=FORMAT for a --range variable (repeatable):\n"
-    "dec (the default), hex, HEX (capital digits), oct, bin, roman, ROMAN (1..3999), chinese (零 一 … 十 百 千 万\n"
-    "亿, negatives with 负), chinese-financial (壹 贰 … 拾 佰 仟 万 亿). Bounds and steps stay decimal\n"
-    "(--range '{h}=0..255' --format '{h}=hex'); --width and zero-led bounds pad dec, hex, HEX, oct and bin, the sign\n"
-    "first. --repeat N writes every item N times in a row.\n"
-    "\n"
-    "Several variables: --range NAME=FIRST..LAST[..STEP] and --list NAME=FILE, repeatable. Two numbers make a\n"
-    "number range, two letter codes a letter range (small letters when both bounds are written small); a bound\n"
-    "written with a leading zero pads every value to the wider bound's width (01..12: 01 02 ... 12; -05..5:\n"
-    "-05 ... 000 ... 005). A list runs over the lines of a UTF-8 file ('-': standard input): an empty line is an\n"
-    "empty value, a CR before a line break is dropped, a final line break ends the last line. Variables are\n"
-    "nested in the order given, the first varying slowest; --zip advances them together and stops with the\n"
-    "shortest; a list that is zipped or given first is read as the run goes. Names are replaced left to right without "
-    "overlaps; where two names match at one place the longer\n"
-    "wins. A variable that never occurs in the template is reported on stderr; the run goes on.\n"
-    "\n"
-    "Files: --template-file is read as UTF-8, its byte-order mark dropped and every line break (LF or CR LF)\n"
-    "converted to the --eol line break, including a final one, which is then part of every item.\n"
-    "--variable-file is read the same way, so a name spanning lines still matches the template. --separator-file\n"
-    "is used exactly as it is, byte-order mark dropped. '-' reads standard input (at most one file may).\n"
-    "\n"
-    "Output is UTF-8 without a byte-order mark and without a line break after the last item.\n"
-    "Exit status: 0 written (warnings included); 1 the batch cannot be made as asked (an empty template, start or\n"
-    "end; a file that cannot be read, is not UTF-8 or cannot be written; too little memory); 2 a usage mistake (an\n"
-    "unknown, repeated or excluded option, a missing option or value, a value out of range).";
 
 constexpr size_t kEchoLimit = 60;
 
@@ -316,8 +282,7 @@ struct Declared {
 Declared Declare(CLI::App& app, Raw& o) {
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("plenwick-batch ") + PLENWICK_VERSION, "print the version and exit");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(30);
+  app.formatter(MakeHelpFormatter());
   Declared d{};
   d.template_text =
       app.add_option("--template", o.template_text, "the template (may contain line breaks)")->option_text("TEXT");
@@ -746,7 +711,7 @@ std::string ParseErrorMessage(const CLI::App& app, const CLI::ParseError& error)
 }
 
 std::unique_ptr<CLI::App> MakeApp(Raw& raw, Declared* declared) {
-  auto app = std::make_unique<CLI::App>(kDescription, "plenwick-batch");
+  auto app = std::make_unique<CLI::App>("", kProgram);
   *declared = Declare(*app, raw);
   return app;
 }
@@ -787,7 +752,9 @@ std::variant<Job, Finished> ReadCommandLine(const std::vector<std::string>& args
                     std::string(kProgram) + ": " + ClipArguments(message, options) + "\n" +
                         Say("Try '%s --help' for more information.", kProgram) + "\n"};
   };
-  if (options.empty()) return Finished{kExitUsage, "", app->help()};
+  if (options.empty()) {
+    return Finished{kExitUsage, "", UsageLines() + Say("Try '%s --help' for more information.", kProgram) + "\n"};
+  }
   try {
     const std::vector<std::string> split = SplitEmptyValues(*app, options);
     CheckValuesPresent(*app, split);

@@ -2,12 +2,15 @@
 // the generator's request.
 //
 // Rules:
-//   - No arguments at all: the usage on stderr, status 2. -h/--help and
-//     --version print to stdout, status 0. Every other mistake in the options
-//     (unknown, repeated, missing value, excluded combination, bad value) is
-//     reported on stderr with status 2, echoing at most 60 characters of any
-//     value. An option name given where a value is due (--start --end 2) is a
-//     missing value; use --name=VALUE for a value that is an option's name.
+//   - No arguments at all: the two usage lines and a hint on stderr, status 2.
+//     -h/--help and --version print to stdout, status 0. Every other mistake
+//     in the options (unknown, repeated, missing option or value, excluded
+//     combination, stray argument, bad value) is reported on stderr with
+//     status 2, echoing at most 60 characters of any value; a run that cannot
+//     be made (an empty value the generator refuses, a file that cannot be
+//     read) has status 1. An option name given where a value is due
+//     (--start --end 2) is a missing value; use --name=VALUE for a value that
+//     is an option's name, --name= for an empty one.
 //   - The single-range options (--variable, --start, --end, --step, --letters,
 //     --lower, --width) describe one range; --range and --list describe any
 //     number of variables, nested in the order given (the first varies
@@ -51,7 +54,7 @@ inline constexpr int kExitUsage = 2;
 struct Job {
   std::unique_ptr<std::string> templateBytes;  // UTF-8, line breaks as asked
   Request request;
-  std::optional<Refusal> refusal;                        // refused: its message, status 1
+  std::optional<Refusal> refusal;                        // refused: RefusalMessage, status 1
   std::vector<std::unique_ptr<FileBytes>> listFiles;     // the bytes the lists held whole view
   std::vector<std::unique_ptr<FileStream>> listStreams;  // the files streamed lists read
   std::vector<std::string> listNames;                    // per variable: its list file, for messages
@@ -59,8 +62,9 @@ struct Job {
   std::vector<std::string> warnings;                     // for stderr; the run goes on
 };
 
-// The message for a refusal: the generator's own ("没有数据源。",
-// "请输入初始值。", "请输入终值。") for status 1, or a streamed list's fault.
+// The message for a refusal (without the program's name): the generator's
+// refusal of an empty template, start or end, or a streamed list's fault;
+// status 1 either way.
 [[nodiscard]] std::string RefusalMessage(const Refusal& refusal, const Job& job);
 
 // What to print when there is nothing to generate (help, version, errors).

@@ -2,8 +2,12 @@
 // negative bounds, several variables, lists, files, and the parser's errors.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -337,18 +341,42 @@ TEST_F(OptionsTest, UnknownRepeatedAndValuedFlags) {
   EXPECT_NE(letters.err.find("--letters is given more than once"), std::string::npos) << letters.err;
 }
 
+// Columns `line` takes on a terminal, by the C library's character widths.
+size_t DisplayColumns(const std::string& line) {
+  std::wstring wide(line.size() + 1, L'\0');
+  const size_t n = std::mbstowcs(wide.data(), line.c_str(), wide.size());
+  if (n == static_cast<size_t>(-1)) return SIZE_MAX;
+  wide.resize(n);
+  const int columns = ::wcswidth(wide.c_str(), wide.size());
+  return columns < 0 ? SIZE_MAX : static_cast<size_t>(columns);
+}
+
 TEST_F(OptionsTest, UsageHelpAndVersion) {
   const BatchRun bare = Run({});
   EXPECT_EQ(bare.status, 2);
   EXPECT_EQ(bare.out, "");
-  EXPECT_NE(bare.err.find("Usage: plenwick-batch"), std::string::npos);
+  EXPECT_EQ(bare.err,
+            "Usage: plenwick-batch --template TEXT --start FIRST --end LAST [OPTIONS]\n"
+            "  or:  plenwick-batch --template TEXT {--range|--list} NAME=VALUES... [OPTIONS]\n"
+            "Try 'plenwick-batch --help' for more information.\n");
+
+  // Every line of --help fits an 80-column terminal, Chinese characters
+  // counted two columns wide.
+  const char* const saved = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved_ctype = saved != nullptr ? saved : "C";
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  std::istringstream help_lines(Run({"--help"}).out);
+  size_t lines = 0;
+  for (std::string line; std::getline(help_lines, line); ++lines) EXPECT_LE(DisplayColumns(line), 80u) << line;
+  std::setlocale(LC_CTYPE, saved_ctype.c_str());
+  EXPECT_GT(lines, 2u);
 
   for (const char* flag : {"-h", "--help"}) {
     const BatchRun help = Run({flag});
     EXPECT_EQ(help.status, 0) << flag;
     EXPECT_EQ(help.err, "") << flag;
-    for (const char* text : {"--range", "--list", "--zip", "--step", "--variable-file", "--separator-file",
-                             "byte-order mark dropped", "Exit status"}) {
+    for (const char* text : {"  -h, --help  ", "--range", "--list", "--zip", "--step", "--variable-file",
+                             "--separator-file", "byte-order mark dropped", "Exit status"}) {
       EXPECT_NE(help.out.find(text), std::string::npos) << flag << " lacks " << text;
     }
   }

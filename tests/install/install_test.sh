@@ -42,8 +42,10 @@ desktop-file-validate "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
 # The manual page renders and lists the options; the completion loads and completes them.
-man -l "$prefix/share/man/man1/plenwick-batch.1.gz" 2>/dev/null | grep -q -- '--range' ||
-  { echo "the manual page does not render or lacks --range"; exit 1; }
+manual=$(man -l "$prefix/share/man/man1/plenwick-batch.1.gz" 2>/dev/null)
+for text in --range 'EXIT STATUS' 'SEE ALSO' 'seq(1)' '-h, --help'; do
+  grep -qF -- "$text" <<<"$manual" || { echo "the manual page does not render or lacks '$text'"; exit 1; }
+done
 completions=$(bash -c 'source "$1"; COMP_WORDS=(plenwick-batch --ra); COMP_CWORD=1; _plenwick_batch; echo "${COMPREPLY[*]}"' \
   _ "$prefix/share/bash-completion/completions/plenwick-batch")
 [[ $completions == --range ]] || { echo "bash completion of --ra gave '$completions'"; exit 1; }
