@@ -116,7 +116,12 @@ int Run(int argc, char** argv) {
   std::variant<Job, plenwick::cli::Finished> read =
       plenwick::cli::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
   if (const auto* finished = std::get_if<plenwick::cli::Finished>(&read)) {
-    std::fputs(finished->out.c_str(), stdout);
+    // Help and version go straight to the descriptor, so a failed write
+    // (a full disk, a closed stdout) is seen and reported.
+    if (!WriteAll(STDOUT_FILENO, finished->out)) {
+      Report(Say("cannot write the output: %s", std::strerror(errno)));
+      return kExitFailure;
+    }
     std::fputs(finished->err.c_str(), stderr);
     return finished->status;
   }

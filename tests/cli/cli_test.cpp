@@ -13,6 +13,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -617,6 +618,21 @@ TEST_F(CliTest, TheFolderIsSyncedAfterTheRename) {
     }
     EXPECT_TRUE(renamed);
     EXPECT_TRUE(synced_after);
+  }
+}
+
+// As seq does: help or version that cannot be written is a failure, said so.
+TEST_F(CliTest, HelpAndVersionOnAFullDisk) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(option);
+    const pid_t pid = StartWith({option}, [] {
+      const int fd = ::open("/dev/full", O_WRONLY);
+      ::dup2(fd, STDOUT_FILENO);
+    });
+    const BatchRun r = Finish(pid);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("plenwick-batch: cannot write the output: ") + std::strerror(ENOSPC) + "\n");
   }
 }
 
