@@ -176,6 +176,7 @@ void UseLineBreaks(std::string& text, bool crlf) {
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
   std::unique_ptr<FileStream> file(new FileStream);
   OpenFile opened(path);
+  file->path_ = path;
   file->error_ = opened.error;
   file->close_ = opened.fd >= 0 && !opened.standard_input;
   file->fd_ = opened.Release();
@@ -187,6 +188,13 @@ FileStream::~FileStream() {
 }
 
 int64_t FileStream::Read(char* buffer, size_t capacity) {
+  const int64_t n = ReadPiece(buffer, capacity);
+  if (n > 0) given_ = true;
+  if (n == 0) ended_ = true;
+  return n;
+}
+
+int64_t FileStream::ReadPiece(char* buffer, size_t capacity) {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer, capacity);
     if (n < 0 && errno == EINTR) continue;

@@ -57,15 +57,23 @@ class FileStream {
   ~FileStream();
 
   [[nodiscard]] const std::string& error() const { return error_; }
+  // The path it was opened with.
+  [[nodiscard]] const std::string& path() const { return path_; }
   // Reads up to `capacity` bytes: the count, 0 at the end, or -errno.
   int64_t Read(char* buffer, size_t capacity);
+  // Whether it was read to its end without giving a byte: a list with no lines.
+  [[nodiscard]] bool ReadEmpty() const { return ended_ && !given_; }
 
  private:
   FileStream() = default;
+  int64_t ReadPiece(char* buffer, size_t capacity);
 
   int fd_ = -1;
   bool close_ = false;
   bool started_ = false;  // whether the byte-order mark was looked for
+  bool given_ = false;    // whether Read gave a byte
+  bool ended_ = false;    // whether Read came to the end
+  std::string path_;
   std::string error_;
 };
 

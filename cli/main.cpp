@@ -131,12 +131,14 @@ int Run(int argc, char** argv) {
     Report(plenwick::cli::RefusalMessage(*job.refusal, job));
     return kExitFailure;
   }
-  if (job.output) return WriteOutputFile(*job.output, job);
-  if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
+  if (job.output) {
+    if (const int status = WriteOutputFile(*job.output, job); status != 0) return status;
+  } else if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
     Report(Say("cannot write the output: %s", std::strerror(fault->error)));
     return kExitFailure;
   }
+  for (const std::string& warning : plenwick::cli::WarningsAfterTheRun(job)) Report(Say("warning: %s", warning));
   return 0;
 }
 

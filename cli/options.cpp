@@ -404,6 +404,13 @@ std::vector<std::string> SplitEmptyValues(const CLI::App& app, const std::vector
   return split;
 }
 
+// A list without a single line makes an empty batch: said, not refused, as
+// seq says nothing and writes nothing for a range without values.
+std::string EmptyListWarning(const std::string& path) {
+  if (path == "-") return Say("the list on standard input has no lines; the batch is empty");
+  return Say("the list '%s' has no lines; the batch is empty", Echo(path));
+}
+
 std::string AbsentWarning(std::u16string_view name) {
   return Say("the variable '%s' does not occur in the template", Echo(Utf8FromUtf16(name)));
 }
@@ -530,6 +537,7 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
       } else {
         job.listFiles.push_back(inputs.Open(path, "--list"));
         m.variables.push_back(Variable::List(name, ListLines(job.listFiles.back()->bytes(), path)));
+        if (m.variables.back().values.size() == 0) job.warnings.push_back(EmptyListWarning(path));
       }
       padded.push_back(false);
       job.listNames.push_back(path);
@@ -734,6 +742,14 @@ std::string RefusalMessage(const Refusal& refusal, const Job& job) {
     // Every other refusal is a usage error found before.
     default: return Say("the request cannot be generated");
   }
+}
+
+std::vector<std::string> WarningsAfterTheRun(const Job& job) {
+  std::vector<std::string> warnings;
+  for (const std::unique_ptr<FileStream>& stream : job.listStreams) {
+    if (stream->ReadEmpty()) warnings.push_back(EmptyListWarning(stream->path()));
+  }
+  return warnings;
 }
 
 std::string HelpText() {

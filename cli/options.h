@@ -67,6 +67,10 @@ struct Job {
 // status 1 either way.
 [[nodiscard]] std::string RefusalMessage(const Refusal& refusal, const Job& job);
 
+// Warnings known once the batch is written: the streamed lists that had no
+// lines (a list held whole is warned about before).
+[[nodiscard]] std::vector<std::string> WarningsAfterTheRun(const Job& job);
+
 // What to print when there is nothing to generate (help, version, errors).
 struct Finished {
   int status = 0;

@@ -183,6 +183,11 @@ TEST_F(MessagesTest, WarningsAreTranslated) {
   EXPECT_EQ(chinese.status, 0);
   EXPECT_EQ(chinese.out, "x\nx");
   EXPECT_EQ(chinese.err, "plenwick-batch: 警告：变量“{n}”没有出现在模板中\n");
+
+  plenwick::testing::WriteFile(dir_ / "empty", "");
+  const BatchRun empty = Run({"--template", "x", "--list", "x=empty"}, "zh_CN.UTF-8");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.err, "plenwick-batch: 警告：列表“empty”没有任何行；结果为空\n");
 }
 
 }  // namespace

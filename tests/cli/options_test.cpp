@@ -169,6 +169,49 @@ TEST_F(OptionsTest, AnEmptyValueWrittenWithEquals) {
   }
 }
 
+// A list without lines makes an empty batch: status 0, as for any batch, and
+// a warning, whether the list is read whole or as the run goes.
+TEST_F(OptionsTest, AnEmptyListIsWarnedAbout) {
+  const std::string empty_file = "plenwick-batch: warning: the list 'empty' has no lines; the batch is empty\n";
+  const struct {
+    const char* name;
+    Args args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"streamed, 0 bytes", {"--list", "{x}=empty", "--template", "{x}"}, "", empty_file},
+      {"streamed, a byte-order mark alone",
+       {"--list", "{x}=bom-only", "--template", "{x}"},
+       "",
+       "plenwick-batch: warning: the list 'bom-only' has no lines; the batch is empty\n"},
+      {"standard input",
+       {"--list", "{x}=-", "--template", "{x}"},
+       "\xEF\xBB\xBF",
+       "plenwick-batch: warning: the list on standard input has no lines; the batch is empty\n"},
+      {"nested, read whole", {"--range", "{n}=1..3", "--list", "{x}=empty", "--template", "{n}{x}"}, "", empty_file},
+      {"zipped with a longer one",
+       {"--list", "{y}=names", "--list", "{x}=empty", "--zip", "--template", "{x}{y}"},
+       "",
+       empty_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("out", "old text");
+    Args args = c.args;
+    args.insert(args.end(), {"--output", "out"});
+    const BatchRun r = Run(args, c.input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(plenwick::testing::ReadFile(dir_ / "out"), "");
+  }
+  // A list with an empty line is not empty: one empty value, no warning.
+  Write("one-empty-line", "\n");
+  const BatchRun r = Run({"--list", "{x}=one-empty-line", "--template", "<{x}>"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "<>");
+  EXPECT_EQ(r.err, "");
+}
+
 // A list file is read where it lies: lines across page boundaries, CR LF
 // split from its LF by one, and a last line that ends the file.
 TEST_F(OptionsTest, ListFileAcrossPages) {
