@@ -1,5 +1,8 @@
 // The command line's options through the real plenwick-batch binary: steps,
 // negative bounds, several variables, lists, files, and the parser's errors.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -210,6 +213,41 @@ TEST_F(OptionsTest, AnEmptyListIsWarnedAbout) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "<>");
   EXPECT_EQ(r.err, "");
+}
+
+// A list that is mostly one long line is held whole even where a list is
+// read as the run goes (given first, zipped): the same batch either way,
+// from a file or from standard input redirected from a file, its byte-order
+// mark dropped and its line breaks read alike.
+TEST_F(OptionsTest, AListOfOneLongLine) {
+  const std::string line(100 * 1024, 'w');
+  Write("long-line", "\xEF\xBB\xBF" + line + "\r\nend\n");
+  Write("long-bad", line + "\n\xFF\n");
+  const std::string expected = "1:" + line + "|2:end";
+  const struct {
+    const char* name;
+    Args args;
+  } cases[] = {
+      {"given first", {"--list", "{x}=long-line", "--range", "{n}=1..1", "--template", "{x}"}},
+      {"zipped", {"--range", "{n}=1..5", "--list", "{x}=long-line", "--zip", "--template", "{n}:{x}"}},
+      {"from standard input, zipped", {"--range", "{n}=1..5", "--list", "{x}=-", "--zip", "--template", "{n}:{x}"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Args args = c.args;
+    args.insert(args.end(), {"--separator", "|"});
+    // Standard input redirected from the file itself.
+    const pid_t pid = plenwick::testing::StartBatch(dir_, args, "", std::nullopt, nullptr, [this] {
+      const int fd = ::open((dir_ / "long-line").c_str(), O_RDONLY);
+      ::dup2(fd, STDIN_FILENO);
+    });
+    const BatchRun r = plenwick::testing::FinishBatch(dir_, pid);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == (std::string(c.name) == "given first" ? line + "|end" : expected)) << r.out.size();
+  }
+  const BatchRun bad = Run({"--list", "{x}=long-bad", "--template", "{x}"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "plenwick-batch: list file 'long-bad': line 2 is not valid UTF-8\n");
 }
 
 // A list file is read where it lies: lines across page boundaries, CR LF
