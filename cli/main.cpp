@@ -23,7 +23,6 @@ namespace {
 
 using plenwick::cli::Job;
 using plenwick::cli::kExitFailure;
-using plenwick::cli::kExitUsage;
 using plenwick::cli::Report;
 using plenwick::cli::Say;
 

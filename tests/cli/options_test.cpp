@@ -161,7 +161,11 @@ TEST_F(OptionsTest, AnEmptyValueWrittenWithEquals) {
       {"step", {"--template=x", "--start=1", "--end=2", "--step="}, 2, "", "''"},
       {"range", {"--template=x", "--range="}, 2, "", "NAME=FIRST..LAST"},
       {"a flag takes no value", {"--template=x", "--range", "x=1..2", "--zip="}, 2, "", "--zip takes no value"},
-      {"after -- it is no option", {"--template", "x", "--range", "x=1..2", "--", "--separator="}, 2, "", ""},
+      {"after -- it is no option",
+       {"--template", "x", "--range", "x=1..2", "--", "--separator="},
+       2,
+       "",
+       "unexpected argument '--separator='"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
