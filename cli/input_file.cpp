@@ -137,30 +137,6 @@ FileBytes::~FileBytes() {
   if (map_ != nullptr) ::munmap(map_, mapped_);
 }
 
-bool FirstLineTakesAThird(const std::string& path) {
-  const OpenFile opened(path);
-  if (!opened.error.empty() || !S_ISREG(opened.st.st_mode)) return false;
-  // Standard input may be a file read from somewhere on: from there on, and
-  // left where it was.
-  const off_t start = opened.standard_input ? ::lseek(opened.fd, 0, SEEK_CUR) : 0;
-  if (start < 0 || start > opened.st.st_size) return false;
-  const auto size = static_cast<uint64_t>(opened.st.st_size - start);
-  if (size <= 64 * 1024) return false;
-  const uint64_t third = size / 3;
-  std::string buffer(size_t{64} * 1024, '\0');
-  uint64_t read = 0;
-  while (read < third) {
-    const ssize_t n = ::pread(opened.fd, buffer.data(), buffer.size(), start + static_cast<off_t>(read));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (const void* lf = std::memchr(buffer.data(), '\n', static_cast<size_t>(n))) {
-      return read + static_cast<uint64_t>(static_cast<const char*>(lf) - buffer.data()) >= third;
-    }
-    read += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
 void UseLineBreaks(std::string& text, bool crlf) {
   const char* data = text.data();
   const size_t n = text.size();

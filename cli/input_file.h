@@ -77,14 +77,6 @@ class FileStream {
   std::string error_;
 };
 
-// Whether `path` ("-": standard input) is a regular file of more than 64 KiB
-// (from where it is read on) whose first line
-// takes a third of it or more. Read as the run goes, such a line would be
-// gathered in a buffer grown by doubling, up to three times its size at the
-// moment it grows; held whole, the file costs its own size. Reads the first
-// line only, and no further than a third of the file.
-[[nodiscard]] bool FirstLineTakesAThird(const std::string& path);
-
 // Every CR LF and lone LF of `text` becomes the chosen line break, in place
 // where it can; lone CRs stay.
 void UseLineBreaks(std::string& text, bool crlf);

@@ -508,8 +508,7 @@ void ApplyFormats(const Raw& o, const std::vector<bool>& padded, Job& job) {
 }
 
 // --range and --list, in the order given. A list that is zipped or comes
-// first is read as the run goes, unless its first line takes a third of the
-// file; one nested in another variable is read whole.
+// first is read as the run goes; one nested in another variable is read whole.
 void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
   const std::string& template_bytes = *job.templateBytes;
   Request& m = job.request;
@@ -530,9 +529,7 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
         throw UsageError{Say("%s: write NAME=FILE", what)};
       const std::string path = definition.substr(eq + 1);
       const std::u16string name = Name(definition.substr(0, eq), c.crlf, what);
-      // A file that is mostly one line costs less held whole (its size) than
-      // gathered as the run goes (up to three times that line).
-      if ((o.zip || m.variables.empty()) && !FirstLineTakesAThird(path)) {
+      if (o.zip || m.variables.empty()) {
         job.listStreams.push_back(inputs.Stream(path, "--list"));
         FileStream* file = job.listStreams.back().get();
         m.variables.push_back(Variable::List(

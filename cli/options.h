@@ -23,9 +23,8 @@
 //     bound outside the numeral's values (Roman: 1..3999).
 //   - --repeat N writes every item N times in a row (N from 1).
 //   - A list that is zipped or is the first variable is read as the run goes,
-//     in pieces into one buffer, unless it is a file whose first line takes a
-//     third of it (that line would cost up to three times its size in the
-//     growing buffer); a list nested in another variable is read whole first.
+//     in pieces into one buffer; a list nested in another variable is read
+//     whole first.
 //   - Files (--template-file, --variable-file, --separator-file, --list) are
 //     UTF-8; "-" reads standard input, at most once. A byte-order mark at the
 //     start is dropped.

@@ -33,8 +33,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -43,6 +45,44 @@
 
 namespace plenwick {
 
+namespace {
+
+// Bytes that grow by doubling through realloc: a large block is moved by
+// remapping its pages, with no copy and no zero-fill, so a line that fills
+// the buffer costs about its own size in memory, not three times.
+class GrowingBytes {
+ public:
+  explicit GrowingBytes(size_t size) : data_(Allocate(size)), size_(size) {}
+  char* data() { return data_.get(); }
+  const char* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  char operator[](size_t i) const { return data_[i]; }
+
+  void Double() {
+    if (size_ > SIZE_MAX / 2) throw std::bad_alloc();
+    char* grown = static_cast<char*>(std::realloc(data_.get(), size_ * 2));
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)data_.release();
+    data_.reset(grown);
+    size_ *= 2;
+  }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  static char* Allocate(size_t size) {
+    char* p = static_cast<char*>(std::malloc(size));
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+
+  std::unique_ptr<char[], Free> data_;
+  size_t size_;
+};
+
+}  // namespace
+
 // A streamed list's reader and the one buffer its lines are read into. The
 // next line is found (and checked) before it is given, so a line that is not
 // UTF-8 or a failed read ends the list before the item it would be part of.
@@ -50,7 +90,7 @@ struct ValueList::Source {
   explicit Source(ReadBytes r) : read(std::move(r)) {}
 
   ReadBytes read;
-  std::vector<char> buffer = std::vector<char>(size_t{64} * 1024);
+  GrowingBytes buffer = GrowingBytes(size_t{64} * 1024);
   size_t begin = 0;     // the current line
   size_t length = 0;    // of the current line, without its line break
   size_t next = 0;      // where the next line starts
@@ -76,7 +116,7 @@ struct ValueList::Source {
         filled -= begin;
         begin = 0;
       } else {
-        buffer.resize(buffer.size() * 2);
+        buffer.Double();
       }
     }
     const int64_t n = read(buffer.data() + filled, buffer.size() - filled);

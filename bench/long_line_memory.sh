@@ -5,7 +5,7 @@
 # many bytes in short lines. Measured by /usr/bin/time -v (maximum resident
 # set size) over whole runs writing to /dev/null. A pipe is read as the run
 # goes whatever its lines.
-# Usage: cli/long_line_memory.sh [PLENWICK-BATCH] [MEGABYTES]   (defaults: build/bin/plenwick-batch, 200)
+# Usage: bench/long_line_memory.sh [PLENWICK-BATCH] [MEGABYTES]   (defaults: build/bin/plenwick-batch, 200)
 set -euo pipefail
 program=${1:-build/bin/plenwick-batch}
 megabytes=${2:-200}
