@@ -8,6 +8,19 @@ namespace {
 
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
+// The editor's classes of characters for its word moves: letters, digits,
+// '_' and every character beyond ASCII are word characters; blanks and
+// control characters are spaces; the rest of ASCII is punctuation.
+enum class CharClass { Space, Word, Punctuation };
+
+CharClass ClassOf(char byte) {
+  const auto unit = static_cast<unsigned char>(byte);
+  if (unit >= 0x80 || unit == '_' || (unit >= '0' && unit <= '9') || ((unit | 0x20) >= 'a' && (unit | 0x20) <= 'z')) {
+    return CharClass::Word;
+  }
+  return unit <= ' ' || unit == 0x7F ? CharClass::Space : CharClass::Punctuation;
+}
+
 // The offset of the first `byte` in text[from, to), or `to`.
 size_t Find(std::string_view text, char byte, size_t from, size_t to) {
   const void* at = std::memchr(text.data() + from, byte, to - from);
@@ -75,6 +88,17 @@ size_t BreakFinder::CutPoint(std::string_view piece, size_t pos, size_t end) con
     if (before == ' ' || before == '\t') return at;
   }
   if (limit >= end) return std::string_view::npos;  // a space may still come
+  // No space: the last place where a word begins after a punctuation mark
+  // (the next item after a separator such as ","), else the last change
+  // between a word and punctuation, so that the editor's word moves and
+  // word selection never stop inside a word at a break.
+  const auto before = [&](size_t at) { return at > 0 ? piece[at - 1] : m_before; };
+  for (size_t at = limit + 1; at-- > first;) {
+    if (fits(at) && ClassOf(before(at)) == CharClass::Punctuation && ClassOf(piece[at]) == CharClass::Word) return at;
+  }
+  for (size_t at = limit + 1; at-- > first;) {
+    if (fits(at) && !IsContinuation(piece[at]) && ClassOf(before(at)) != ClassOf(piece[at])) return at;
+  }
   for (size_t at = limit + 1; at-- > first;) {
     if (!IsContinuation(piece[at]) && fits(at)) return at;
   }

@@ -28,8 +28,9 @@ namespace plenwick::ui {
 // a jump to its middle 22 ms (4 KiB: 4.6 and 80 ms).
 inline constexpr size_t kDisplayLine = 1024;
 // A break goes after the first space or tab once a line holds kDisplayLine -
-// kBreakLeeway bytes, else at the last character boundary before
-// kLongestDisplayLine bytes.
+// kBreakLeeway bytes; else, before kLongestDisplayLine bytes, at the last
+// word that follows a punctuation mark, else at the last change between a
+// word and punctuation, else at the last character boundary.
 inline constexpr size_t kBreakLeeway = 256;
 inline constexpr size_t kLongestDisplayLine = kDisplayLine + kBreakLeeway;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "ui/pane_editor.h"
 
@@ -57,11 +58,9 @@ int OffsetOf(const Sci& pane, long position) {
                           Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
 }
 
-QString Range(const Sci& pane, long start, long end) {
-  if (end <= start) return {};
-  const char* bytes = static_cast<const char*>(
-      reinterpret_cast<void*>(Send(pane, Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
-  return QString::fromUtf8(bytes, end - start);
+QString Range(const PaneEditor& pane, long start, long end) {
+  const std::string_view bytes = pane.Document().Bytes(start, end);
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace
@@ -269,7 +268,7 @@ void PaneAccessible::replaceText(int startOffset, int endOffset, const QString& 
   if (Send(Sci::SCI_GETREADONLY) != 0) return;
   const long start = PositionOf(std::min(startOffset, endOffset));
   const long end = PositionOf(std::max(startOffset, endOffset));
-  Pane()->ReplaceRange(start, end, text.toUtf8());
+  Pane()->Document().Replace(start, end, text.toUtf8());
 }
 
 PaneHolderAccessible::PaneHolderAccessible(QWidget* pane) : QAccessibleWidget(pane, QAccessible::Client) {}

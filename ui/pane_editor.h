@@ -1,7 +1,14 @@
 // The editor inside a TextPane (text_pane.h, which describes how the pane
 // looks and behaves): a Scintilla editor that fills the pane and takes its
-// focus. Only the pane and the tests include this header; everyone else sees
-// the pane's own calls.
+// focus. Only the pane, its accessibility and the tests include this header;
+// everyone else sees the pane's own calls. Its text is read and written
+// through its PaneDocument (pane_document.h).
+//
+// Its work lies in one file per concern: pane_editor.cpp (set-up, look,
+// events), pane_editor_keys.cpp (keys and edit commands),
+// pane_editor_selection.cpp (selection, the primary selection, the mouse),
+// pane_editor_drop.cpp (text arriving from a clipboard or a drag) and
+// pane_editor_input_method.cpp.
 #pragma once
 
 #include <Qsci/qsciscintillabase.h>
@@ -9,8 +16,7 @@
 
 #include <string>
 
-#include "ui/display_breaks.h"
-#include "ui/text_pane.h"
+#include "ui/pane_document.h"
 
 class QAccessibleInterface;
 class QByteArray;
@@ -30,21 +36,17 @@ class PaneEditor : public QsciScintillaBase {
   Q_OBJECT
 
  public:
-  using Wrap = TextPane::Wrap;
-
   // Lines longer than this (in bytes) show a caret that does not blink.
   static constexpr long kSteadyCaretLine = 100000;
 
-  explicit PaneEditor(Wrap wrap, QWidget* parent = nullptr);
+  // `wordWrap`: lines wrap at words instead of scrolling sideways.
+  explicit PaneEditor(bool wordWrap, QWidget* parent = nullptr);
 
-  // Whether the text shows nothing (display breaks alone show nothing).
-  [[nodiscard]] bool IsEmpty() const;
+  [[nodiscard]] PaneDocument& Document() { return m_document; }
+  [[nodiscard]] const PaneDocument& Document() const { return m_document; }
 
   // Moves the caret after the last character and scrolls it into view.
   void MoveCaretToEnd();
-
-  // The selected text as the editor holds it (UTF-8), copied.
-  [[nodiscard]] QByteArray SelectedUtf8() const;
 
   // The clipboard commands, as their keys and the context menu run them.
   // Copy and Cut put a copy of the selection on the clipboard; Paste
@@ -54,10 +56,8 @@ class PaneEditor : public QsciScintillaBase {
   void Paste();
   void SelectAll();
 
-  // Replaces the bytes from `start` to `end` by `bytes` (UTF-8), as one undo
-  // step, with its line breaks made CR LF and display breaks where its lines
-  // need them; the caret stays. Returns the length inserted.
-  long ReplaceRange(long start, long end, QByteArray bytes);
+  void Undo();
+  void Redo();
 
   // What assistive technology sees of the pane (pane_accessible.h).
   [[nodiscard]] QAccessibleInterface* CreateAccessibleInterface();
@@ -86,17 +86,12 @@ class PaneEditor : public QsciScintillaBase {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
-  // The pane reads and replaces the whole text, and sets the state of
-  // display breaks that a replacement decides.
-  friend class TextPane;
-
   void ApplyLook();
   // The frame and focus indication of a one-line field when sunken, else a
   // plain line that shows the focus in the highlight colour.
   void PaintFrame();
   void BindEditKeys();
   void InsertTab();
-  [[nodiscard]] std::u16string Range(long start, long end) const;
 
   // Runs a command of the key table that the pane runs itself; false for
   // the editor's own.
@@ -108,9 +103,6 @@ class PaneEditor : public QsciScintillaBase {
   void InsertUtf8(QByteArray bytes);
   // The text of a clipboard, primary selection or drop, as UTF-8.
   [[nodiscard]] QByteArray SourceUtf8(const QMimeData* source) const;
-  [[nodiscard]] char ByteAt(long position) const;
-  // Whether a display break is at `position`.
-  [[nodiscard]] bool IsBreakAt(long position) const;
   // Backspace or Delete (by character or word), acting on the text beyond a
   // display break next to the caret.
   void Delete(unsigned command, bool backward);
@@ -130,10 +122,7 @@ class PaneEditor : public QsciScintillaBase {
   // Stops or restarts the caret's blink for the length of its line.
   void UpdateCaretBlink();
 
-  // The text is CR-LF-only apart from display breaks, so lines may be broken.
-  bool m_bBreaking = true;
-  // Display breaks may be in the text: reading it must leave them out.
-  bool m_bHasBreaks = false;
+  PaneDocument m_document;
   long m_nCaretPeriod = 0;  // the editor's blink period, restored on short lines
   // The pane is moving a selection itself: the editor's interim empty
   // selection must not give up the primary selection.

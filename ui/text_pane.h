@@ -61,9 +61,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "ui/display_breaks.h"
 
 class QResizeEvent;
 
@@ -96,10 +93,16 @@ class TextPane : public QWidget {
   // The same in pieces of UTF-8, for a text that is produced as a stream:
   // BeginReplace (with the expected size, to allocate once), AppendUtf8 for
   // each piece, EndReplace. EndReplace returns false, leaving the pane
-  // empty, when the editor could not hold the text.
-  void BeginReplace(uint64_t utf8Bytes);
+  // empty, when the editor could not hold the text. An undoable replacement
+  // is one step of the pane's undo: undo brings back the text it replaced,
+  // as it was, and redo the new one.
+  enum class Undo { No, Yes };
+  void BeginReplace(uint64_t utf8Bytes, Undo undo = Undo::No);
   void AppendUtf8(std::string_view bytes);
   [[nodiscard]] bool EndReplace();
+  // The size of the text in the editor, in UTF-8 bytes (an undoable
+  // replacement keeps that much).
+  [[nodiscard]] uint64_t Utf8Size() const;
 
   [[nodiscard]] bool IsEmpty() const;
   // Whether the text was edited since the last SetText() or MarkSynced().
@@ -120,19 +123,7 @@ class TextPane : public QWidget {
  private:
   friend class TextPaneTestApi;  // the tests' access to the editor
 
-  // The editor's text as it lies in its buffer, display breaks included.
-  [[nodiscard]] std::string_view Buffer() const;
-  // Appends to the editor's text during a replacement.
-  void AppendRaw(std::string_view bytes);
-
   PaneEditor* m_editor;  // a child, filling the pane
-  bool m_bSetSinceSync = false;
-  // During a replacement: where its breaks go, the editor's positions of the
-  // breaks inserted so far (removed again if the text turns out to hold a
-  // bare CR or LF) and the length appended.
-  BreakFinder m_replaceBreaks;
-  std::vector<long> m_replaceBreakPositions;
-  long m_nAppended = 0;
 };
 
 }  // namespace plenwick::ui

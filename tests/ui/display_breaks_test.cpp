@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -31,24 +32,30 @@ std::string Repeated(std::string_view unit, size_t bytes) {
 }
 
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool IsWordByte(char byte) { return std::isalnum(static_cast<unsigned char>(byte)) || byte == '_'; }
 
 // Whatever the pieces, the breaks come out again, keep every editor line
-// within the limit, fall on character boundaries, never part CR from LF, and
-// prefer the place after a space.
+// within the limit, fall on character boundaries, never part CR from LF,
+// prefer the place after a space, and else fall between words when the
+// piece holds the line's whole stretch where a break may go.
 TEST(DisplayBreaksTest, BreaksLongLinesOnly) {
   struct Case {
     const char* name;
     std::string text;
-    bool broken;       // gets display breaks
-    bool afterSpaces;  // each of them follows a space
+    bool broken;        // gets display breaks
+    bool afterSpaces;   // each of them follows a space
+    bool betweenWords;  // none of them has word characters on both sides
   };
   const Case cases[] = {
-      {"items joined by a comma", Repeated("#1234, ", 10000), true, true},
-      {"no space at all", std::string(5000, 'a'), true, false},
-      {"three-byte characters", Repeated("编号", 5000), true, false},
-      {"four-byte characters and spaces", Repeated("\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ", 5000), true, true},
-      {"long and short lines of CR LF", Repeated("word ", 3000) + "\r\nshort\r\n" + Repeated("x", 3000), true, false},
-      {"short lines", Repeated("No.1\r\n", 3000), false, false},
+      {"items joined by a comma", Repeated("#1234, ", 10000), true, true, true},
+      {"items joined by a comma without spaces", Repeated("#1234,", 10000), true, false, true},
+      {"items with a dot joined by a semicolon", Repeated("No.1234;", 10000), true, false, true},
+      {"no space at all", std::string(5000, 'a'), true, false, false},
+      {"three-byte characters", Repeated("编号", 5000), true, false, false},
+      {"four-byte characters and spaces", Repeated("\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ", 5000), true, true, true},
+      {"long and short lines of CR LF", Repeated("word ", 3000) + "\r\nshort\r\n" + Repeated("x", 3000), true, false,
+       false},
+      {"short lines", Repeated("No.1\r\n", 3000), false, false, false},
   };
   for (const Case& c : cases) {
     for (const size_t piece : {size_t{1}, size_t{7}, size_t{1000}, c.text.size()}) {
@@ -70,6 +77,9 @@ TEST(DisplayBreaksTest, BreaksLongLinesOnly) {
         EXPECT_FALSE(IsContinuation(broken[i + 1])) << "at " << i;
         if (c.afterSpaces) {
           EXPECT_EQ(broken[i - 1], ' ') << "at " << i;
+        }
+        if (c.betweenWords && piece >= kLongestDisplayLine) {
+          EXPECT_FALSE(IsWordByte(broken[i - 1]) && IsWordByte(broken[i + 1])) << "at " << i;
         }
       }
       EXPECT_EQ(broken.size() > c.text.size(), c.broken);

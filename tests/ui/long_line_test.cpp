@@ -3,6 +3,7 @@
 // edited where the user edits, undo and redo included. Runs on an X display
 // (xvfb-run) for the primary selection; elsewhere those checks are skipped.
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +55,27 @@ QByteArray Saved(QString text) {
       .replace(QStringLiteral("\n"), QStringLiteral("\r\n"))
       .toUtf8();
 }
+
+// The editor's point of `position` in its viewport, inside the line.
+QPoint PointOf(PaneEditor* editor, long position) {
+  return {static_cast<int>(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, position)),
+          static_cast<int>(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position)) + 2};
+}
+
+// Drops `data` on `editor` at `position`, as a drag that ends there does.
+void Drop(PaneEditor* editor, const QMimeData* data, long position) {
+  editor->SendScintilla(Sci::SCI_SCROLLRANGE, static_cast<unsigned long>(position), position);
+  const QPoint point = PointOf(editor, position);
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor->viewport(), &enter);
+  QDragMoveEvent move(point, actions, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor->viewport(), &move);
+  QDropEvent drop(QPointF(point), actions, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor->viewport(), &drop);
+}
+
+bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 // How a text with line breaks arrives in a pane.
 enum class Arrival { Paste, MiddleClick, InputMethod };
@@ -277,6 +299,119 @@ class LongLineTest : public QObject, protected WindowFixture<> {
       QCOMPARE(EditorLines(Result()), lines);
       QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
     }
+  }
+
+  // Display breaks never reach the text however a user moves it: a
+  // selection across breaks (Ctrl+Home, Shift+Down twice) dropped further
+  // down the result or into the template arrives without them.
+  void droppedTextHoldsNoBreak_data() {
+    QTest::addColumn<bool>("intoTemplate");
+    QTest::newRow("within the result") << false;
+    QTest::newRow("into the template") << true;
+  }
+  void droppedTextHoldsNoBreak() {
+    QFETCH(bool, intoTemplate);
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    PaneEditor* result = Editor(Result());
+    Result()->setFocus();
+    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    const QString dragged = Clipboard()->text();
+    QVERIFY(dragged.size() > static_cast<qsizetype>(kDisplayLine));
+    QVERIFY(original.startsWith(dragged));
+
+    TextPane* target = intoTemplate ? Template() : Result();
+    const long position =
+        intoTemplate ? 0 : Editor(target)->SendScintilla(Sci::SCI_POSITIONFROMLINE, 6UL);  // four lines further down
+    const qsizetype at = intoTemplate ? 0 : static_cast<qsizetype>(position - 6);          // after six breaks
+    const QString before = PaneText(target);
+    Drop(Editor(target), Clipboard()->mimeData(), position);
+    QCOMPARE(PaneText(target), QString(before).insert(at, dragged));
+    QVERIFY(!PaneText(target).contains(u'\n'));
+  }
+
+  // A selection of a display break alone (End, Shift+Right) holds no text:
+  // copying it keeps what another program put on the clipboard, and
+  // cutting it changes nothing.
+  void aBreakAloneCopiesNothing() {
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = PaneText(Result());
+    Clipboard()->setText(QStringLiteral("from another program"));
+    Result()->setFocus();
+    QTest::keyClick(Editor(Result()), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(Editor(Result()), Qt::Key_End);
+    QTest::keyClick(Editor(Result()), Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(Editor(Result())->SendScintilla(Sci::SCI_GETSELECTIONEMPTY) == 0);
+    QTest::keyClick(Editor(Result()), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Clipboard()->text(), QStringLiteral("from another program"));
+    QTest::keyClick(Editor(Result()), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(Clipboard()->text(), QStringLiteral("from another program"));
+    QCOMPARE(PaneText(Result()), original);
+  }
+
+  // With a separator without spaces, breaks fall between words, so that a
+  // double click beside one selects a whole word of the text.
+  void breaksFallBetweenWords_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("#{n} joined by a comma") << "#{n}"
+                                            << ",";
+    QTest::newRow("No.{n} joined by a semicolon") << "No.{n}"
+                                                  << ";";
+    QTest::newRow("digits joined by a bar") << "{n}"
+                                            << "|";
+  }
+  void breaksFallBetweenWords() {
+    QFETCH(QString, templ);
+    QFETCH(QString, separator);
+    Generate(templ, kItems, separator);
+    const QString text = Joined(templ, kItems, separator);
+    QCOMPARE(PaneText(Result()), text);
+    PaneEditor* editor = Editor(Result());
+    const long lines = EditorLines(Result());
+    QVERIFY(lines > 50);
+    for (const unsigned long line :
+         {1UL, 2UL, static_cast<unsigned long>(lines / 2), static_cast<unsigned long>(lines - 1)}) {
+      const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+      const qsizetype at = static_cast<qsizetype>(start) - static_cast<qsizetype>(line);  // one break per line
+      QVERIFY2(!(IsWordCharacter(text[at - 1]) && IsWordCharacter(text[at])), qPrintable(text.mid(at - 8, 16)));
+    }
+    editor->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, 0UL);
+    const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1UL);
+    const QPoint point = PointOf(editor, start) + QPoint(2, 0);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseDClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    const QString word = QString::fromUtf8(editor->Document().SelectedUtf8());
+    const auto at = static_cast<qsizetype>(start - 1);
+    QVERIFY(!word.isEmpty());
+    QCOMPARE(text.mid(at, word.size()), word);
+    QVERIFY(!IsWordCharacter(text[at - 1]) || !IsWordCharacter(word[0]));
+    QVERIFY(!IsWordCharacter(text[at + word.size()]) || !IsWordCharacter(word.back()));
+  }
+
+  // Deleting the text of a display line (Home, Shift+End, Delete) removes
+  // its break too: no empty line stays on screen; undo brings both back.
+  void deletingADisplayLineLeavesNoEmptyLine() {
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = PaneText(Result());
+    PaneEditor* editor = Editor(Result());
+    Result()->setFocus();
+    const long lines = EditorLines(Result());
+    const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2UL);
+    const long end = editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, 2UL);
+    editor->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(start + 3));
+    QTest::keyClick(editor, Qt::Key_Home);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(PaneText(Result()), QString(original).remove(static_cast<qsizetype>(start - 2), end - start));
+    QCOMPARE(EditorLines(Result()), lines - 1);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), original);
+    QCOMPARE(EditorLines(Result()), lines);
   }
 
   // A template of one line of 1 MB, pasted into the template pane (which

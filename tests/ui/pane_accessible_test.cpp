@@ -147,7 +147,7 @@ class PaneAccessibleTest : public QObject {
     Text()->selection(0, &start, &end);
     QCOMPARE(start, 4);
     QCOMPARE(end, 8);
-    QCOMPARE(QString::fromUtf8(PaneEditorOf()->SelectedUtf8()), QStringLiteral("\U0001F600cd"));
+    QCOMPARE(QString::fromUtf8(PaneEditorOf()->Document().SelectedUtf8()), QStringLiteral("\U0001F600cd"));
     Text()->removeSelection(0);
     QCOMPARE(Text()->selectionCount(), 0);
   }

@@ -30,7 +30,7 @@ QString Lines(int first, int last) {
 }
 
 QString PaneText(const TextPane* pane) { return QString::fromStdU16String(pane->Text()); }
-QString Selected(const TextPane* pane) { return QString::fromUtf8(Editor(pane)->SelectedUtf8()); }
+QString Selected(const TextPane* pane) { return QString::fromUtf8(Editor(pane)->Document().SelectedUtf8()); }
 
 // A key with its modifiers, as a row of a table.
 struct Stroke {

@@ -1,0 +1,143 @@
+// The text of a text pane (text_pane.h) as its editor holds it, and the one
+// place that knows about display breaks (display_breaks.h): which LF bytes
+// are breaks, whether the text may hold any, where new ones go, and how every
+// read leaves them out. Everything that reads or writes a pane's text goes
+// through here.
+//
+// It also keeps the text a whole replacement replaced, when asked to, so
+// that undo and redo reach across the replacement: undo at the start of the
+// new text's own edits brings back the text it replaced, edits and their
+// history included, and redo at the end of the old text's edits the new one.
+// Each text is an editor document of its own, with its own undo history.
+//
+// Example, with the breaks of display_breaks.h: after Replace(0, 0, a line of
+// 3,000 bytes of "No.{n}, ") the editor holds three lines; Text() and
+// Utf8(0, Length()) read back the 3,000 bytes, and a selection across the
+// breaks copies without them.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/display_breaks.h"
+
+class QsciScintillaBase;
+
+namespace plenwick::ui {
+
+class PaneDocument {
+ public:
+  explicit PaneDocument(QsciScintillaBase& editor);
+  ~PaneDocument();
+  PaneDocument(const PaneDocument&) = delete;
+  PaneDocument& operator=(const PaneDocument&) = delete;
+
+  // Called with true before and false after the whole text is replaced or
+  // swapped (for what keeps an index of the text).
+  void SetReplaceObserver(std::function<void(bool)> observer) { m_observer = std::move(observer); }
+
+  // Reading. Positions are the editor's: byte offsets, display breaks
+  // counted.
+  [[nodiscard]] long Length() const;
+  // The editor's bytes from `start` to `end`, display breaks included,
+  // without a copy; valid until the text changes.
+  [[nodiscard]] std::string_view Bytes(long start, long end) const;
+  [[nodiscard]] char ByteAt(long position) const;
+  // The whole text, line breaks as CR LF.
+  [[nodiscard]] std::u16string Text() const;
+  // The whole text as UTF-8, handed to `piece` in views between display
+  // breaks; stops when `piece` returns false.
+  void ForEachUtf8Piece(const std::function<bool(std::string_view)>& piece) const;
+  // The text from `start` to `end`, without display breaks.
+  [[nodiscard]] QByteArray Utf8(long start, long end) const;
+  [[nodiscard]] std::u16string Utf16(long start, long end) const;
+  [[nodiscard]] QByteArray SelectedUtf8() const;
+  // Whether the text shows nothing (display breaks alone show nothing).
+  [[nodiscard]] bool IsEmpty() const;
+
+  // Whether a display break is at `position`.
+  [[nodiscard]] bool IsBreakAt(long position) const;
+  // `position` moved across the display breaks next to it, backward or
+  // forward.
+  [[nodiscard]] long PastBreaks(long position, bool backward) const;
+
+  // Replaces the bytes from `start` to `end` by `bytes` (UTF-8), as one undo
+  // step, with its line breaks made CR LF and display breaks where its lines
+  // need them; breaks left with nothing on their line are removed. Returns
+  // the position after the inserted text.
+  long Replace(long start, long end, QByteArray bytes);
+  // Runs `edit`, an editor command that deletes, as one undo step, and then
+  // removes the display breaks it left beside the caret with nothing on
+  // their line.
+  void Deleting(const std::function<void()>& edit);
+
+  // Replaces the whole text in pieces: BeginReplace (with the expected size,
+  // to allocate once), Append for each piece, EndReplace. With `keep`, undo
+  // at the start of the new text brings the old one back; otherwise the new
+  // text has no history. EndReplace returns false, leaving the text empty,
+  // when the editor could not hold it.
+  enum class History { Drop, Keep };
+  void BeginReplace(uint64_t utf8Bytes, History history);
+  void Append(std::string_view bytes);
+  [[nodiscard]] bool EndReplace();
+  // Replaces the whole text without history; false, leaving it empty, when
+  // the editor could not hold it.
+  [[nodiscard]] bool SetText(std::u16string_view text);
+
+  // Undo and redo, across a kept replacement too.
+  [[nodiscard]] bool CanUndo() const;
+  [[nodiscard]] bool CanRedo() const;
+  void Undo();
+  void Redo();
+
+  // Whether the text was edited, replaced or swapped since MarkSynced().
+  [[nodiscard]] bool ChangedSinceSync() const;
+  void MarkSynced();
+
+ private:
+  // An editor document that is not shown, with what is known of its breaks.
+  struct Held {
+    void* document = nullptr;
+    bool breaking = true;
+    bool hasBreaks = false;
+  };
+
+  long Send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
+  // Shows a fresh, empty document.
+  void ShowNewDocument();
+  // The shown document and its state, kept with a reference of ours.
+  [[nodiscard]] Held Hold() const;
+  // Shows a held document, giving its reference to the editor.
+  void Show(Held held);
+  static void Release(QsciScintillaBase& editor, Held& held);
+  void AppendRaw(std::string_view bytes);
+  // Removes display breaks at `position` or just before it that have
+  // nothing on one side of them up to a line end.
+  // Moves `position` back when it removes the one before it.
+  void RemoveEmptyBreaks(long& position);
+
+  QsciScintillaBase& m_editor;
+  std::function<void(bool)> m_observer;
+  // The text is CR-LF-only apart from display breaks, so lines may be broken.
+  bool m_bBreaking = true;
+  // Display breaks may be in the text: reading it must leave them out.
+  bool m_bHasBreaks = false;
+  bool m_bSetSinceSync = false;
+  // The text a kept replacement replaced, and the text undone to get back
+  // to it.
+  Held m_older;
+  Held m_newer;
+  // During a replacement: where its breaks go, the positions of the breaks
+  // inserted so far (removed again if the text turns out to hold a bare CR
+  // or LF) and the length appended.
+  BreakFinder m_replaceBreaks;
+  std::vector<long> m_replaceBreakPositions;
+  long m_nAppended = 0;
+};
+
+}  // namespace plenwick::ui
