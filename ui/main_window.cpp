@@ -235,10 +235,14 @@ void CPlenwickDlg::OnGenerate() {
     return std::holds_alternative<std::u16string>(result) ? std::get<std::u16string>(std::move(result))
                                                           : std::u16string();
   });
+  // The result it replaces stays for the pane's undo, as one step, unless
+  // the two together would pass the window's bound.
+  const uint64_t replaced = m_richResult->Utf8Size();
+  const bool undoable = FitsWindow(units + replaced, bytes + replaced);
   bool shown = false;
   {
     const BusyCursor busy;
-    m_richResult->BeginReplace(bytes);
+    m_richResult->BeginReplace(bytes, undoable ? TextPane::Undo::Yes : TextPane::Undo::No);
     (void)StreamUtf8(request, [this](std::string_view chunk) {
       m_richResult->AppendUtf8(chunk);
       return true;

@@ -43,7 +43,9 @@ class WindowServices;
 // history's copies of the replaced and the pasted text, and the result field
 // holds UTF-16 once the window reads hand edits back. This bound on
 // (4 x UTF-8 bytes + 2 x UTF-16 units) keeps the window within 1.5 GiB
-// through all of that: up to 21,503,581 lines of "No.{n}" (268 MB).
+// through all of that: up to 21,503,581 lines of "No.{n}" (268 MB). The
+// result a Generate replaces is kept for undo only while both together fit
+// the bound (its UTF-8 bytes standing for its UTF-16 units as well).
 inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
 
 // Whether the window takes a result of `units` UTF-16 units and `utf8Bytes`

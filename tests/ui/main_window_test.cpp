@@ -653,6 +653,54 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QVERIFY(services->prompts.empty());
   }
 
+  // Generate is one undo step of the result: Ctrl+Z brings back the result
+  // it replaced exactly as it was, hand edits included, and Ctrl+Y the new
+  // one; the form reads whichever the pane shows.
+  void generateIsUndoable_data() {
+    QTest::addColumn<QString>("templ");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("separator");  // empty for the line break
+    QTest::newRow("five lines") << "No.{n}"
+                                << "5" << QString();
+    QTest::newRow("one long line, shown with display breaks") << "#{n}"
+                                                              << "20000"
+                                                              << ", ";
+  }
+  void generateIsUndoable() {
+    QFETCH(QString, templ);
+    QFETCH(QString, end);
+    QFETCH(QString, separator);
+    if (!separator.isEmpty()) {
+      Click("IDC_SEP_CUSTOM");
+      Type(Edit("IDC_SEPARATOR"), separator);
+    }
+    Fill(templ, "{n}", "1", end);
+    Generate();
+    Result()->setFocus();
+    QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Editor(Result()), " my precious hand edit");
+    const QString edited = PaneText(Result());
+    QVERIFY(edited.endsWith(QStringLiteral(" my precious hand edit")));
+
+    Edit("IDC_END")->setText("2");
+    Generate();
+    const QString generated = PaneText(Result());
+    QVERIFY(!generated.contains(QStringLiteral("precious")));
+    Result()->setFocus();
+    QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), edited);
+    dlg->ReadForm();
+    dlg->WriteForm();
+    QCOMPARE(QString::fromStdU16String(dlg->ResultField()), edited);
+    QVERIFY(dlg->HasUnsavedResult());
+    QTest::keyClick(Editor(Result()), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), generated);
+    QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);  // the typing itself
+    QVERIFY(!PaneText(Result()).contains(QStringLiteral("precious")));
+    QCOMPARE(PromptTexts(), QStringList());
+  }
+
   // Hand edits of the result are read back; CR LF and characters outside
   // the BMP survive the round trip.
   void resultEditsRoundTrip() {
