@@ -41,17 +41,25 @@ class DialogControlStyle : public QProxyStyle {
   }
 };
 
-// A radio button that a click focuses but Tab never visits: Qt gives a
-// focused button of an exclusive group Tab focus, which would put the radio
-// into the Tab chain after a click.
-class ClickFocusRadio : public QRadioButton {
+// A radio button of a group that is one tab stop: the group's checked
+// button takes Tab, the others a click only. Qt moves the tab stop to a
+// button of a group that takes the focus, and its arrow keys move the focus
+// and the check within the group.
+class GroupRadio : public QRadioButton {
  public:
-  using QRadioButton::QRadioButton;
-
- protected:
-  void focusInEvent(QFocusEvent* event) override {
-    QRadioButton::focusInEvent(event);
+  GroupRadio(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
     setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QRadioButton::toggled, this, [this](bool checked) {
+      if (checked) TakeTabStop();
+    });
+  }
+
+ private:
+  void TakeTabStop() {
+    if (!group()) return;
+    for (QAbstractButton* button : group()->buttons()) {
+      button->setFocusPolicy(button == this ? Qt::StrongFocus : Qt::ClickFocus);
+    }
   }
 };
 
@@ -99,7 +107,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const QRec
       return button;
     }
     case ControlKind::RadioButton: {
-      auto* radio = new ClickFocusRadio(text, &dialog);
+      auto* radio = new GroupRadio(text, &dialog);
       radio->setStyle(DialogControlStyleInstance());
       return radio;
     }
@@ -132,10 +140,8 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const QRec
 
 // Tab stops keep their widget's own policy.
 void SetFocusPolicy(QWidget* widget, const ControlTemplate& control) {
-  if (control.kind == ControlKind::RadioButton) {
-    // Radio buttons are no tab stops here; a click still focuses them.
-    widget->setFocusPolicy(Qt::ClickFocus);
-  } else if (!(control.style & kTabStop)) {
+  // A radio group's tab stop is its checked button (GroupRadio).
+  if (control.kind != ControlKind::RadioButton && !(control.style & kTabStop)) {
     widget->setFocusPolicy(Qt::NoFocus);
   }
 }

@@ -53,9 +53,11 @@ def main():
     if result is None:
         fail("no result pane")
 
-    # The focus starts in the template pane; the fields follow in Tab order.
-    for field, text in (("template", "No.{n}"), ("variable", "{n}"), ("end", str(LINES)), ("start", "1")):
-        xdotool("type", "--delay", "20", text)
+    # The focus starts in the template pane; the fields follow in Tab order,
+    # the kind's radio group (left as it is) between the variable and the end.
+    for field, text in (("template", "No.{n}"), ("variable", "{n}"), ("kind", ""), ("end", str(LINES)), ("start", "1")):
+        if text:
+            xdotool("type", "--delay", "20", text)
         xdotool("key", "Tab")
     read = text_of(template)
     if read.characterCount != 6 or read.getText(0, -1) != "No.{n}":

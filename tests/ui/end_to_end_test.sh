@@ -15,12 +15,13 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Plenwick 0\.1$' | 
 [[ -n $wid ]] || fail "window \"Plenwick 0.1\" did not appear"
 xdotool windowfocus --sync "$wid" || fail "could not focus the window"
 
-# The focus starts in the template pane; Tab visits the variable, then the
-# end field, then the start field (template order).
+# The focus starts in the template pane; Tab visits the variable, the kind's
+# checked radio button, then the end field, then the start field (template
+# order).
 xdotool type --delay 30 'No.{n}'
 xdotool key --delay 30 Tab
 xdotool type --delay 30 '{n}'
-xdotool key --delay 30 Tab
+xdotool key --delay 30 Tab Tab
 xdotool type --delay 30 '3'
 xdotool key --delay 30 Tab
 xdotool type --delay 30 '1'

@@ -84,7 +84,8 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   }
 
   // Every control of the template exists with its object name, accessible
-  // name, place and text, and Tab visits the tab stops in template order.
+  // name, place and text, and Tab visits the tab stops in template order,
+  // each radio group once, at its checked button.
   void templateControls() {
     const DialogTemplate& dialog = MainDialogTemplate();
     const DialogBaseUnits units = BaseUnitsOf(dlg->font());
@@ -99,7 +100,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
       if (auto* button = qobject_cast<QAbstractButton*>(widget))
         QCOMPARE(button->text(), QString::fromUtf8(control.text));
       if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), QString::fromUtf8(control.text));
-      if ((control.style & kTabStop) && !(control.style & (kHidden | kDisabled))) tabStops << widget;
+      const auto* radio = qobject_cast<QRadioButton*>(widget);
+      const bool stop = radio ? radio->isChecked() : (control.style & kTabStop) != 0;
+      if (stop && !(control.style & (kHidden | kDisabled))) tabStops << widget;
     }
     Template()->setFocus();
     for (qsizetype i = 1; i < tabStops.size() + 1; ++i) {
@@ -108,9 +111,10 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     }
   }
 
-  // A click focuses a radio button, but Tab never comes back to it: from the
+  // Each radio group is one tab stop, its checked button, where the
+  // template puts the group; a click focuses a radio too. From the clicked
   // radio, Tab runs round the template's tab stops that are shown and
-  // enabled then, in template order, and back to the first of them.
+  // enabled then, and the checked radios, in template order.
   void tabOrderAfterRadioClicks_data() {
     QTest::addColumn<QStringList>("clicks");
     QTest::newRow("letters") << QStringList{"IDC_KIND_LETTERS"};
@@ -127,19 +131,49 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QList<QWidget*> tabStops;
     for (const ControlTemplate& control : MainDialogTemplate().controls) {
       QWidget* widget = Control(control.objectName);
-      if ((control.style & kTabStop) && widget->isVisible() && widget->isEnabled()) tabStops << widget;
+      const auto* button = qobject_cast<QRadioButton*>(widget);
+      const bool stop = button ? button->isChecked() : (control.style & kTabStop) != 0;
+      if (stop && widget->isVisible() && widget->isEnabled()) tabStops << widget;
     }
+    QCOMPARE(tabStops.count(radio), 1);
     // One more than the stops: the last Tab must close the round.
     QList<QWidget*> visited;
     for (qsizetype i = 0; i <= tabStops.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       visited << FocusedControl();
     }
-    const qsizetype first = tabStops.indexOf(visited.first());
-    QVERIFY2(first >= 0, qPrintable(visited.first()->objectName()));
+    const qsizetype first = (tabStops.indexOf(radio) + 1) % tabStops.size();
     for (qsizetype i = 0; i < visited.size(); ++i) {
       QCOMPARE(visited[i]->objectName(), tabStops[(first + i) % tabStops.size()]->objectName());
     }
+  }
+
+  // Without a mouse: Tab from the variable field reaches the checked kind,
+  // Shift+Tab from the separator field the checked separator; the arrow
+  // keys then move the check within the group, running its handler as a
+  // click does.
+  void radioGroupsByKeyboard() {
+    Type(Edit("IDC_VARIABLE"), QStringLiteral("{n}"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_DIGITS"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // letters lie right of digits
+    QVERIFY(Control<QRadioButton>("IDC_KIND_LETTERS")->isChecked());
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_LETTERS"));
+    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());  // the kind switch ran
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(), Control("IDC_END"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_LETTERS"));
+
+    Edit("IDC_SEPARATOR")->setEnabled(true);
+    Edit("IDC_SEPARATOR")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(FocusedControl(), Control("IDC_SEP_NEWLINE"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked());
+    QVERIFY(Edit("IDC_SEPARATOR")->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(FocusedControl(), Control("IDC_SEPARATOR"));
   }
 
   // No text of a label, button or box is cut by the edge of its place: the
