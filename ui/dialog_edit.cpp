@@ -1,9 +1,19 @@
 #include "ui/dialog_edit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/ascii.h"
@@ -22,7 +32,33 @@ bool DialogEdit::Refuses(const QString& typed) const {
   return false;
 }
 
+QString PastedText(QString text, bool digitsOnly) {
+  const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+  if (digitsOnly) {
+    const auto blank = [&isBreak](QChar c) { return c == u' ' || c == u'\t' || isBreak(c); };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text[start])) ++start;
+    while (end > start && blank(text[end - 1])) --end;
+    text = text.mid(start, end - start);
+  }
+  const auto lineBreak = std::find_if(text.cbegin(), text.cend(), isBreak);
+  text.truncate(lineBreak - text.cbegin());
+  return text;
+}
+
+void DialogEdit::PasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  const QString text = PastedText(QApplication::clipboard()->text(mode), m_bDigitsOnly);
+  if (!text.isEmpty() || hasSelectedText()) insert(text);
+}
+
 void DialogEdit::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Paste) {
+    PasteFrom(QClipboard::Clipboard);
+    event->accept();
+    return;
+  }
   // Shortcuts (Ctrl+V and the like) carry control characters, not printable
   // text, and pass.
   if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && Refuses(event->text())) {
@@ -42,6 +78,48 @@ void DialogEdit::inputMethodEvent(QInputMethodEvent* event) {
     return;
   }
   QLineEdit::inputMethodEvent(event);
+}
+
+void DialogEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection() && !isReadOnly()) {
+    deselect();
+    PasteFrom(QClipboard::Selection);
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void DialogEdit::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // Qt's Paste item (its text is Qt's own, in the loaded translation) is
+  // rerouted to the cut paste.
+  const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+  for (QAction* action : menu->actions()) {
+    if (!action->text().startsWith(pasteText)) continue;
+    action->setObjectName(QStringLiteral("edit-paste"));
+    disconnect(action, &QAction::triggered, this, nullptr);
+    connect(action, &QAction::triggered, this, [this] { PasteFrom(QClipboard::Clipboard); });
+  }
+  menu->popup(event->globalPos());
+}
+
+void DialogEdit::dropEvent(QDropEvent* event) {
+  const QMimeData* source = event->mimeData();
+  if (!source || !source->hasText()) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  QMimeData cut;
+  cut.setText(PastedText(source->text(), m_bDigitsOnly));
+  QDropEvent drop(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers(),
+                  event->type());
+  drop.setDropAction(event->dropAction());
+  QLineEdit::dropEvent(&drop);
+  event->setDropAction(drop.dropAction());
+  event->setAccepted(drop.isAccepted());
 }
 
 }  // namespace plenwick::ui

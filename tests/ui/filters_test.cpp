@@ -3,7 +3,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -14,6 +18,7 @@
 #include "tests/ui/window_test_support.h"
 #include "ui/dialog_edit.h"
 #include "ui/main_window.h"
+#include "ui/text_pane.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -122,12 +127,17 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("digits: x into empty") << Range::Digits << "" << false << "x" << "" << 0;
     QTest::newRow("digits: valid paste") << Range::Digits << "12" << true << "90" << "9012" << 2;
     QTest::newRow("digits: full-width digit") << Range::Digits << "12" << false << "３" << "12" << 2;
-    QTest::newRow("digits: blank") << Range::Digits << "12" << true << " " << "12" << 2;
+    QTest::newRow("digits: a blank alone pastes nothing") << Range::Digits << "12" << true << " " << "12" << 0;
+    QTest::newRow("digits: a number and a line break") << Range::Digits << "" << false << "1000\n" << "1000" << 4;
+    QTest::newRow("digits: a blank and a number") << Range::Digits << "" << false << " 1000" << "1000" << 4;
+    QTest::newRow("digits: blanks and line breaks around") << Range::Digits << "5" << false << "\r\n 7 \r\n" << "57" << 2;
+    QTest::newRow("digits: two lines") << Range::Digits << "" << false << "12\r\n34" << "12" << 2;
     QTest::newRow("digits: sign") << Range::Digits << "" << false << "-5" << "" << 0;
     QTest::newRow("capitals: small letters taken up") << Range::Capitals << "" << false << "ab" << "AB" << 2;
     QTest::newRow("capitals: digit in letters") << Range::Capitals << "AB" << true << "C1" << "AB" << 2;
     QTest::newRow("small letters: mixed case") << Range::SmallLetters << "xy" << false << "Zz" << "xyzz" << 4;
-    QTest::newRow("small letters: line break") << Range::SmallLetters << "xy" << false << "a\nb" << "xy" << 2;
+    QTest::newRow("small letters: up to the line break") << Range::SmallLetters << "xy" << false << "a\nb" << "xya" << 3;
+    QTest::newRow("small letters: a blank is no number") << Range::SmallLetters << "xy" << false << " a" << "xy" << 2;
     // clang-format on
   }
   void paste() {
@@ -147,6 +157,71 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
       QCOMPARE(field->cursorPosition(), caret);
     }
     QVERIFY(services->scripted.prompts.empty());
+  }
+
+  // Every way of pasting into a one-line field takes the text up to its
+  // first line break (a number trimmed first): a variable pasted with a
+  // line break after it still matches the template.
+  void pastesStopAtALineBreak_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    for (const char* way : {"Ctrl+V", "Shift+Insert", "context menu", "drop", "middle click"}) {
+      QTest::addRow("%s: variable", way) << way << "IDC_VARIABLE"
+                                         << "{n}\r\n"
+                                         << "{n}";
+      QTest::addRow("%s: end", way) << way << "IDC_END"
+                                    << " 3\n"
+                                    << "3";
+      QTest::addRow("%s: separator", way) << way << "IDC_SEPARATOR"
+                                          << ";\r\nmore"
+                                          << ";";
+    }
+  }
+  void pastesStopAtALineBreak() {
+    QFETCH(QString, way);
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QClipboard* clipboard = QApplication::clipboard();
+    if (way == "middle click" && !clipboard->supportsSelection()) QSKIP("no primary selection on this platform");
+    Click("IDC_SEP_CUSTOM");
+    DialogEdit* edit = Edit(qPrintable(field));
+    edit->setFocus();
+    clipboard->setText(pasted, way == "middle click" ? QClipboard::Selection : QClipboard::Clipboard);
+    if (way == "Ctrl+V") {
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == "Shift+Insert") {
+      QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == "context menu") {
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+      QApplication::sendEvent(edit, &event);
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+      QVERIFY(paste);
+      paste->trigger();
+      menu->close();
+    } else if (way == "drop") {
+      QMimeData data;
+      data.setText(pasted);
+      const QPoint point(2, edit->height() / 2);
+      QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(edit, &enter);
+      QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(edit, &drop);
+    } else {
+      QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, QPoint(2, edit->height() / 2));
+    }
+    QCOMPARE(edit->text(), after);
+    if (field != "IDC_VARIABLE") return;
+    Type(Control("IDC_TEMPLATE"), QStringLiteral("No.{n}"));
+    Type(Start(), QStringLiteral("1"));
+    Type(End(), QStringLiteral("2"));
+    Click("IDC_SEP_NEWLINE");
+    Generate();
+    QCOMPARE(QString::fromStdU16String(Control<TextPane>("IDC_RESULT")->Text()), QStringLiteral("No.1\r\nNo.2"));
   }
 
   // A text set from code runs the filter too, at once: the handlers rely on
