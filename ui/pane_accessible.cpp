@@ -22,45 +22,63 @@ long Send(const Sci& pane, unsigned message, unsigned long wParam = 0, long lPar
   return pane.SendScintilla(message, wParam, lParam);
 }
 
+// Offsets count the UTF-16 units of the text, display breaks left out: the
+// editor's line index counts each break as a unit at the end of its line, so
+// an offset is the index's count less the breaks before its line.
+
 // The editor asserts (fatally, in Debian's build) on a line past the last:
 // the count is the last line's offset and its own length.
-int CharacterCount(const Sci& pane) {
-  const auto last = static_cast<unsigned long>(Send(pane, Sci::SCI_GETLINECOUNT) - 1);
+int CharacterCount(const PaneEditor& pane) {
+  const long lines = Send(pane, Sci::SCI_GETLINECOUNT);
+  const auto last = static_cast<unsigned long>(lines - 1);
   const long lastStart = Send(pane, Sci::SCI_POSITIONFROMLINE, last);
   return static_cast<int>(
       Send(pane, Sci::SCI_INDEXPOSITIONFROMLINE, last, kUtf16) +
-      Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lastStart), Send(pane, Sci::SCI_GETLENGTH)));
+      Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lastStart), Send(pane, Sci::SCI_GETLENGTH)) -
+      pane.Document().BreaksBeforeLine(lines));
 }
 
 // The editor's position of a UTF-16 offset (clamped to the text): the line
-// from the index, then a walk inside that line only.
-long PositionOf(const Sci& pane, int offset) {
+// from the index, then a walk inside that line only. An offset at a display
+// break stands for the position before it.
+long PositionOf(const PaneEditor& pane, int offset) {
   offset = std::clamp(offset, 0, CharacterCount(pane));
-  const auto line = static_cast<unsigned long>(
-      Send(pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf16));
+  // The breaks before the offset's line, found in a few rounds: each round
+  // adds those among the lines the previous one moved across.
+  long breaks = 0;
+  unsigned long line = 0;
+  for (;;) {
+    line = static_cast<unsigned long>(
+        Send(pane, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset + breaks), kUtf16));
+    const long before = pane.Document().BreaksBeforeLine(static_cast<long>(line));
+    if (before == breaks) break;
+    breaks = before;
+  }
+  const long unit = offset + breaks;
   const long lineOffset = Send(pane, Sci::SCI_INDEXPOSITIONFROMLINE, line, kUtf16);
   const long lineStart = Send(pane, Sci::SCI_POSITIONFROMLINE, line);
-  if (offset == lineOffset) return lineStart;
+  if (unit == lineOffset) return lineStart;
   // An offset between the halves of a surrogate pair (the editor finds no
   // position there) stands for the pair's start.
   const long position =
-      Send(pane, Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset - lineOffset);
-  if (position > 0 || offset - lineOffset == 1) return std::max(position, lineStart);
-  return Send(pane, Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), offset - lineOffset - 1);
+      Send(pane, Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), unit - lineOffset);
+  if (position > 0 || unit - lineOffset == 1) return std::max(position, lineStart);
+  return Send(pane, Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(lineStart), unit - lineOffset - 1);
 }
 
-int OffsetOf(const Sci& pane, long position) {
+int OffsetOf(const PaneEditor& pane, long position) {
   position = std::clamp(position, 0L, Send(pane, Sci::SCI_GETLENGTH));
   const auto line =
       static_cast<unsigned long>(Send(pane, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
   const long lineStart = Send(pane, Sci::SCI_POSITIONFROMLINE, line);
   return static_cast<int>(Send(pane, Sci::SCI_INDEXPOSITIONFROMLINE, line, kUtf16) +
-                          Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position));
+                          Send(pane, Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), position) -
+                          pane.Document().BreaksBeforeLine(static_cast<long>(line)));
 }
 
+// The text from `start` to `end`, display breaks left out.
 QString Range(const PaneEditor& pane, long start, long end) {
-  const std::string_view bytes = pane.Document().Bytes(start, end);
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return QString::fromStdU16String(pane.Document().Utf16(start, end));
 }
 
 }  // namespace
@@ -154,7 +172,8 @@ long PaneAccessible::PreviousCharacter(long position) const {
 bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundaryType, long* start, long* end) const {
   const long length = Send(Sci::SCI_GETLENGTH);
   if (length == 0) return false;
-  position = std::clamp(position, 0L, length);
+  // A display break is no character: a unit starts beyond it.
+  position = Pane()->Document().PastBreaks(std::clamp(position, 0L, length), false);
   const auto at = static_cast<unsigned long>(position);
   switch (boundaryType) {
     case QAccessible::CharBoundary:
@@ -173,12 +192,18 @@ bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundar
     case QAccessible::SentenceBoundary:
     case QAccessible::ParagraphBoundary:
     case QAccessible::LineBoundary: {
-      // A line of a plain text is its paragraph; sentences are not told apart.
-      const auto line = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, at));
-      *start = Send(Sci::SCI_POSITIONFROMLINE, line);
-      *end = line + 1 < static_cast<unsigned long>(Send(Sci::SCI_GETLINECOUNT))
-                 ? Send(Sci::SCI_POSITIONFROMLINE, line + 1)
-                 : length;
+      // A line of a plain text is its paragraph; sentences are not told
+      // apart. A line shown in pieces by display breaks is one line.
+      const PaneDocument& document = Pane()->Document();
+      const long lines = Send(Sci::SCI_GETLINECOUNT);
+      auto first = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, at));
+      auto last = first;
+      while (first > 0 && document.IsBreakAt(Send(Sci::SCI_POSITIONFROMLINE, first) - 1)) --first;
+      while (static_cast<long>(last) + 1 < lines && document.IsBreakAt(Send(Sci::SCI_POSITIONFROMLINE, last + 1) - 1)) {
+        ++last;
+      }
+      *start = Send(Sci::SCI_POSITIONFROMLINE, first);
+      *end = static_cast<long>(last) + 1 < lines ? Send(Sci::SCI_POSITIONFROMLINE, last + 1) : length;
       break;
     }
     case QAccessible::NoBoundary:
@@ -316,6 +341,8 @@ void PaneAccessibility::SetIndexed(bool indexed) {
   // handling, which counts characters from the start of the document.
   ui::Send(*m_pane, indexed ? Sci::SCI_ALLOCATELINECHARACTERINDEX : Sci::SCI_RELEASELINECHARACTERINDEX,
            static_cast<unsigned long>(kUtf16));
+  // Edits made meanwhile were not followed.
+  m_pane->Document().ForgetBreaksFrom(0);
   ui::Send(*m_pane, Sci::SCI_SETMODEVENTMASK,
            indexed ? static_cast<unsigned long>(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE) : 0UL);
   m_pendingPosition = -1;
@@ -354,6 +381,7 @@ void PaneAccessibility::OnModified(int position, int modificationType, int lengt
     m_pendingPosition = position;
     m_pendingLength = length;
     m_pendingOffset = OffsetOf(*m_pane, position);
+    m_pane->Document().ForgetBreaksFrom(position);
     if (!m_reportQueued) {
       m_reportQueued = true;
       const auto report = [this] {
@@ -365,10 +393,11 @@ void PaneAccessibility::OnModified(int position, int modificationType, int lengt
   } else if (modificationType & Sci::SC_MOD_BEFOREDELETE) {
     const int offset = OffsetOf(*m_pane, position);
     const int count = OffsetOf(*m_pane, position + length) - offset;
-    if (count <= kLargestReportedChange) {
+    if (count > 0 && count <= kLargestReportedChange) {
       QAccessibleTextRemoveEvent event(m_pane, offset, Range(*m_pane, position, position + length));
       QAccessible::updateAccessibility(&event);
     }
+    m_pane->Document().ForgetBreaksFrom(position);
   }
 }
 
@@ -377,7 +406,7 @@ void PaneAccessibility::ReportPendingInsertion() {
   const long start = m_pendingPosition;
   m_pendingPosition = -1;
   const int count = OffsetOf(*m_pane, start + m_pendingLength) - m_pendingOffset;
-  if (count <= kLargestReportedChange) {
+  if (count > 0 && count <= kLargestReportedChange) {
     QAccessibleTextInsertEvent event(m_pane, m_pendingOffset, Range(*m_pane, start, start + m_pendingLength));
     QAccessible::updateAccessibility(&event);
   }

@@ -4,8 +4,9 @@
 // offsets and positions are converted through the editor's line index of
 // UTF-16 units, which the pane holds only while assistive technology is
 // active (QAccessible::isActive()), so that nobody else pays its memory.
-// A long line's display breaks (display_breaks.h) read as line ends: the
-// offsets are the editor's, and the breaks are where the line is shown split.
+// A long line's display breaks (display_breaks.h) are left out: offsets,
+// texts, counts and change events are those of the text, as Save writes it
+// and Copy copies it, and a line shown in pieces reads as one line.
 #pragma once
 
 #include <QAccessible>

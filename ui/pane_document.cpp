@@ -50,6 +50,8 @@ void PaneDocument::Show(Held held) {
   Send(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(Sci::SC_EOL_CRLF));
   m_bBreaking = held.breaking;
   m_bHasBreaks = held.hasBreaks;
+  m_brokenLines.clear();
+  m_nKnownLines = 0;
 }
 
 void PaneDocument::Release(QsciScintillaBase& editor, Held& held) {
@@ -125,6 +127,30 @@ bool PaneDocument::IsBreakAt(long position) const {
 long PaneDocument::PastBreaks(long position, bool backward) const {
   while (backward ? IsBreakAt(position - 1) : IsBreakAt(position)) position += backward ? -1 : 1;
   return position;
+}
+
+long PaneDocument::BreaksBeforeLine(long line) const {
+  if (!m_bHasBreaks) return 0;
+  if (line > m_nKnownLines) {
+    const long start = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_nKnownLines));
+    const long lines = Send(Sci::SCI_GETLINECOUNT);
+    const long end = line < lines ? Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) : Length();
+    const std::string_view text = Bytes(start, end);
+    char before = ByteAt(start - 1);
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+      if (IsDisplayBreak(text[at], at > 0 ? text[at - 1] : before)) m_brokenLines.push_back(m_nKnownLines);
+      ++m_nKnownLines;
+    }
+    m_nKnownLines = std::max(m_nKnownLines, std::min(line, lines));
+  }
+  return static_cast<long>(std::lower_bound(m_brokenLines.begin(), m_brokenLines.end(), line) - m_brokenLines.begin());
+}
+
+void PaneDocument::ForgetBreaksFrom(long position) {
+  const long line = position <= 0 ? 0 : Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  if (line >= m_nKnownLines) return;
+  m_nKnownLines = line;
+  m_brokenLines.erase(std::lower_bound(m_brokenLines.begin(), m_brokenLines.end(), line), m_brokenLines.end());
 }
 
 long PaneDocument::Replace(long start, long end, QByteArray bytes) {
@@ -232,6 +258,7 @@ bool PaneDocument::EndReplace() {
   }
   m_bHasBreaks = !m_replaceBreakPositions.empty();
   m_replaceBreakPositions = {};
+  ForgetBreaksFrom(0);
   Send(Sci::SCI_SETUNDOCOLLECTION, 1UL);
   Send(Sci::SCI_GOTOPOS, 0UL);
   // The replacement counts as a change until the next MarkSynced().

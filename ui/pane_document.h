@@ -60,6 +60,14 @@ class PaneDocument {
   // Whether the text shows nothing (display breaks alone show nothing).
   [[nodiscard]] bool IsEmpty() const;
 
+  // The number of display breaks before editor line `line` (each ends a
+  // line), for converting the editor's positions into offsets of the text.
+  // Learnt by scanning the text once and kept, from the first line that
+  // ForgetBreaksFrom() names on: who asks must call it before every change
+  // of the text.
+  [[nodiscard]] long BreaksBeforeLine(long line) const;
+  void ForgetBreaksFrom(long position);
+
   // Whether a display break is at `position`.
   [[nodiscard]] bool IsBreakAt(long position) const;
   // `position` moved across the display breaks next to it, backward or
@@ -132,6 +140,9 @@ class PaneDocument {
   // to it.
   Held m_older;
   Held m_newer;
+  // The editor lines below m_nKnownLines that end in a display break.
+  mutable std::vector<long> m_brokenLines;
+  mutable long m_nKnownLines = 0;
   // During a replacement: where its breaks go, the positions of the breaks
   // inserted so far (removed again if the text turns out to hold a bare CR
   // or LF) and the length appended.

@@ -106,6 +106,40 @@ def main():
         fail("no caret-moved event after the typed key: %r" % events)
     if out.getText(expected_count - 10, -1) != "No.%dZ" % LINES:
         fail("the end after typing reads %r" % out.getText(expected_count - 10, -1))
+
+    # The items joined by ", " make one line of 11 MB, shown in pieces by
+    # display breaks; it reads as the text: the same length as the lines of
+    # CR LF above (", " is two characters too), its end, and a key typed in
+    # its middle reported at the text's offset.
+    find(app, pyatspi.ROLE_RADIO_BUTTON, "自定义").queryAction().doAction(0)
+    separator = wait_for(lambda: find(app, pyatspi.ROLE_TEXT, "自定义分割符"), "the separator field")
+    separator.queryEditableText().setTextContents(", ")
+    generate.queryAction().doAction(0)
+    wait_for(lambda: out.characterCount == expected_count and out.getText(0, 8) == "No.1, No",
+             "the long line's length")
+    if out.getText(expected_count - 18, expected_count) != "%d, No.%d" % (LINES - 1, LINES):
+        fail("the long line's end reads %r" % out.getText(expected_count - 18, expected_count))
+    middle = expected_count // 2
+    expected_middle = out.getText(middle - 5, middle) + "Q" + out.getText(middle, middle + 5)
+    events.clear()
+    result.queryComponent().grabFocus()
+    out.setCaretOffset(middle)
+    xdotool("key", "Q")
+    loop = GLib.MainLoop()
+
+    def inserted():
+        if any(e[0] == "object:text-changed:insert" and e[2] == "Q" for e in events):
+            loop.quit()
+            return False
+        return True
+
+    GLib.timeout_add(50, inserted)
+    GLib.timeout_add_seconds(15, loop.quit)
+    loop.run()
+    if ("object:text-changed:insert", middle, "Q") not in events:
+        fail("no text-changed event at %d in the long line: %r" % (middle, events))
+    if out.getText(middle - 5, middle + 6) != expected_middle:
+        fail("the long line around the key reads %r" % out.getText(middle - 5, middle + 6))
     print("PASS")
 
 

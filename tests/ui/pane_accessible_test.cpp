@@ -215,6 +215,57 @@ class PaneAccessibleTest : public QObject {
     Text()->setCursorPosition(count);
     QCOMPARE(Text()->cursorPosition(), count);
   }
+
+  // A line longer than the pane's display lines reads as the text, display
+  // breaks left out: the same text, count and offsets as Save and Copy see,
+  // one line, and change events at the text's offsets.
+  void aLongLineReadsAsTheText() {
+    QString line;
+    for (int n = 1; n <= 20000; ++n) line += QStringLiteral("#%1%2").arg(n).arg(n % 97 == 0 ? u"\U0001F600, " : u", ");
+    const QString text = line + QStringLiteral("\r\nend");
+    QVERIFY(m_pane->SetText(text.toStdU16String()));
+    PaneEditor* editor = PaneEditorOf();
+    const long lines = editor->SendScintilla(Sci::SCI_GETLINECOUNT);
+    QVERIFY(lines > 100);  // shown in pieces
+    QCOMPARE(Text()->characterCount(), text.size());
+    QCOMPARE(Text()->text(0, static_cast<int>(text.size())), QString::fromStdU16String(m_pane->Text()));
+    QCOMPARE(Text()->text(0, static_cast<int>(text.size())), text);
+    // Around the display breaks: each offset is the text's, there and back.
+    for (const unsigned long piece :
+         {1UL, 2UL, static_cast<unsigned long>(lines / 2), static_cast<unsigned long>(lines - 2)}) {
+      const long start = editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, piece);
+      const auto offset = static_cast<int>(QString::fromStdU16String(editor->Document().Utf16(0, start)).size());
+      for (const int at : {offset - 1, offset, offset + 1}) {
+        QCOMPARE(Text()->text(at - 3, at + 3), text.mid(at - 3, 6));
+        int unitStart = 0;
+        int unitEnd = 0;
+        QCOMPARE(Text()->textAtOffset(at, QAccessible::CharBoundary, &unitStart, &unitEnd), text.mid(at, 1));
+        QCOMPARE(unitStart, at);
+        Text()->setCursorPosition(at);
+        QCOMPARE(Text()->cursorPosition(), at);
+      }
+    }
+    int start = 0;
+    int end = 0;
+    QCOMPARE(Text()->textAtOffset(5000, QAccessible::LineBoundary, &start, &end), line + QStringLiteral("\r\n"));
+    QCOMPARE(start, 0);
+    QCOMPARE(end, line.size() + 2);
+    QCOMPARE(Text()->textAtOffset(static_cast<int>(text.size()) - 1, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("end"));
+    QCOMPARE(start, line.size() + 2);
+
+    // After a key typed inside the line and one at the end, the offsets
+    // still count the text (change events are checked over AT-SPI).
+    Text()->setCursorPosition(static_cast<int>(line.size()) - 2);
+    QTest::keyClicks(editor, "Z");
+    QCOMPARE(Text()->cursorPosition(), static_cast<int>(line.size()) - 1);
+    Text()->setCursorPosition(static_cast<int>(text.size()) + 1);
+    QTest::keyClicks(editor, "Y");
+    QCOMPARE(Text()->text(static_cast<int>(line.size()) - 3, static_cast<int>(line.size()) + 1),
+             QStringLiteral("0Z, "));
+    QCOMPARE(Text()->characterCount(), text.size() + 2);
+    QCOMPARE(Text()->text(0, Text()->characterCount()), QString::fromStdU16String(m_pane->Text()));
+  }
 };
 
 QTEST_MAIN(PaneAccessibleTest)
