@@ -50,8 +50,10 @@ def timed(action):
 
 app = wait_for(lambda: next((a for a in pyatspi.Registry.getDesktop(0) if a is not None and a.name == "plenwick"), None))
 result = wait_for(lambda: find(app, pyatspi.ROLE_TEXT, "结果"))
-for text in ("No.{n}", "{n}", str(LINES), "1"):
-    subprocess.run(["xdotool", "type", "--delay", "10", text], check=True)
+# Template, variable, the kind's radio group (left as it is), end, start.
+for text in ("No.{n}", "{n}", "", str(LINES), "1"):
+    if text:
+        subprocess.run(["xdotool", "type", "--delay", "10", text], check=True)
     subprocess.run(["xdotool", "key", "Tab"], check=True)
 before = rss_mib()
 start = time.perf_counter()
