@@ -291,12 +291,7 @@ void PaneDocument::Undo() {
     Send(Sci::SCI_UNDO);
     return;
   }
-  if (m_observer) m_observer(true);
-  Release(m_editor, m_newer);
-  m_newer = Hold();
-  Show(std::exchange(m_older, Held()));
-  m_bSetSinceSync = true;
-  if (m_observer) m_observer(false);
+  SwapIn(m_older, m_newer);
 }
 
 void PaneDocument::Redo() {
@@ -304,10 +299,14 @@ void PaneDocument::Redo() {
     Send(Sci::SCI_REDO);
     return;
   }
+  SwapIn(m_newer, m_older);
+}
+
+void PaneDocument::SwapIn(Held& shown, Held& kept) {
   if (m_observer) m_observer(true);
-  Release(m_editor, m_older);
-  m_older = Hold();
-  Show(std::exchange(m_newer, Held()));
+  Release(m_editor, kept);
+  kept = Hold();
+  Show(std::exchange(shown, Held()));
   m_bSetSinceSync = true;
   if (m_observer) m_observer(false);
 }

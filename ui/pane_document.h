@@ -123,6 +123,9 @@ class PaneDocument {
   // Shows a held document, giving its reference to the editor.
   void Show(Held held);
   static void Release(QsciScintillaBase& editor, Held& held);
+  // Shows the held `shown` (emptying its slot) and holds the text shown
+  // until now in `kept`: undo or redo across a kept replacement.
+  void SwapIn(Held& shown, Held& kept);
   void AppendRaw(std::string_view bytes);
   // Removes display breaks at `position` or just before it that have
   // nothing on one side of them up to a line end.

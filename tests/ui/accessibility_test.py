@@ -26,6 +26,21 @@ def wait_for(condition, what, timeout=20.0):
     fail("timed out waiting for " + what)
 
 
+def wait_for_events(condition, timeout=15):
+    """Runs the event loop until `condition` holds or `timeout` seconds pass."""
+    loop = GLib.MainLoop()
+
+    def check():
+        if condition():
+            loop.quit()
+            return False
+        return True
+
+    GLib.timeout_add(50, check)
+    GLib.timeout_add_seconds(timeout, loop.quit)
+    loop.run()
+
+
 def application(name):
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == name:
@@ -88,18 +103,9 @@ def main():
     result.queryComponent().grabFocus()
     out.setCaretOffset(expected_count)
     xdotool("key", "Z")
-    loop = GLib.MainLoop()
-
-    def check():
-        if any(e[0] == "object:text-changed:insert" and e[1] == expected_count and e[2] == "Z" for e in events) and \
-                any(e[0] == "object:text-caret-moved" and e[1] == expected_count + 1 for e in events):
-            loop.quit()
-            return False
-        return True
-
-    GLib.timeout_add(50, check)
-    GLib.timeout_add_seconds(15, loop.quit)
-    loop.run()
+    wait_for_events(lambda: any(e[0] == "object:text-changed:insert" and e[1] == expected_count and e[2] == "Z"
+                                for e in events) and
+                    any(e[0] == "object:text-caret-moved" and e[1] == expected_count + 1 for e in events))
     if not any(e[0] == "object:text-changed:insert" and e[2] == "Z" for e in events):
         fail("no text-changed event for the typed key: %r" % events)
     if not any(e[0] == "object:text-caret-moved" and e[1] == expected_count + 1 for e in events):
@@ -125,17 +131,7 @@ def main():
     result.queryComponent().grabFocus()
     out.setCaretOffset(middle)
     xdotool("key", "Q")
-    loop = GLib.MainLoop()
-
-    def inserted():
-        if any(e[0] == "object:text-changed:insert" and e[2] == "Q" for e in events):
-            loop.quit()
-            return False
-        return True
-
-    GLib.timeout_add(50, inserted)
-    GLib.timeout_add_seconds(15, loop.quit)
-    loop.run()
+    wait_for_events(lambda: any(e[0] == "object:text-changed:insert" and e[2] == "Q" for e in events))
     if ("object:text-changed:insert", middle, "Q") not in events:
         fail("no text-changed event at %d in the long line: %r" % (middle, events))
     if out.getText(middle - 5, middle + 6) != expected_middle:
