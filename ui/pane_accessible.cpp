@@ -156,15 +156,17 @@ QString PaneAccessible::text(int startOffset, int endOffset) const {
 }
 
 // A line break is two characters, CR and LF, as in the text read back;
-// the editor steps over CR LF as one.
+// the editor steps over CR LF as one. Display breaks are no characters.
 long PaneAccessible::NextCharacter(long position) const {
-  const long byte = Send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(position));
+  position = Pane()->Document().PastBreaks(position, false);
+  const char byte = Pane()->Document().ByteAt(position);
   if (byte == '\r' || byte == '\n') return position + 1;
   return Send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(position));
 }
 
 long PaneAccessible::PreviousCharacter(long position) const {
-  const long byte = position > 0 ? Send(Sci::SCI_GETCHARAT, static_cast<unsigned long>(position - 1)) : 0;
+  position = Pane()->Document().PastBreaks(position, true);
+  const char byte = Pane()->Document().ByteAt(position - 1);
   if (byte == '\r' || byte == '\n') return position - 1;
   return Send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(position));
 }

@@ -241,6 +241,10 @@ class PaneAccessibleTest : public QObject {
         int unitEnd = 0;
         QCOMPARE(Text()->textAtOffset(at, QAccessible::CharBoundary, &unitStart, &unitEnd), text.mid(at, 1));
         QCOMPARE(unitStart, at);
+        QCOMPARE(Text()->textBeforeOffset(at, QAccessible::CharBoundary, &unitStart, &unitEnd), text.mid(at - 1, 1));
+        QCOMPARE(unitStart, at - 1);
+        QCOMPARE(Text()->textAfterOffset(at, QAccessible::CharBoundary, &unitStart, &unitEnd), text.mid(at + 1, 1));
+        QCOMPARE(unitStart, at + 1);
         Text()->setCursorPosition(at);
         QCOMPARE(Text()->cursorPosition(), at);
       }
