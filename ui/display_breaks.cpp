@@ -66,13 +66,7 @@ std::optional<std::string> WithDisplayBreaks(std::string_view text, BreakFinder 
   return broken;
 }
 
-size_t BreakFinder::LineEnd(std::string_view piece, size_t pos) {
-  const size_t end = Find(piece, '\n', pos, piece.size());
-  // Only the byte before a LF (or before the piece's end, where the next
-  // piece must bring the LF) may be a CR.
-  if (end > pos && Find(piece, '\r', pos, end - 1) != end - 1) m_crLfOnly = false;
-  return end;
-}
+size_t BreakFinder::LineEnd(std::string_view piece, size_t pos) { return Find(piece, '\n', pos, piece.size()); }
 
 size_t BreakFinder::CutPoint(std::string_view piece, size_t pos, size_t end) const {
   // Offsets in the piece where the line reaches the lengths of kBreakLeeway.

@@ -15,6 +15,7 @@
 // "one, \ntwo, \nthree", and read back as "one, two, three".
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -81,6 +82,10 @@ class BreakFinder {
   void Feed(std::string_view piece, Cut cut) {
     if (piece.empty() || !m_crLfOnly) return;
     if (m_before == '\r' && piece.front() != '\n') m_crLfOnly = false;
+    // Bare CRs are found by count, once for the piece, rather than by a
+    // search of every line.
+    const auto carriageReturns = static_cast<size_t>(std::count(piece.begin(), piece.end(), '\r'));
+    size_t pairs = 0;  // the piece's CRs that its LFs follow
     for (size_t pos = 0; pos < piece.size() && m_crLfOnly;) {
       const size_t end = LineEnd(piece, pos);
       while (m_crLfOnly && end > pos && m_column + (end - pos) > kDisplayLine - kBreakLeeway) {
@@ -94,10 +99,13 @@ class BreakFinder {
       pos = end;
       if (end < piece.size()) {  // a LF
         if ((end > 0 ? piece[end - 1] : m_before) != '\r') m_crLfOnly = false;
+        if (end > 0 && piece[end - 1] == '\r') ++pairs;
         m_column = 0;
         ++pos;
       }
     }
+    // A CR ending the piece waits for the next piece's LF.
+    if (m_crLfOnly && carriageReturns != pairs + (piece.back() == '\r' ? 1 : 0)) m_crLfOnly = false;
     m_before = piece.back();
   }
   void Finish() {
@@ -106,9 +114,8 @@ class BreakFinder {
   [[nodiscard]] bool CrLfOnly() const { return m_crLfOnly; }
 
  private:
-  // The offset of the next LF in `piece` from `pos`, or its size; notes a
-  // CR before it that no LF follows.
-  size_t LineEnd(std::string_view piece, size_t pos);
+  // The offset of the next LF in `piece` from `pos`, or its size.
+  [[nodiscard]] static size_t LineEnd(std::string_view piece, size_t pos);
   // Where to break the line that runs from `pos` (m_column bytes into it) to
   // `end`, or npos when the piece holds no place for it.
   [[nodiscard]] size_t CutPoint(std::string_view piece, size_t pos, size_t end) const;
