@@ -142,7 +142,8 @@ def main():
     elif job == 'j9':
         with open(sys.argv[5], encoding='utf-8') as f:
             names = f.read().split('\n')[:last]
-        write_items([f'{n} {x}' for n, x in zip(range(first, last + 1), names)][k:k + CHUNK] for k in range(0, last, CHUNK))
+        items = [f'{n} {x}' for n, x in zip(range(first, last + 1), names)]
+        write_items(items[k:k + CHUNK] for k in range(0, len(items), CHUNK))
     elif job == 'j4':
         write_items(letter_runs(first, last, 'Cell '))
     else:
