@@ -49,18 +49,19 @@ namespace {
 
 // Bytes that grow by doubling through realloc: a large block is moved by
 // remapping its pages, with no copy and no zero-fill, so a line that fills
-// the buffer costs about its own size in memory, not three times.
+// the buffer costs about its own size in memory, not three times. kSlack
+// bytes follow the `size` (for CopyShort).
 class GrowingBytes {
  public:
-  explicit GrowingBytes(size_t size) : data_(Allocate(size)), size_(size) {}
+  explicit GrowingBytes(size_t size) : data_(Allocate(size + detail::kSlack<char>)), size_(size) {}
   char* data() { return data_.get(); }
   const char* data() const { return data_.get(); }
   size_t size() const { return size_; }
   char operator[](size_t i) const { return data_[i]; }
 
   void Double() {
-    if (size_ > SIZE_MAX / 2) throw std::bad_alloc();
-    char* grown = static_cast<char*>(std::realloc(data_.get(), size_ * 2));
+    if (size_ > SIZE_MAX / 4) throw std::bad_alloc();
+    char* grown = static_cast<char*>(std::realloc(data_.get(), size_ * 2 + detail::kSlack<char>));
     if (grown == nullptr) throw std::bad_alloc();
     (void)data_.release();
     data_.reset(grown);
@@ -181,6 +182,18 @@ struct ValueList::Source {
 
   std::string_view Current() const { return std::string_view(buffer.data() + begin, length); }
 
+  std::string_view Ready() const {
+    return std::string_view(buffer.data() + next, checked > next ? checked - next : 0);
+  }
+
+  void Take(uint64_t count, size_t at, size_t size, size_t after) {
+    begin = next + at;
+    length = size;
+    next += after;
+    found = false;
+    lines += count;
+  }
+
   // The text of the line in [from, to), without its line break.
   std::string_view Line(size_t from, size_t to) const {
     size_t n = to - from;
@@ -275,6 +288,12 @@ bool ValueList::Reader::HasNext() {
 
 std::string_view ValueList::Reader::Current() const { return list_->source_->Current(); }
 
+std::string_view ValueList::Reader::Ready() const { return list_->source_->Ready(); }
+
+void ValueList::Reader::Take(uint64_t count, size_t at, size_t length, size_t after) {
+  list_->source_->Take(count, at, length, after);
+}
+
 std::string_view ValueList::Reader::Next() {
   if (list_->source_) return list_->source_->Next();
   const size_t from = at_;
@@ -300,6 +319,7 @@ std::string_view ValueList::Reader::Next() {
 namespace {
 
 using ChunkWriter = detail::ChunkWriter<char, Utf8Sink>;
+using detail::CopyShort;
 using detail::kSlack;
 using detail::Source;
 using Reason = Refusal::Reason;
@@ -389,9 +409,18 @@ class Counter {
   // Moves to the next value; returns how many trailing units of the view
   // changed, or kResized when the view's length changed.
   int Step() {
+    kept_ = 0;
+    if (counts_ && step_length_ == 1 && value_ >= 0) {
+      // Most steps of a step below the radix move the last digit alone.
+      const int d = Index(buf_[kCap - 1]) + direction_ * step_digits_[0];
+      if (d >= 0 && d < radix_) {
+        buf_[kCap - 1] = digit_[d];
+        value_ += direction_ * int64_t{step_};
+        return 1;
+      }
+    }
     const size_t before = size();
     const int64_t next = value_ + direction_ * int64_t{step_};
-    kept_ = 0;
     int top;
     if (!counts_) {
       if (SharesHead(next)) {
@@ -523,7 +552,7 @@ class Counter {
   int64_t value_ = 0;
   bool negative_ = false;
   int length_ = 0;  // of the magnitude (counting numerals) or of the text
-  char buf_[kCap] = {};
+  char buf_[kCap + kSlack<char>] = {};  // the text in the first kCap; the slack for CopyShort
 };
 
 // One variable's walk over its values.
@@ -557,6 +586,13 @@ class Cursor {
   size_t kept() const { return is_list_ ? 0 : counter_.kept(); }
   // The range's counter; nullptr for a list.
   Counter* range() { return is_list_ ? nullptr : &counter_; }
+  // A streamed list's reader, for taking lines in bulk; nullptr otherwise.
+  ValueList::Reader* lines() { return streamed_ ? &reader_ : nullptr; }
+  // After `count` values were taken through lines().
+  void Took(uint64_t count) {
+    index_ += count;
+    value_ = reader_.Current();
+  }
   void Skip(uint64_t n) { index_ += n; }
 
   std::string_view text() const {
@@ -1023,6 +1059,125 @@ class Cycles {
   bool valid_ = false;
 };
 
+// A zip of one streamed list with ranges (or the list alone): the items of
+// the lines already
+// read and checked, written in one pass straight into the writer, each line
+// copied from where it lies in the list's buffer. Every part is copied with
+// CopyShort, so each is kept with slack after it.
+class ZippedLines {
+ public:
+  ZippedLines(const Plan& plan, std::vector<Cursor>& cursors, uint32_t repeat) : cursors_(cursors), repeat_(repeat) {
+    for (size_t v = 0; v < cursors.size(); ++v) {
+      if (cursors[v].range() != nullptr) {
+        ranges_.push_back(v);
+      } else if (cursors[v].lines() != nullptr && list_ == kNone) {
+        list_ = v;
+      } else {
+        return;  // another list: item by item
+      }
+    }
+    if (list_ == kNone) return;
+    const Split& split = plan.split;
+    AddPart(plan.separator + std::string(split.pieces.front()));
+    for (size_t i = 0; i < split.slots.size(); ++i) {
+      const size_t v = split.slots[i];
+      slots_.push_back(v);
+      if (v == list_) {
+        ++list_slots_;
+      } else {
+        range_room_ += kNumeralRoom;
+      }
+      AddPart(std::string(split.pieces[i + 1]));
+    }
+    enabled_ = true;
+  }
+
+  // Writes the items that follow the current one while their lines are
+  // ready, leaving the cursors at the last one written; false when none was.
+  bool Emit(ChunkWriter& out) {
+    if (!enabled_) return false;
+    ValueList::Reader& reader = *cursors_[list_].lines();
+    uint64_t left = UINT64_MAX;
+    for (const size_t v : ranges_) left = std::min(left, cursors_[v].left());
+    const std::string_view ready = reader.Ready();
+    const char* const base = ready.data();
+    const char* const end = base + ready.size();
+    const char* p = base;
+    const char* last = nullptr;
+    size_t last_length = 0;
+    uint64_t taken = 0;
+    auto line_break = [end](const char* from) {
+      return from == end ? nullptr : static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+    };
+    const char* nl = line_break(p);
+    while (p != end && taken < left && !out.stopped()) {
+      size_t length = static_cast<size_t>((nl != nullptr ? nl : end) - p);
+      if (nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
+      if (length > ChunkWriter::kMaxRoom) break;  // a long line goes item by item
+      const size_t room = (fixed_ + list_slots_ * length + range_room_) * repeat_;
+      if (room > ChunkWriter::kMaxRoom) break;
+      for (const size_t v : ranges_) (void)cursors_[v].Step();
+      // The next line is found between a counter's step and the copy of its
+      // text, which would otherwise wait for the step's store.
+      const char* const next = nl != nullptr ? nl + 1 : end;
+      const char* const next_nl = line_break(next);
+      char* const item = out.Room(room);
+      char* w = item;
+      auto put = [&w](const char* text, size_t n) {
+        detail::CopyShorter(w, text, n);
+        w += n;
+      };
+      put(parts_[0].data(), part_sizes_[0]);
+      for (size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i] == list_) {
+          put(p, length);
+        } else {
+          const std::string_view value = cursors_[slots_[i]].text();
+          put(value.data(), value.size());
+        }
+        put(parts_[i + 1].data(), part_sizes_[i + 1]);
+      }
+      const size_t size = static_cast<size_t>(w - item);
+      for (uint32_t copy = 1; copy < repeat_; ++copy) {
+        std::memcpy(w, item, size);
+        w += size;
+      }
+      out.Commit(static_cast<size_t>(w - item));
+      last = p;
+      last_length = length;
+      ++taken;
+      p = next;
+      nl = next_nl;
+    }
+    if (taken == 0) return false;
+    reader.Take(taken, static_cast<size_t>(last - base), last_length, static_cast<size_t>(p - base));
+    cursors_[list_].Took(taken);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  void AddPart(std::string part) {
+    fixed_ += part.size();
+    part_sizes_.push_back(part.size());
+    part.resize(part.size() + kSlack<char>);
+    parts_.push_back(std::move(part));
+  }
+
+  std::vector<Cursor>& cursors_;
+  uint32_t repeat_;
+  bool enabled_ = false;
+  size_t list_ = kNone;
+  std::vector<size_t> ranges_;
+  std::vector<size_t> slots_;           // the variable of each slot
+  std::vector<std::string> parts_;      // the separator and first piece, then the piece after each slot; padded
+  std::vector<size_t> part_sizes_;      // without the padding
+  size_t fixed_ = 0;                    // the parts' bytes
+  size_t list_slots_ = 0;               // slots the list fills
+  size_t range_room_ = 0;               // room for the ranges' slots
+};
+
 // Items above this many bytes are not rendered whole: they go to the writer
 // piece by piece.
 constexpr size_t kLargeItem = size_t{64} * 1024;
@@ -1070,15 +1225,21 @@ std::optional<Refusal> Generate(const Request& r, ChunkWriter& out) {
   ItemRenderer item(plan, cursors);
   std::optional<Runs> runs;
   std::optional<Cycles> cycles;
+  std::optional<ZippedLines> lines;
   if (r.combination == Combination::Product) {
     runs.emplace(cursors.back(), cursors.size() - 1, repeat);
     if (cursors.size() > 1) cycles.emplace(cursors, item, repeat);
   }
+  if (r.combination == Combination::Zip || cursors.size() == 1) lines.emplace(plan, cursors, repeat);
   out.Put(item.item().data(), item.item().size());
   for (uint32_t copy = 1; copy < repeat && !out.stopped(); ++copy) {
     out.Put(item.with_separator().data(), item.with_separator().size());
   }
   while (!out.stopped()) {
+    if (lines && lines->Emit(out)) {
+      item.Render();
+      continue;
+    }
     const Moved moved = Advance(r.combination, cursors, &item);
     if (moved == Moved::Nothing) break;
     if (runs && moved == Moved::More) {

@@ -112,6 +112,13 @@ class ValueList {
     std::string_view Next();
     // A streamed list's value Next gave last, wherever the buffer moved it.
     [[nodiscard]] std::string_view Current() const;
+    // A streamed list's lines after the one Next gave last that are read and
+    // checked, whole (the last without its line break at the end of the
+    // input); valid until the next call. Take moves past `count` of them, as
+    // Next would: the last one taken starts at `at` within them and is
+    // `length` bytes long, and the one after it starts at `after`.
+    [[nodiscard]] std::string_view Ready() const;
+    void Take(uint64_t count, size_t at, size_t length, size_t after);
 
    private:
     const ValueList* list_;

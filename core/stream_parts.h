@@ -70,6 +70,17 @@ inline void CopyShort(CharT* dst, const CharT* src, size_t n) {
   }
 }
 
+// CopyShort for runs that are mostly much shorter than kSlack: one 16-byte
+// move where that is enough.
+template <typename CharT>
+inline void CopyShorter(CharT* dst, const CharT* src, size_t n) {
+  if (n * sizeof(CharT) <= 16) {
+    std::memcpy(dst, src, 16);
+  } else {
+    CopyShort(dst, src, n);
+  }
+}
+
 // How a run handed to a writer may be read: Padded runs have kSlack units
 // after them (rendered items and blocks), Exact runs do not (template pieces,
 // values, the separator).
@@ -103,6 +114,18 @@ class ChunkWriter {
     len_ += n;
   }
 
+  // Room for a run of `n` units (at most kMaxRoom) written in place and
+  // then kept with Commit: kSlack units follow it, so short copies may land
+  // there.
+  CharT* Room(size_t n) {
+    assert(n <= kMaxRoom);
+    if (n > kChunk - len_) Flush();
+    return buf_.data() + len_;
+  }
+  void Commit(size_t n) { len_ += n; }
+
+  static constexpr size_t kMaxRoom = size_t{32} * 1024 / sizeof(CharT);
+
   void Flush() {
     if (len_ != 0) Deliver(std::basic_string_view<CharT>(buf_.data(), len_));
     len_ = 0;
@@ -113,6 +136,7 @@ class ChunkWriter {
  private:
   static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
   static constexpr size_t kDirect = kChunk / 2;
+  static_assert(kMaxRoom <= kDirect);
 
   // A run of at least kDirect units, after a flush: slices of up to a chunk
   // straight from the run; a short rest is kept in the buffer.

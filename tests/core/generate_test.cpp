@@ -267,6 +267,66 @@ TEST(GenerateTest, StreamedListsZippedAndOutermost) {
   EXPECT_EQ(StreamedBatch(shorter_range), "1. ann|2. bo");
 }
 
+// Lines that are already read are written a buffer's worth at a time, with
+// the ranges zipped to them; a line too long for that is written on its own
+// between them. The batch is the one the same lines give held whole.
+TEST(GenerateTest, StreamedListsZippedWithRangesAgreeWithTheReference) {
+  std::string many;
+  for (int i = 0; i < 9000; ++i) many += (i % 7 == 0 ? "\xC3\xA9lan-" : "w-") + std::to_string(i * 7919 % 100003) + "\n";
+  const std::string long_line(40000, 'y');
+  const std::string texts[] = {
+      "a\r\n\nb\n",
+      "no final break\nx",
+      many,
+      "\xE7\xBC\x96\r\n" + long_line + "\nz\r\n" + long_line + "\r\n\xF0\x9F\x98\x80",
+  };
+  auto zip = [](std::u16string tmpl, std::vector<Variable> ranges, uint32_t repeat = 1) {
+    Request r;
+    r.templateText = std::move(tmpl);
+    r.variables = {Variable::List(u"{x}", ValueList())};
+    for (Variable& v : ranges) r.variables.push_back(std::move(v));
+    r.combination = Combination::Zip;
+    r.separator = u"\r\n";
+    r.repeat = repeat;
+    return r;
+  };
+  auto named = [](std::u16string name, Variable v) {
+    v.name = std::move(name);
+    return v;
+  };
+  const struct {
+    const char* name;
+    Request request;
+  } shapes[] = {
+      {"number and line", zip(u"{n} {x}", {named(u"{n}", Range(1, 20000, kDecimal))})},
+      {"digits carried, negative, padded", zip(u"{x}:{n}", {named(u"{n}", Range(-1005, 9999, kDecimal, 7, 6))})},
+      {"two ranges, the line twice, repeated",
+       zip(u"<{x}{c}{x}|{h}>", {named(u"{c}", Variable::Letters(u"", 20, 100000, 3, LetterCase::Small)),
+                                named(u"{h}", Range(100000, 0, kHexCapital, 1))},
+           2)},
+      {"the line unused", zip(u"{n}", {named(u"{n}", Range(-3, 50000, kChinese))})},
+      {"a range shorter than the list", zip(u"{n}.{x}", {named(u"{n}", Range(1, 2, kDecimal))})},
+      {"the list alone", zip(u"[{x}]", {})},
+  };
+  for (const std::string& text : texts) {
+    for (const auto& shape : shapes) {
+      Request held = shape.request;
+      held.variables[0].values = ValueList::FromLines(text).list;
+      const std::string expected = testing::ReferenceMultiBatch(held);
+      for (const Combination combination : {Combination::Zip, Combination::Product}) {
+        if (combination == Combination::Product && held.variables.size() > 1) continue;
+        for (const size_t piece : {size_t{1}, size_t{7}, size_t{1} << 16}) {
+          Request streamed = shape.request;
+          streamed.combination = combination;
+          streamed.variables[0].values = ValueList::Streamed(Pieces(text, piece));
+          ASSERT_TRUE(SameBytes(StreamedBatch(streamed), expected))
+              << shape.name << " over " << text.substr(0, 12) << " in pieces of " << piece;
+        }
+      }
+    }
+  }
+}
+
 // A line that is not UTF-8, or a failed read, ends the batch before the item
 // it would be part of, with the line or the error named; the items before it
 // that the sink has not received are dropped, so a short batch writes nothing.
