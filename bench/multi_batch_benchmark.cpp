@@ -1,6 +1,8 @@
 // Throughput of the several-variable generator as a UTF-8 stream.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "bench/stream_benchmark.h"
@@ -60,5 +62,36 @@ void BM_ListLinesZip(benchmark::State& state) {
                  plenwick::Combination::Zip));
 }
 BENCHMARK(BM_ListLinesZip)->Unit(benchmark::kMillisecond);
+
+// A 1,000,000-line list read in pieces of 64 KiB, as plenwick-batch reads a
+// list file it streams, zipped with 1..1,000,000: "{n} {x}", lines of 7 to
+// 13 bytes, one in seven with a two-byte character.
+void BM_StreamedListZip(benchmark::State& state) {
+  std::string text;
+  for (int i = 1; i <= 1000000; ++i) {
+    text += (i % 7 == 0 ? "\xC3\xA9lan-" : "word-") + std::to_string(int64_t{i} * 7919 % 100003) + "\n";
+  }
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    size_t at = 0;
+    Request r = Make(u"{n} {x}",
+                     {Variable::List(u"{x}", plenwick::ValueList::Streamed([&](char* buffer, size_t capacity) {
+                        const size_t n = std::min({capacity, size_t{64} * 1024, text.size() - at});
+                        std::memcpy(buffer, text.data() + at, n);
+                        at += n;
+                        return static_cast<int64_t>(n);
+                      })),
+                      Variable::Numbers(u"{n}", 1, 1000000)},
+                     plenwick::Combination::Zip);
+    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
+      bytes += chunk.size();
+      benchmark::DoNotOptimize(chunk.data());
+      return true;
+    });
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000000);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_StreamedListZip)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1106,10 +1106,8 @@ class ZippedLines {
     const char* last = nullptr;
     size_t last_length = 0;
     uint64_t taken = 0;
-    auto line_break = [end](const char* from) {
-      return from == end ? nullptr : static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-    };
-    const char* nl = line_break(p);
+    detail::LineFeeds feeds(base, end);
+    const char* nl = feeds.Next(p);
     while (p != end && taken < left && !out.stopped()) {
       size_t length = static_cast<size_t>((nl != nullptr ? nl : end) - p);
       if (nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
@@ -1120,7 +1118,7 @@ class ZippedLines {
       // The next line is found between a counter's step and the copy of its
       // text, which would otherwise wait for the step's store.
       const char* const next = nl != nullptr ? nl + 1 : end;
-      const char* const next_nl = line_break(next);
+      const char* const next_nl = feeds.Next(next);
       char* const item = out.Room(room);
       char* w = item;
       auto put = [&w](const char* text, size_t n) {

@@ -123,6 +123,23 @@ bool IsUtf8(std::string_view bytes) {
       i += 8;
     }
     if (i == bytes.size()) break;
+    // Two- and three-byte sequences (Latin, Greek, Cyrillic; CJK) checked in
+    // place; the rest by DecodeUtf8.
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t left = bytes.size() - i;
+    auto tail = [&](size_t k) { return (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80; };
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && tail(1)) {
+      i += 2;
+      continue;
+    }
+    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && left >= 3 && tail(1) && tail(2)) {
+      i += 3;
+      continue;
+    }
     char32_t cp;
     const size_t len = DecodeUtf8(bytes.substr(i), &cp);
     if (len == 0) return false;

@@ -56,5 +56,32 @@ TEST(UtfTest, MalformedBytesAreRefused) {
   EXPECT_TRUE(IsUtf8(""));
 }
 
+// IsUtf8 checks short sequences in place: it agrees with the decoder on
+// every two-byte text and every three-byte one that starts a three-byte
+// sequence, alone, after ASCII and cut short.
+TEST(UtfTest, IsUtf8AgreesWithTheDecoderOnShortSequences) {
+  auto decodes = [](std::string_view bytes) {
+    char32_t cp;
+    for (size_t at = 0, n; at < bytes.size(); at += n) {
+      if ((n = DecodeUtf8(bytes.substr(at), &cp)) == 0) return false;
+    }
+    return true;
+  };
+  auto check = [&](const std::string& bytes) {
+    for (const std::string& text : {bytes, "12345678" + bytes, bytes + "x", bytes.substr(0, bytes.size() - 1)}) {
+      ASSERT_EQ(IsUtf8(text), decodes(text)) << ::testing::PrintToString(text);
+    }
+  };
+  for (int b0 = 0; b0 < 256; ++b0) {
+    for (int b1 = 0; b1 < 256; ++b1) {
+      check({static_cast<char>(b0), static_cast<char>(b1)});
+      if (b0 < 0xE0 || b0 > 0xEF) continue;
+      for (const int b2 : {0x00, 0x7F, 0x80, 0xBF, 0xC0, 0xFF}) {
+        check({static_cast<char>(b0), static_cast<char>(b1), static_cast<char>(b2)});
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plenwick
