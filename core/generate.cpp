@@ -1070,6 +1070,7 @@ class ZippedLines {
     for (size_t v = 0; v < cursors.size(); ++v) {
       if (cursors[v].range() != nullptr) {
         ranges_.push_back(v);
+        counters_.push_back(cursors[v].range());
       } else if (cursors[v].lines() != nullptr && list_ == kNone) {
         list_ = v;
       } else {
@@ -1078,17 +1079,25 @@ class ZippedLines {
     }
     if (list_ == kNone) return;
     const Split& split = plan.split;
-    AddPart(plan.separator + std::string(split.pieces.front()));
+    std::vector<std::string> parts = {plan.separator + std::string(split.pieces.front())};
+    for (size_t i = 0; i < split.slots.size(); ++i) parts.emplace_back(split.pieces[i + 1]);
+    for (const std::string& part : parts) {
+      fixed_ += part.size();
+      parts_ += part;
+      parts_.append(kSlack<char>, '\0');
+    }
+    const char* part = parts_.data() + parts.front().size() + kSlack<char>;
     for (size_t i = 0; i < split.slots.size(); ++i) {
       const size_t v = split.slots[i];
-      slots_.push_back(v);
+      slots_.push_back({v == list_ ? nullptr : cursors[v].range(), part, parts[i + 1].size()});
+      part += parts[i + 1].size() + kSlack<char>;
       if (v == list_) {
         ++list_slots_;
       } else {
         range_room_ += kNumeralRoom;
       }
-      AddPart(std::string(split.pieces[i + 1]));
     }
+    head_size_ = parts.front().size();
     enabled_ = true;
   }
 
@@ -1108,37 +1117,38 @@ class ZippedLines {
     uint64_t taken = 0;
     detail::LineFeeds feeds(base, end);
     const char* nl = feeds.Next(p);
+    auto put = [](char*& w, const char* text, size_t n) {
+      detail::CopyShorter(w, text, n);
+      w += n;
+    };
     while (p != end && taken < left && !out.stopped()) {
       size_t length = static_cast<size_t>((nl != nullptr ? nl : end) - p);
       if (nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
       if (length > ChunkWriter::kMaxRoom) break;  // a long line goes item by item
       const size_t room = (fixed_ + list_slots_ * length + range_room_) * repeat_;
       if (room > ChunkWriter::kMaxRoom) break;
-      for (const size_t v : ranges_) (void)cursors_[v].Step();
+      for (Counter* counter : counters_) (void)counter->Step();
       // The next line is found between a counter's step and the copy of its
       // text, which would otherwise wait for the step's store.
       const char* const next = nl != nullptr ? nl + 1 : end;
       const char* const next_nl = feeds.Next(next);
       char* const item = out.Room(room);
       char* w = item;
-      auto put = [&w](const char* text, size_t n) {
-        detail::CopyShorter(w, text, n);
-        w += n;
-      };
-      put(parts_[0].data(), part_sizes_[0]);
-      for (size_t i = 0; i < slots_.size(); ++i) {
-        if (slots_[i] == list_) {
-          put(p, length);
+      put(w, parts_.data(), head_size_);
+      for (const Slot& slot : slots_) {
+        if (slot.counter == nullptr) {
+          put(w, p, length);
         } else {
-          const std::string_view value = cursors_[slots_[i]].text();
-          put(value.data(), value.size());
+          put(w, slot.counter->data(), slot.counter->size());
         }
-        put(parts_[i + 1].data(), part_sizes_[i + 1]);
+        put(w, slot.part, slot.part_size);
       }
-      const size_t size = static_cast<size_t>(w - item);
-      for (uint32_t copy = 1; copy < repeat_; ++copy) {
-        std::memcpy(w, item, size);
-        w += size;
+      if (repeat_ > 1) {
+        const size_t size = static_cast<size_t>(w - item);
+        for (uint32_t copy = 1; copy < repeat_; ++copy) {
+          std::memcpy(w, item, size);
+          w += size;
+        }
       }
       out.Commit(static_cast<size_t>(w - item));
       last = p;
@@ -1148,6 +1158,7 @@ class ZippedLines {
       nl = next_nl;
     }
     if (taken == 0) return false;
+    for (const size_t v : ranges_) cursors_[v].Skip(taken);
     reader.Take(taken, static_cast<size_t>(last - base), last_length, static_cast<size_t>(p - base));
     cursors_[list_].Took(taken);
     return true;
@@ -1156,24 +1167,24 @@ class ZippedLines {
  private:
   static constexpr size_t kNone = SIZE_MAX;
 
-  void AddPart(std::string part) {
-    fixed_ += part.size();
-    part_sizes_.push_back(part.size());
-    part.resize(part.size() + kSlack<char>);
-    parts_.push_back(std::move(part));
-  }
+  struct Slot {
+    const Counter* counter;  // nullptr: the line
+    const char* part;        // the piece after the slot
+    size_t part_size;
+  };
 
   std::vector<Cursor>& cursors_;
   uint32_t repeat_;
   bool enabled_ = false;
   size_t list_ = kNone;
   std::vector<size_t> ranges_;
-  std::vector<size_t> slots_;           // the variable of each slot
-  std::vector<std::string> parts_;      // the separator and first piece, then the piece after each slot; padded
-  std::vector<size_t> part_sizes_;      // without the padding
-  size_t fixed_ = 0;                    // the parts' bytes
-  size_t list_slots_ = 0;               // slots the list fills
-  size_t range_room_ = 0;               // room for the ranges' slots
+  std::vector<Counter*> counters_;  // the ranges' counters
+  std::vector<Slot> slots_;
+  std::string parts_;     // the separator and first piece, then the piece after each slot, each with kSlack after it
+  size_t head_size_ = 0;  // the separator and first piece
+  size_t fixed_ = 0;      // the parts' bytes
+  size_t list_slots_ = 0;   // slots the list fills
+  size_t range_room_ = 0;   // room for the ranges' slots
 };
 
 // Items above this many bytes are not rendered whole: they go to the writer
