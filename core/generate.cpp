@@ -755,17 +755,36 @@ class ItemRenderer {
   size_t last_start_ = 0;  // where the last slot's value starts
 };
 
-// Stores `c` at `at` and every `stride`-th unit after it within the block's
-// `size` units: a moved digit patched across equal-sized items with one byte
-// store each (a copy call per item costs several times more).
-void StoreEvery(char* block, size_t size, size_t at, size_t stride, char c) {
+// Stores the `N` units of `text` at `at` and every `stride`-th unit after
+// it within the block's `size` units: the digits a carry moved, patched
+// across equal-sized items with one store each (a copy call per item, or a
+// store per digit, costs several times more).
+template <size_t N>
+void StoreEveryFixed(char* block, size_t size, size_t at, size_t stride, const char* text) {
+  char units[N];
+  std::memcpy(units, text, N);
   for (; at + 3 * stride < size; at += 4 * stride) {
-    block[at] = c;
-    block[at + stride] = c;
-    block[at + 2 * stride] = c;
-    block[at + 3 * stride] = c;
+    std::memcpy(block + at, units, N);
+    std::memcpy(block + at + stride, units, N);
+    std::memcpy(block + at + 2 * stride, units, N);
+    std::memcpy(block + at + 3 * stride, units, N);
   }
-  for (; at < size; at += stride) block[at] = c;
+  for (; at < size; at += stride) std::memcpy(block + at, units, N);
+}
+
+void StoreEvery(char* block, size_t size, size_t at, size_t stride, const char* text, size_t n) {
+  switch (n) {
+    case 1: return StoreEveryFixed<1>(block, size, at, stride, text);
+    case 2: return StoreEveryFixed<2>(block, size, at, stride, text);
+    case 3: return StoreEveryFixed<3>(block, size, at, stride, text);
+    case 4: return StoreEveryFixed<4>(block, size, at, stride, text);
+    case 5: return StoreEveryFixed<5>(block, size, at, stride, text);
+    case 6: return StoreEveryFixed<6>(block, size, at, stride, text);
+    case 7: return StoreEveryFixed<7>(block, size, at, stride, text);
+    case 8: return StoreEveryFixed<8>(block, size, at, stride, text);
+    default:
+      for (; at < size; at += stride) std::memcpy(block + at, text, n);
+  }
 }
 
 // Appends the item with its separator `repeat` times.
@@ -845,9 +864,7 @@ class Runs {
         static_cast<size_t>(std::mismatch(block->head.begin(), block->head.end(), now).first - block->head.begin());
     if (d < head) {
       for (const size_t end : item.ends(variable_)) {
-        for (size_t u = d; u < head; ++u) {
-          StoreEvery(block->items.data(), block->items.size(), end - r.size() + u, item_size, now[u]);
-        }
+        StoreEvery(block->items.data(), block->items.size(), end - r.size() + d, item_size, now + d, head - d);
       }
       block->head.assign(now, head);
     }
