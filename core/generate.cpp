@@ -15,7 +15,7 @@
 //     variable's step patches only the units that changed in each of its
 //     slots, and the item is rendered again only when a value's length changed.
 //   - ChunkWriter (stream_parts.h): collects items and hands the sink chunks
-//     of up to 64 KiB cut at character boundaries.
+//     of up to 256 KiB cut at character boundaries.
 //   - Runs: in a product, whole runs of the innermost counting range written
 //     from blocks rendered once and patched where the shared digits moved.
 //   - Cycles: whole cycles of the inner ranges of a product, patched where
@@ -841,8 +841,8 @@ class Runs {
     const size_t head = r.size() - tail;
     Block* block = Find(tail, t0, direction, item_size);
     if (block == nullptr) {
-      Block fresh{tail, t0, direction, item_size, std::string(r.data(), head), {}, {}};
-      fresh.items.reserve(n * repeat_ * item_size);
+      Block fresh{tail, t0, direction, item_size, std::string(r.data(), head), {}, Recycled(item_size)};
+      fresh.items.reserve(std::max(n * repeat_ * item_size, kMaxBlock));
       for (uint64_t k = 0; k < n; ++k) {
         if (k != 0) {
           const int changed = inner_.Step();
@@ -883,12 +883,13 @@ class Runs {
  private:
   // Blocks that stay in the cache while patched, and held within a bound
   // (64 KiB let hexadecimal runs take three digits, 4,096 values, where
-  // 32 KiB held them to two); a run shorter than kMinRun items is written
-  // item by item.
+  // 32 KiB held them to two; 128 KiB halves the hand-overs of long binary
+  // items, each a system call for the command line); a run shorter than
+  // kMinRun items is written item by item.
   static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
-  static constexpr size_t kMaxBlock = size_t{64} * 1024;
-  static constexpr size_t kMaxHeld = size_t{2} * 1024 * 1024;
+  static constexpr size_t kMaxBlock = size_t{128} * 1024;
+  static constexpr size_t kMaxHeld = size_t{8} * 1024 * 1024;
 
   struct Block {
     size_t tail_units;
@@ -899,6 +900,23 @@ class Runs {
     std::string tail;  // the run's last value's tail
     std::string items;
   };
+
+  // The storage of a block of items of another size, emptied: a range's
+  // values change length for good, so such a block is seldom met again, and
+  // its pages are already mapped.
+  std::string Recycled(size_t item_size) {
+    std::string storage;
+    for (auto b = blocks_.begin(); b != blocks_.end(); ++b) {
+      if (b->item_size != item_size) {
+        storage = std::move(b->items);
+        held_ -= storage.size();
+        blocks_.erase(b);
+        break;
+      }
+    }
+    storage.clear();
+    return storage;
+  }
 
   Block* Find(size_t tail_units, int64_t first_tail, int direction, size_t item_size) {
     for (Block& b : blocks_) {

@@ -94,7 +94,7 @@ class ValueList {
   // they are needed. Its number of values is not known ahead, and it can be
   // walked once: all copies share the reader. A line that is not UTF-8 or a
   // failed read ends the generation with a refusal (ListNotUtf8,
-  // ListUnreadable); the chunk not yet handed to the sink (up to 64 KiB of
+  // ListUnreadable); the chunk not yet handed to the sink (up to 256 KiB of
   // the items before) is dropped, so a short batch writes nothing.
   [[nodiscard]] static ValueList Streamed(ReadBytes read);
 
@@ -255,7 +255,7 @@ using LengthsFit = std::function<bool(uint64_t units, uint64_t utf8Bytes)>;
 [[nodiscard]] std::variant<std::u16string, Refusal> GenerateUtf16(const Request& request);
 
 // The generation as a stream. The sink receives the result in order, in
-// chunks of at most 64 KiB that each end at a character boundary (no UTF-8
+// chunks of at most 256 KiB that each end at a character boundary (no UTF-8
 // sequence or surrogate pair is split between chunks), in memory that does
 // not grow with the number of items. A sink returns false to stop early.
 // Returns the refusal, if any: one of Check's before anything reaches the

@@ -1,13 +1,14 @@
 // Parts shared by the batch generators in this folder (not an interface of
 // the core): the linear search for a name, the short copies that rely on
 // slack after a buffer, and the writer that hands a sink chunks of at most
-// 64 KiB cut at character boundaries.
+// 256 KiB cut at character boundaries.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -149,7 +150,7 @@ inline bool StartsCharacter(char16_t c) { return c < 0xDC00 || c > 0xDFFF; }
 template <typename CharT, typename Sink>
 class ChunkWriter {
  public:
-  explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(kChunk + kSlack<CharT>) {}
+  explicit ChunkWriter(const Sink& sink) : sink_(sink), buf_(new CharT[kChunk + kSlack<CharT>]) {}
 
   void Put(const CharT* p, size_t n, Source source = Source::Padded) {
     if (n >= kDirect) {
@@ -159,11 +160,11 @@ class ChunkWriter {
       return;
     }
     if (n > kChunk - len_) Flush();
-    assert(len_ + n + kSlack<CharT> <= buf_.size());
+    assert(len_ + n <= kChunk);
     if (source == Source::Padded) {
-      CopyShort(buf_.data() + len_, p, n);
+      CopyShort(buf_.get() + len_, p, n);
     } else {
-      std::memcpy(buf_.data() + len_, p, n * sizeof(CharT));
+      std::memcpy(buf_.get() + len_, p, n * sizeof(CharT));
     }
     len_ += n;
   }
@@ -174,21 +175,21 @@ class ChunkWriter {
   CharT* Room(size_t n) {
     assert(n <= kMaxRoom);
     if (n > kChunk - len_) Flush();
-    return buf_.data() + len_;
+    return buf_.get() + len_;
   }
   void Commit(size_t n) { len_ += n; }
 
   static constexpr size_t kMaxRoom = size_t{32} * 1024 / sizeof(CharT);
 
   void Flush() {
-    if (len_ != 0) Deliver(std::basic_string_view<CharT>(buf_.data(), len_));
+    if (len_ != 0) Deliver(std::basic_string_view<CharT>(buf_.get(), len_));
     len_ = 0;
   }
 
   bool stopped() const { return stopped_; }
 
  private:
-  static constexpr size_t kChunk = size_t{64} * 1024 / sizeof(CharT);
+  static constexpr size_t kChunk = size_t{256} * 1024 / sizeof(CharT);
   static constexpr size_t kDirect = kChunk / 2;
   static_assert(kMaxRoom <= kDirect);
 
@@ -207,7 +208,7 @@ class ChunkWriter {
     if (n >= kDirect) {
       Deliver(std::basic_string_view<CharT>(p, n));
     } else {
-      std::memcpy(buf_.data(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
+      std::memcpy(buf_.get(), p, n * sizeof(CharT));  // the run's tail has no slack of its own
       len_ = n;
     }
   }
@@ -218,7 +219,7 @@ class ChunkWriter {
   }
 
   const Sink& sink_;
-  std::vector<CharT> buf_;  // kChunk units and the slack
+  std::unique_ptr<CharT[]> buf_;  // kChunk units and the slack, left unset: pages are mapped as the text reaches them
   size_t len_ = 0;
   bool stopped_ = false;
 };

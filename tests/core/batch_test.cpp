@@ -388,7 +388,7 @@ TEST(BatchTest, StreamStopsWhenTheSinkSaysSo) {
   const GenerationRequest r = Digits(u"No.{n}", u"{n}", u"1", u"2000000000");
   int chunks = 0;
   const GenerationOutcome outcome = StreamBatchUtf8(r, [&](std::string_view chunk) {
-    EXPECT_LE(chunk.size(), 64u * 1024);
+    EXPECT_LE(chunk.size(), 256u * 1024);
     return ++chunks < 3;
   });
   EXPECT_TRUE(outcome.done());
@@ -441,7 +441,7 @@ TEST(BatchTest, FindsSelfOverlappingVariables) {
 }
 
 // Templates far larger than a chunk go to the sink piece by piece: same text,
-// chunks within 64 KiB and ending at character boundaries, early stop obeyed.
+// chunks within 256 KiB and ending at character boundaries, early stop obeyed.
 TEST(BatchTest, LargeTemplatesStreamPieceByPiece) {
   std::u16string big;
   for (int i = 0; i < 30000; ++i) big += i % 7 == 0 ? u"编{n}" : u"ab\U0001F600";
@@ -458,7 +458,7 @@ TEST(BatchTest, LargeTemplatesStreamPieceByPiece) {
   });
   int chunks = 0;
   (void)StreamBatchUtf8(r, [&](std::string_view chunk) {
-    EXPECT_LE(chunk.size(), 64u * 1024);
+    EXPECT_LE(chunk.size(), 256u * 1024);
     EXPECT_TRUE(Utf16FromUtf8(chunk).has_value()) << "chunk " << chunks << " does not end at a character";
     ++chunks;
     return true;

@@ -361,7 +361,7 @@ TEST(GenerateTest, StreamedListsStopAtABadLineOrAFailedRead) {
   EXPECT_EQ(out, "");
   // A batch longer than a chunk has given the sink the chunks before.
   std::string lines;
-  for (int i = 0; i < 30000; ++i) lines += "line\n";
+  for (int i = 0; i < 100000; ++i) lines += "line\n";
   r.variables[0].values = ValueList::Streamed(Pieces(lines + "\xFF\n", 4096));
   out.clear();
   refusal = StreamUtf8(r, [&](std::string_view chunk) {
@@ -369,9 +369,9 @@ TEST(GenerateTest, StreamedListsStopAtABadLineOrAFailedRead) {
     return true;
   });
   ASSERT_TRUE(refusal);
-  EXPECT_EQ(refusal->line, 30001u);
+  EXPECT_EQ(refusal->line, 100001u);
   EXPECT_GT(out.size(), 0u);
-  EXPECT_LT(out.size(), 30000u * 7);
+  EXPECT_LT(out.size(), 100000u * 7);
   EXPECT_TRUE(out.starts_with("<line>\n<line>"));
 }
 

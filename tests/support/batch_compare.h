@@ -81,11 +81,11 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
 }
 
 // The request's batch as the UTF-8 stream gives it, checking that a chunk is
-// at most 64 KiB unless it is one longer item.
+// at most 256 KiB unless it is one longer item.
 inline std::string StreamedBatch(const Request& r, size_t longest_item = 0) {
   std::string out;
   EXPECT_FALSE(StreamUtf8(r, [&](std::string_view chunk) {
-    EXPECT_LE(chunk.size(), std::max(size_t{64} * 1024, longest_item));
+    EXPECT_LE(chunk.size(), std::max(size_t{256} * 1024, longest_item));
     out += chunk;
     return true;
   }));
