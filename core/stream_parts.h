@@ -190,7 +190,7 @@ class ChunkWriter {
 
  private:
   static constexpr size_t kChunk = size_t{256} * 1024 / sizeof(CharT);
-  static constexpr size_t kDirect = kChunk / 2;
+  static constexpr size_t kDirect = size_t{32} * 1024 / sizeof(CharT);
   static_assert(kMaxRoom <= kDirect);
 
   // A run of at least kDirect units, after a flush: slices of up to a chunk
