@@ -406,6 +406,21 @@ class Counter {
     return static_cast<size_t>(sign_first_ ? std::max(length_, width_ - 1) + 1 : std::max(length_ + 1, width_));
   }
 
+  // How many steps from here move the last digit alone (a step below the
+  // radix, no carry, no sign), and the last digit's character after k of
+  // them; StepLast(k) makes them.
+  int LastDigitSteps() const {
+    if (!counts_ || step_length_ != 1 || value_ < 0) return 0;
+    const int d = Index(buf_[kCap - 1]);
+    return (direction_ > 0 ? radix_ - 1 - d : d) / step_digits_[0];
+  }
+  char LastDigitAfter(int k) const { return digit_[Index(buf_[kCap - 1]) + direction_ * step_digits_[0] * k]; }
+  void StepLast(int k) {
+    buf_[kCap - 1] = LastDigitAfter(k);
+    value_ += direction_ * int64_t{step_} * k;
+    kept_ = 0;
+  }
+
   // Moves to the next value; returns how many trailing units of the view
   // changed, or kResized when the view's length changed.
   int Step() {
@@ -1156,13 +1171,30 @@ class ZippedLines {
       detail::CopyShorter(w, text, n);
       w += n;
     };
+    Counter* const lone = counters_.size() == 1 ? counters_.front() : nullptr;
+    int lone_left = lone != nullptr ? lone->LastDigitSteps() : 0;
+    int pending = 0;  // steps of the lone range's last digit not yet made in its buffer
+    char last_digit = 0;
     while (p != end && taken < left && !out.stopped()) {
       size_t length = static_cast<size_t>((nl != nullptr ? nl : end) - p);
       if (nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
       if (length > ChunkWriter::kMaxRoom) break;  // a long line goes item by item
       const size_t room = (fixed_ + list_slots_ * length + range_room_) * repeat_;
       if (room > ChunkWriter::kMaxRoom) break;
-      for (Counter* counter : counters_) (void)counter->Step();
+      if (lone != nullptr) {
+        // The lone range's last digit is kept here while it alone moves, so
+        // its text is copied from a buffer that is not written item by item.
+        if (pending < lone_left) {
+          last_digit = lone->LastDigitAfter(++pending);
+        } else {
+          if (pending != 0) lone->StepLast(pending);
+          (void)lone->Step();
+          pending = 0;
+          lone_left = lone->LastDigitSteps();
+        }
+      } else {
+        for (Counter* counter : counters_) (void)counter->Step();
+      }
       // The next line is found between a counter's step and the copy of its
       // text, which would otherwise wait for the step's store.
       const char* const next = nl != nullptr ? nl + 1 : end;
@@ -1175,6 +1207,7 @@ class ZippedLines {
           put(w, p, length);
         } else {
           put(w, slot.counter->data(), slot.counter->size());
+          if (pending != 0) w[-1] = last_digit;
         }
         put(w, slot.part, slot.part_size);
       }
@@ -1192,6 +1225,7 @@ class ZippedLines {
       p = next;
       nl = next_nl;
     }
+    if (pending != 0) lone->StepLast(pending);
     if (taken == 0) return false;
     for (const size_t v : ranges_) cursors_[v].Skip(taken);
     reader.Take(taken, static_cast<size_t>(last - base), last_length, static_cast<size_t>(p - base));

@@ -305,6 +305,8 @@ TEST(GenerateTest, StreamedListsZippedWithRangesAgreeWithTheReference) {
                                 named(u"{h}", Range(100000, 0, kHexCapital, 1))},
            2)},
       {"the line unused", zip(u"{n}", {named(u"{n}", Range(-3, 50000, kChinese))})},
+      {"letters, step 3", zip(u"{c}{x}{c}", {named(u"{c}", Variable::Letters(u"", 1, 900000, 3))})},
+      {"small hexadecimal down, step 5", zip(u"{x}={n}", {named(u"{n}", Range(70000, -20, kHex, 5, 3))})},
       {"a range shorter than the list", zip(u"{n}.{x}", {named(u"{n}", Range(1, 2, kDecimal))})},
       {"the list alone", zip(u"[{x}]", {})},
   };
