@@ -117,8 +117,15 @@ std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
 
 bool IsUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
-    // Runs of ASCII eight bytes at a time: large templates are mostly ASCII.
+    // Runs of ASCII sixteen, then eight bytes at a time: large templates and
+    // lists are mostly ASCII.
     uint64_t word;
+    uint64_t next;
+    while (i + 16 <= bytes.size() &&
+           (std::memcpy(&word, bytes.data() + i, 8), std::memcpy(&next, bytes.data() + i + 8, 8),
+            ((word | next) & 0x8080808080808080u) == 0)) {
+      i += 16;
+    }
     while (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
       i += 8;
     }
