@@ -8,6 +8,9 @@
 #   ROUNDS (argument or ROUNDS environment variable) defaults to 5.
 #   N1, N3 ... N9 in the environment shrink the jobs for a quick check (N1 also
 #   sizes the numeral jobs J10-J13); JOBS picks some of them (JOBS='J6 J8').
+#   PB_BEFORE=PATH adds an earlier build as one more contender in every job
+#   ("pb before"), timed in the same alternating rounds, so a change is judged
+#   side by side; it is never counted as the fastest competitor.
 #
 # Every job first writes plenwick-batch's output and each competitor's output to
 # temporary files and compares them with cmp; any difference fails the script.
@@ -456,6 +459,8 @@ setup_job() {
 }
 
 run_pb() { "$PB" "${PB_ARGS[@]}"; }
+run_pb_before() { "$PB_BEFORE" "${PB_ARGS[@]}"; }
+[[ -z ${PB_BEFORE:-} || -x $PB_BEFORE ]] || die "no executable plenwick-batch at PB_BEFORE='$PB_BEFORE'"
 
 # Runs a shell function with output to /dev/null; REPLY = wall time in microseconds.
 time_us() {
@@ -478,6 +483,7 @@ summary=()
 
 for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9 J10 J11 J12 J13}; do
   setup_job "$job"
+  [[ -n ${PB_BEFORE:-} ]] && COMPS+=("pb before" run_pb_before)
   echo "== $job: $TITLE"
 
   # 1. Same bytes?
@@ -541,6 +547,7 @@ for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9 J10 J11 J12 J13}; do
     rt=$(ratio "$comp_med" "$pb_med")
     printf '   %-16s %10s %12s %8s\n' "${ok_labels[c]}" "$comp_med" "$pb_med" "$rt"
     summary+=("$(printf '%-4s %-16s %10s %12s %8s' "$job" "${ok_labels[c]}" "$comp_med" "$pb_med" "$rt")")
+    [[ ${ok_labels[c]} == "pb before" ]] && continue
     if [[ -z $best_med ]] || gawk -v a="$comp_med" -v b="$best_med" 'BEGIN { exit !(a < b) }'; then
       best_label=${ok_labels[c]} best_med=$comp_med best_ratio=$rt
     fi
