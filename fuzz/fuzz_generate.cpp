@@ -25,8 +25,10 @@ namespace {
 using plenwick::FormFields;
 using plenwick::ValueKind;
 
-constexpr size_t kChunkBytes = 64 * 1024;
-constexpr uint64_t kMaxLength = uint64_t{1} << 18;  // units: several 64 KiB chunks
+// The largest chunk of each stream: 256 KiB of UTF-8, 32 Ki UTF-16 units.
+template <typename CharT>
+constexpr size_t kChunkBytes = sizeof(CharT) == 1 ? 256 * 1024 : 64 * 1024;
+constexpr uint64_t kMaxLength = uint64_t{1} << 18;  // units: a few chunks of either stream
 
 std::vector<std::u16string> SplitFields(const uint8_t* data, size_t size) {
   std::vector<std::u16string> fields(1);
@@ -68,7 +70,7 @@ std::basic_string<CharT> Collect(StreamFn stream, size_t stop_after, size_t* cal
   std::basic_string<CharT> out;
   *calls = 0;
   (void)stream([&](std::basic_string_view<CharT> chunk) {
-    Check(!chunk.empty() && chunk.size() * sizeof(CharT) <= kChunkBytes);
+    Check(!chunk.empty() && chunk.size() * sizeof(CharT) <= kChunkBytes<CharT>);
     if constexpr (sizeof(CharT) == 1) {
       Check(plenwick::IsUtf8(chunk));
     } else {

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string streamed;
   size_t chunks = 0;
   Check(!plenwick::StreamUtf8(r, [&](std::string_view chunk) {
-    Check(!chunk.empty() && chunk.size() <= 64 * 1024 && plenwick::IsUtf8(chunk));
+    Check(!chunk.empty() && chunk.size() <= 256 * 1024 && plenwick::IsUtf8(chunk));
     streamed += chunk;
     ++chunks;
     return true;
@@ -144,6 +144,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }));
   Check(streamed16 == units);
+
+  // A first list given as the lines of a text read in pieces (as the command
+  // line streams a list file) gives the same batch, where it may stream.
+  const plenwick::Variable& head = r.variables.front();
+  if (head.kind == Variable::Kind::List && (r.combination == plenwick::Combination::Zip || r.variables.size() == 1)) {
+    std::string lines;
+    bool as_lines = true;
+    plenwick::ValueList::Reader values(head.values);
+    for (size_t k = 0; k < head.values.size(); ++k) {
+      const std::string_view value = values.Next();
+      as_lines = as_lines && value.find('\n') == std::string_view::npos && !value.ends_with('\r');
+      lines.append(value).push_back('\n');
+    }
+    if (as_lines) {
+      const size_t piece = 1 + in.Take<uint8_t>() % 16;
+      plenwick::Request from_lines = r;
+      from_lines.variables.front().values =
+          plenwick::ValueList::Streamed([lines, piece, at = size_t{0}](char* buffer, size_t capacity) mutable {
+            const size_t n = std::min({piece, capacity, lines.size() - at});
+            std::memcpy(buffer, lines.data() + at, n);
+            at += n;
+            return static_cast<int64_t>(n);
+          });
+      std::string read;
+      Check(!plenwick::StreamUtf8(from_lines, [&](std::string_view chunk) {
+        read += chunk;
+        return true;
+      }));
+      Check(read == streamed);
+    }
+  }
 
   // A sink that stops after its first chunk sees a prefix and nothing more.
   if (chunks > 1) {
