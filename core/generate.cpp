@@ -837,9 +837,12 @@ class Runs {
     int64_t unit = 0;
     int64_t offset = 0;
     size_t tail = 0;
-    for (int64_t u = radix, o = 1, k = 1;
-         u <= kMaxUnit && static_cast<uint64_t>((u + s - 1) / s) * repeat_ * item_size <= kMaxBlock;
-         o += u, u *= radix, ++k) {
+    // A step of s starts its runs at up to s tails, a block each.
+    auto fits = [&](int64_t u) {
+      const uint64_t block = static_cast<uint64_t>((u + s - 1) / s) * repeat_ * item_size;
+      return block <= kMaxBlock && block * static_cast<uint64_t>(std::min(s, u)) <= kMaxBlocksOfALength;
+    };
+    for (int64_t u = radix, o = 1, k = 1; u <= kMaxUnit && fits(u); o += u, u *= radix, ++k) {
       unit = u;
       offset = r.bijective() ? o : 0;
       tail = static_cast<size_t>(k);
@@ -899,11 +902,14 @@ class Runs {
   // Blocks that stay in the cache while patched, and held within a bound
   // (64 KiB let hexadecimal runs take three digits, 4,096 values, where
   // 32 KiB held them to two; 128 KiB halves the hand-overs of long binary
-  // items, each a system call for the command line); a run shorter than
-  // kMinRun items is written item by item.
+  // items, each a system call for the command line), the blocks a step
+  // needs for one length of value within kMaxBlocksOfALength (each is
+  // rendered item by item once); a run shorter than kMinRun items is
+  // written item by item.
   static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
   static constexpr size_t kMaxBlock = size_t{128} * 1024;
+  static constexpr size_t kMaxBlocksOfALength = size_t{256} * 1024;
   static constexpr size_t kMaxHeld = size_t{8} * 1024 * 1024;
 
   struct Block {
