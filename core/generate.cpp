@@ -414,7 +414,11 @@ class Counter {
     const int d = Index(buf_[kCap - 1]);
     return (direction_ > 0 ? radix_ - 1 - d : d) / step_digits_[0];
   }
-  char LastDigitAfter(int k) const { return digit_[Index(buf_[kCap - 1]) + direction_ * step_digits_[0] * k]; }
+  char LastDigitAfter(int k) const { return LastDigits()[LastDigitMove() * k]; }
+  // The digit characters from the last digit's on, and how far along them
+  // one step moves (negative when counting down).
+  const char* LastDigits() const { return digit_ + Index(buf_[kCap - 1]); }
+  int LastDigitMove() const { return direction_ * step_digits_[0]; }
   void StepLast(int k) {
     buf_[kCap - 1] = LastDigitAfter(k);
     value_ += direction_ * int64_t{step_} * k;
@@ -1181,6 +1185,8 @@ class ZippedLines {
     int lone_left = lone != nullptr ? lone->LastDigitSteps() : 0;
     int pending = 0;  // steps of the lone range's last digit not yet made in its buffer
     char last_digit = 0;
+    const char* digits = lone_left != 0 ? lone->LastDigits() : nullptr;
+    const int move = lone != nullptr ? lone->LastDigitMove() : 0;
     while (p != end && taken < left && !out.stopped()) {
       size_t length = static_cast<size_t>((nl != nullptr ? nl : end) - p);
       if (nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
@@ -1191,12 +1197,13 @@ class ZippedLines {
         // The lone range's last digit is kept here while it alone moves, so
         // its text is copied from a buffer that is not written item by item.
         if (pending < lone_left) {
-          last_digit = lone->LastDigitAfter(++pending);
+          last_digit = digits[++pending * move];
         } else {
           if (pending != 0) lone->StepLast(pending);
           (void)lone->Step();
           pending = 0;
           lone_left = lone->LastDigitSteps();
+          if (lone_left != 0) digits = lone->LastDigits();
         }
       } else {
         for (Counter* counter : counters_) (void)counter->Step();
