@@ -1119,14 +1119,15 @@ class Cycles {
   bool valid_ = false;
 };
 
-// A zip of one streamed list with ranges (or the list alone): the items of
-// the lines already
-// read and checked, written in one pass straight into the writer, each line
-// copied from where it lies in the list's buffer. Every part is copied with
-// CopyShort, so each is kept with slack after it.
-class ZippedLines {
+// Items written in one pass straight into the writer, for a zip of ranges
+// and at most one streamed list, or for one variable that runs do not serve
+// (a list, Roman or Chinese numerals): each item from the parts, the ranges'
+// texts and the list's line where it lies in the list's buffer, as far as
+// lines are read and checked. Every part is copied with CopyShort, so each
+// is kept with slack after it.
+class DirectItems {
  public:
-  ZippedLines(const Plan& plan, std::vector<Cursor>& cursors, uint32_t repeat) : cursors_(cursors), repeat_(repeat) {
+  DirectItems(const Plan& plan, std::vector<Cursor>& cursors, uint32_t repeat) : cursors_(cursors), repeat_(repeat) {
     for (size_t v = 0; v < cursors.size(); ++v) {
       if (cursors[v].range() != nullptr) {
         ranges_.push_back(v);
@@ -1137,7 +1138,7 @@ class ZippedLines {
         return;  // another list: item by item
       }
     }
-    if (list_ == kNone) return;
+    if (list_ == kNone && cursors.size() == 1 && counters_.front()->counts()) return;  // runs serve it
     const Split& split = plan.split;
     std::vector<std::string> parts = {plan.separator + std::string(split.pieces.front())};
     for (size_t i = 0; i < split.slots.size(); ++i) parts.emplace_back(split.pieces[i + 1]);
@@ -1161,14 +1162,21 @@ class ZippedLines {
     enabled_ = true;
   }
 
-  // Writes the items that follow the current one while their lines are
-  // ready, leaving the cursors at the last one written; false when none was.
+  // Writes the items that follow the current one (while their lines are
+  // ready), leaving the cursors at the last one written; false when none was.
   bool Emit(ChunkWriter& out) {
     if (!enabled_) return false;
-    ValueList::Reader& reader = *cursors_[list_].lines();
+    return list_ == kNone ? EmitItems<false>(out) : EmitItems<true>(out);
+  }
+
+ private:
+  template <bool kLines>
+  bool EmitItems(ChunkWriter& out) {
+    ValueList::Reader* const reader = kLines ? cursors_[list_].lines() : nullptr;
     uint64_t left = UINT64_MAX;
     for (const size_t v : ranges_) left = std::min(left, cursors_[v].left());
-    const std::string_view ready = reader.Ready();
+    std::string_view ready;
+    if constexpr (kLines) ready = reader->Ready();
     const char* const base = ready.data();
     const char* const end = base + ready.size();
     const char* p = base;
@@ -1176,7 +1184,7 @@ class ZippedLines {
     size_t last_length = 0;
     uint64_t taken = 0;
     detail::LineFeeds feeds(base, end);
-    const char* nl = feeds.Next(p);
+    const char* nl = kLines ? feeds.Next(p) : nullptr;
     auto put = [](char*& w, const char* text, size_t n) {
       detail::CopyShorter(w, text, n);
       w += n;
@@ -1187,9 +1195,9 @@ class ZippedLines {
     char last_digit = 0;
     const char* digits = lone_left != 0 ? lone->LastDigits() : nullptr;
     const int move = lone != nullptr ? lone->LastDigitMove() : 0;
-    while (p != end && taken < left && !out.stopped()) {
-      size_t length = static_cast<size_t>((nl != nullptr ? nl : end) - p);
-      if (nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
+    while ((!kLines || p != end) && taken < left && !out.stopped()) {
+      size_t length = kLines ? static_cast<size_t>((nl != nullptr ? nl : end) - p) : 0;
+      if (kLines && nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
       if (length > ChunkWriter::kMaxRoom) break;  // a long line goes item by item
       const size_t room = (fixed_ + list_slots_ * length + range_room_) * repeat_;
       if (room > ChunkWriter::kMaxRoom) break;
@@ -1211,7 +1219,7 @@ class ZippedLines {
       // The next line is found between a counter's step and the copy of its
       // text, which would otherwise wait for the step's store.
       const char* const next = nl != nullptr ? nl + 1 : end;
-      const char* const next_nl = feeds.Next(next);
+      const char* const next_nl = kLines ? feeds.Next(next) : nullptr;
       char* const item = out.Room(room);
       char* w = item;
       put(w, parts_.data(), head_size_);
@@ -1241,12 +1249,13 @@ class ZippedLines {
     if (pending != 0) lone->StepLast(pending);
     if (taken == 0) return false;
     for (const size_t v : ranges_) cursors_[v].Skip(taken);
-    reader.Take(taken, static_cast<size_t>(last - base), last_length, static_cast<size_t>(p - base));
-    cursors_[list_].Took(taken);
+    if constexpr (kLines) {
+      reader->Take(taken, static_cast<size_t>(last - base), last_length, static_cast<size_t>(p - base));
+      cursors_[list_].Took(taken);
+    }
     return true;
   }
 
- private:
   static constexpr size_t kNone = SIZE_MAX;
 
   struct Slot {
@@ -1316,18 +1325,18 @@ std::optional<Refusal> Generate(const Request& r, ChunkWriter& out) {
   ItemRenderer item(plan, cursors);
   std::optional<Runs> runs;
   std::optional<Cycles> cycles;
-  std::optional<ZippedLines> lines;
+  std::optional<DirectItems> direct;
   if (r.combination == Combination::Product) {
     runs.emplace(cursors.back(), cursors.size() - 1, repeat);
     if (cursors.size() > 1) cycles.emplace(cursors, item, repeat);
   }
-  if (r.combination == Combination::Zip || cursors.size() == 1) lines.emplace(plan, cursors, repeat);
+  if (r.combination == Combination::Zip || cursors.size() == 1) direct.emplace(plan, cursors, repeat);
   out.Put(item.item().data(), item.item().size());
   for (uint32_t copy = 1; copy < repeat && !out.stopped(); ++copy) {
     out.Put(item.with_separator().data(), item.with_separator().size());
   }
   while (!out.stopped()) {
-    if (lines && lines->Emit(out)) {
+    if (direct && direct->Emit(out)) {
       item.Render();
       continue;
     }

@@ -66,7 +66,7 @@ void ForEachMatch(std::basic_string_view<CharT> text, std::basic_string_view<Cha
 // reads up to 63 bytes past the text's end: kSlack must follow it.
 class LineFeeds {
  public:
-  LineFeeds(const char* begin, const char* end) : block_(begin), end_(end) { mask_ = Mask(block_); }
+  LineFeeds(const char* begin, const char* end) : block_(begin), end_(end), mask_(begin < end ? Mask(begin) : 0) {}
 
   // The first line feed at or after `from`, which is at or after the one
   // given last; nullptr when none is left.
@@ -107,7 +107,7 @@ class LineFeeds {
 
   const char* block_;  // 64 bytes whose line feeds mask_ holds
   const char* end_;
-  uint64_t mask_;
+  uint64_t mask_;  // 0 for an empty text, which is never read
 };
 
 // Units of slack after every buffer that CopyShort writes into or reads from.
