@@ -41,10 +41,11 @@ QString TooLarge(uint64_t units, uint64_t fitting = 0) {
 
 }  // namespace
 
-CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent)
+CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent, uint64_t resultBound)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_services(services) {
+      m_services(services),
+      m_nResultBound(resultBound) {
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     m_hIcon.addFile(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size), QSize(size, size));
   }
@@ -223,8 +224,9 @@ void CPlenwickDlg::OnGenerate() {
   const ResultLengths lengths = LengthsOf(request);
   const uint64_t units = lengths.utf16;
   const uint64_t bytes = lengths.utf8;
-  if (!FitsWindow(units, bytes)) {
-    ShowError(TooLarge(units, LargestFittingCount(request, FitsWindow)));
+  if (!Fits(units, bytes)) {
+    ShowError(TooLarge(units, LargestFittingCount(
+                                  request, [this](uint64_t u, uint64_t b) { return Fits(u, b); })));
     return;
   }
   // The batch goes from the generator straight into the pane as UTF-8; the
@@ -238,7 +240,7 @@ void CPlenwickDlg::OnGenerate() {
   // The result it replaces stays for the pane's undo, as one step, unless
   // the two together would pass the window's bound.
   const uint64_t replaced = m_richResult->Utf8Size();
-  const bool undoable = FitsWindow(units + replaced, bytes + replaced);
+  const bool undoable = Fits(units + replaced, bytes + replaced);
   bool shown = false;
   {
     const BusyCursor busy;
@@ -260,6 +262,10 @@ void CPlenwickDlg::OnGenerate() {
   m_richResult->MarkSynced();
   m_nResultShown = m_strResult.Revision();
   WriteForm();
+}
+
+bool CPlenwickDlg::Fits(uint64_t units, uint64_t utf8Bytes) const {
+  return FitsWindow(units, utf8Bytes, m_nResultBound);
 }
 
 void CPlenwickDlg::ShowError(const QString& message) {

@@ -49,9 +49,10 @@ class WindowServices;
 inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
 
 // Whether the window takes a result of `units` UTF-16 units and `utf8Bytes`
-// UTF-8 bytes; larger ones are refused. Example: FitsWindow(10, 10) is true.
-[[nodiscard]] constexpr bool FitsWindow(uint64_t units, uint64_t utf8Bytes) {
-  return 4 * utf8Bytes + 2 * units <= kMaxResultFootprint;
+// UTF-8 bytes under `bound`; larger ones are refused. Example:
+// FitsWindow(10, 10) is true; FitsWindow(10, 10, 59) is false.
+[[nodiscard]] constexpr bool FitsWindow(uint64_t units, uint64_t utf8Bytes, uint64_t bound = kMaxResultFootprint) {
+  return 4 * utf8Bytes + 2 * units <= bound;
 }
 
 // Command ids of the window menu's items (their QAction's data), with their
@@ -66,7 +67,10 @@ class CPlenwickDlg : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CPlenwickDlg(WindowServices& services, QWidget* parent = nullptr);
+  // `resultBound` is the footprint bound of FitsWindow(); tests lower it to
+  // reach it with small results.
+  explicit CPlenwickDlg(WindowServices& services, QWidget* parent = nullptr,
+                        uint64_t resultBound = kMaxResultFootprint);
   ~CPlenwickDlg() override;
 
   // Controls to fields; false when the digit width could not be read or is
@@ -114,6 +118,8 @@ class CPlenwickDlg : public QDialog {
 
   // The form's fields as the generator reads them.
   [[nodiscard]] FormFields MakeForm() const;
+  // FitsWindow() under the window's bound.
+  [[nodiscard]] bool Fits(uint64_t units, uint64_t utf8Bytes) const;
   // A message in an error box.
   void ShowError(const QString& message);
   // The case chosen in the letter-case list (its items in the enum's order).
@@ -146,6 +152,7 @@ class CPlenwickDlg : public QDialog {
   void UpdateControlStates();
 
   WindowServices& m_services;
+  const uint64_t m_nResultBound;
 
   // Form fields.
   ValueKind m_nValueKind = ValueKind::Digits;

@@ -735,6 +735,48 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PromptTexts(), QStringList());
   }
 
+  // At the window's bound: the replaced result is kept for undo only while
+  // both results together fit it (6 x bytes for ASCII), the replaced one as
+  // the pane holds it, hand edits included. Beyond that Generate replaces it
+  // for good. The old result is "No.1" .. "No.5" (28 bytes), the new one
+  // "No.1" .. "No.9" (52 bytes), which alone fits every bound below.
+  void generateUndoAtTheBound_data() {
+    QTest::addColumn<qulonglong>("bound");
+    QTest::addColumn<QString>("typed");  // at the end of the old result
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("both fit exactly") << qulonglong{6 * (28 + 52)} << QString() << true;
+    QTest::newRow("one byte over") << qulonglong{6 * (28 + 52) - 1} << QString() << false;
+    QTest::newRow("a hand edit takes the old result over")
+        << qulonglong{6 * (28 + 52 + 5)} << QStringLiteral(" more edits") << false;
+    QTest::newRow("the hand edit fits too") << qulonglong{6 * (28 + 52 + 11)} << QStringLiteral(" more edits") << true;
+  }
+  void generateUndoAtTheBound() {
+    QFETCH(qulonglong, bound);
+    QFETCH(QString, typed);
+    QFETCH(bool, kept);
+    QVERIFY(OpenWindow(bound));
+    Fill("No.{n}", "{n}", "1", "5");
+    Generate();
+    QCOMPARE(Result()->Utf8Size(), uint64_t{28});
+    Result()->setFocus();
+    QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Editor(Result()), typed);
+    const QString old = PaneText(Result());
+
+    Edit("IDC_END")->setText("9");
+    Generate();
+    const QString generated = PaneText(Result());
+    QCOMPARE(Result()->Utf8Size(), uint64_t{52});
+    Result()->setFocus();
+    QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), kept ? old : generated);
+    QTest::keyClick(Editor(Result()), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), generated);
+    dlg->ReadForm();
+    QCOMPARE(QString::fromStdU16String(dlg->ResultField()), generated);
+    QCOMPARE(PromptTexts(), QStringList());
+  }
+
   // Hand edits of the result are read back; CR LF and characters outside
   // the BMP survive the round trip.
   void resultEditsRoundTrip() {

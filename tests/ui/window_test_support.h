@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cstdint>
 #include <memory>
 
 #include "tests/ui/scripted_window_services.h"
@@ -80,9 +81,10 @@ inline void Type(QWidget* control, const QString& text) {
 template <typename Services = ScriptedWindowServices>
 class WindowFixture {
  protected:
-  [[nodiscard]] bool OpenWindow() {
+  [[nodiscard]] bool OpenWindow(uint64_t resultBound = kMaxResultFootprint) {
+    dlg.reset();
     services = std::make_unique<Services>();
-    dlg = std::make_unique<CPlenwickDlg>(*services);
+    dlg = std::make_unique<CPlenwickDlg>(*services, nullptr, resultBound);
     return ShowActive(dlg.get());
   }
   void CloseWindow() {
