@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "tests/ui/window_test_support.h"
@@ -331,6 +332,47 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     Drop(Editor(target), Clipboard()->mimeData(), position);
     QCOMPARE(PaneText(target), QString(before).insert(at, dragged));
     QVERIFY(!PaneText(target).contains(u'\n'));
+  }
+
+  // The same through a real drag: the mouse pressed in the selection, moved
+  // (the editor starts a QDrag) and released four lines down. The platform's
+  // drag carries the text, the move removes it where it was, and one Ctrl+Z
+  // takes the whole move back. Offscreen, Qt refuses every drag at once.
+  void draggedSelectionMovesWithoutBreaks() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) QSKIP("no drag and drop offscreen");
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    PaneEditor* result = Editor(Result());
+    Result()->setFocus();
+    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
+    const long selectionEnd = result->SendScintilla(Sci::SCI_GETSELECTIONEND);
+    const qsizetype dragged = static_cast<qsizetype>(selectionEnd - 2);  // two breaks selected
+    QVERIFY(dragged > static_cast<qsizetype>(kDisplayLine));
+    const long target = result->SendScintilla(Sci::SCI_POSITIONFROMLINE, 6UL);
+    const qsizetype at = static_cast<qsizetype>(target - 6);  // after six breaks
+
+    QWidget* viewport = result->viewport();
+    const QPoint from = PointOf(result, 3);
+    const QPoint to = PointOf(result, target);
+    bool dropped = false;
+    // Runs inside the drag's own event loop, once the drag has started.
+    QTimer::singleShot(100, this, [&] {
+      QTest::mouseMove(viewport, to);
+      QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+      dropped = true;
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(viewport, from + QPoint(3 * QApplication::startDragDistance(), 0));
+    QTRY_VERIFY(dropped);
+
+    const QString moved = QString(original).remove(0, dragged).insert(at - dragged, original.left(dragged));
+    QCOMPARE(PaneText(Result()), moved);
+    QVERIFY(!PaneText(Result()).contains(u'\n'));
+    QVERIFY(LongestEditorLine(Result()) <= kLongestAfterEdits);
+    QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), original);
   }
 
   // A selection of a display break alone (End, Shift+Right) holds no text:
