@@ -4,8 +4,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -39,6 +41,15 @@ QString TooLarge(uint64_t units, uint64_t fitting = 0) {
                             .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
 }
 
+// A PNG read by Qt's own reader. QIcon::addFile() and QPixmap's loading
+// first ask every image format plugin whether it reads the file, which loads
+// each of them (and their libraries) at start-up.
+QPixmap ReadPng(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
+}
+
 }  // namespace
 
 CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent, uint64_t resultBound)
@@ -47,7 +58,7 @@ CPlenwickDlg::CPlenwickDlg(WindowServices& services, QWidget* parent, uint64_t r
       m_services(services),
       m_nResultBound(resultBound) {
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-    m_hIcon.addFile(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size), QSize(size, size));
+    m_hIcon.addPixmap(ReadPng(QStringLiteral(":/plenwick/icons/plenwick-%1.png").arg(size)));
   }
   CreateControls();
   new ScreenCentring(this);
