@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 
 #include <algorithm>
 
@@ -21,6 +22,28 @@
 
 namespace plenwick::ui {
 namespace {
+
+// A push button whose access key (Alt+G) presses it at once, as a dialog's
+// access key does on Windows, instead of Qt's animated click, which shows the
+// button down for 100 ms before it acts. It is shown down while its command
+// runs.
+class DialogButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return QPushButton::event(event);
+    setFocus(Qt::ShortcutFocusReason);
+    if (!static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+      setDown(true);
+      repaint();
+      setDown(false);
+      click();
+    }
+    return true;
+  }
+};
 
 // The dialogs' own touches on the style:
 //   - check boxes and radio buttons with the gap between box and text that
@@ -96,7 +119,7 @@ QWidget* MakeControl(QDialog& dialog, const ControlTemplate& control, const QRec
       return edit;
     }
     case ControlKind::PushButton: {
-      auto* button = new QPushButton(text, &dialog);
+      auto* button = new DialogButton(text, &dialog);
       // Enter presses the default button; without one, it is the OK command
       // or presses the focused button, never the button that last had the
       // focus.

@@ -824,6 +824,37 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Template()), QStringLiteral("x"));
   }
 
+  // An access key presses its button at once, as on Windows (Qt's own
+  // animated click acts 100 ms later), and gives it the focus; pressed again
+  // from there, it acts again.
+  void accessKeyPressesAtOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Alt+G") << int(Qt::Key_G) << "IDC_GENERATE";
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << "IDC_SAVE";
+  }
+  void accessKeyPressesAtOnce() {
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    const bool generate = button == QLatin1String("IDC_GENERATE");
+    Fill("x{n}", "{n}", "1", "3");
+    auto* pushButton = Control<QPushButton>(qPrintable(button));
+    int clicks = 0;
+    connect(pushButton, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    QTest::keyClick(Editor(Template()), Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(clicks, 1);
+    if (generate) {
+      QCOMPARE(PaneText(Result()), QStringLiteral("x1\r\nx2\r\nx3"));
+    } else {
+      QCOMPARE(services->savePrompts.size(), size_t{1});  // cancelled
+    }
+    QCOMPARE(FocusedControl(), pushButton);
+    QVERIFY(!pushButton->isDown());
+    QTest::keyClick(pushButton, Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(clicks, 2);
+    if (!generate) QCOMPARE(services->savePrompts.size(), size_t{2});
+  }
+
   void usualEditKeysWork() {
     Type(Template(), "one two");
     QTest::keyClick(Editor(Template()), Qt::Key_Backspace, Qt::ControlModifier);  // delete the word before
