@@ -216,9 +216,14 @@ void PaneDocument::BeginReplace(uint64_t utf8Bytes, History history) {
   ShowNewDocument();
   Send(Sci::SCI_SETSTATUS, static_cast<unsigned long>(Sci::SC_STATUS_OK));
   Send(Sci::SCI_SETUNDOCOLLECTION, 0UL);
-  // One allocation of the final size (with room for typing and display
-  // breaks) instead of growing and copying step by step.
-  Send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(utf8Bytes + utf8Bytes / 64 + 4096));
+  // One allocation of the final size instead of growing and copying step by
+  // step, with room for the display breaks (at most one in kDisplayLine -
+  // kBreakLeeway bytes, but for lines without a place to break) and for
+  // typing. The room is resident from the start: a sixty-fourth of the size
+  // was 1.8 MiB of the peak for 10,000,000 lines.
+  constexpr uint64_t kTypingRoom = uint64_t{64} << 10;
+  Send(Sci::SCI_ALLOCATE,
+       static_cast<unsigned long>(utf8Bytes + utf8Bytes / (kDisplayLine - kBreakLeeway) + kTypingRoom));
   m_replaceBreaks = BreakFinder();
   m_replaceBreakPositions.clear();
   m_nAppended = 0;
