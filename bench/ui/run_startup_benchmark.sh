@@ -59,6 +59,7 @@ sleep 0.3
 starts=()
 startCpus=()
 quiets=()
+quietCpus=()
 for ((run = 1; run <= runs; ++run)); do
   t0=$(now)
   "$program" &
@@ -103,7 +104,8 @@ for ((run = 1; run <= runs; ++run)); do
     fi
   done
   quiets+=("$(ms "$t2" "$last")")
-  echo "run $run: mapped after $(ms "$t0" "$t1") ms (CPU ${startCpus[-1]} ms), Generate quiet after $(ms "$t2" "$last") ms"
+  quietCpus+=("$(((changed - before) * 1000 / $(getconf CLK_TCK)))")
+  echo "run $run: mapped after $(ms "$t0" "$t1") ms (CPU ${startCpus[-1]} ms), Generate quiet after $(ms "$t2" "$last") ms (CPU ${quietCpus[-1]} ms)"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 done
@@ -111,3 +113,4 @@ echo "bus: $bus"
 stats "start-up to the window mapped" "${starts[@]}"
 stats "the program's CPU time by then" "${startCpus[@]}"
 stats "Generate of $items items, key press to quiet" "${quiets[@]}"
+stats "the program's CPU time in it" "${quietCpus[@]}"

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -30,6 +32,18 @@ using plenwick::ui::bench::StatusMiB;
 namespace {
 
 double Millis(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+// The process's user and system time so far, in ms, and its page faults.
+struct Usage {
+  double cpuMs;
+  long faults;
+};
+Usage UsageNow() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt + usage.ru_majflt};
+}
 
 struct Stats {
   double median;
@@ -78,12 +92,14 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   const double before = StatusMiB("VmHWM:");
 
+  const Usage usageBefore = UsageNow();
   QElapsedTimer timer;
   timer.start();
   QTest::mouseClick(dlg.findChild<QPushButton*>("IDC_GENERATE"), Qt::LeftButton);
   QCoreApplication::processEvents();
   dlg.repaint();
   const double generateMs = Millis(timer);
+  const Usage usageAfter = UsageNow();
   const long lines = Editor(result)->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
 
   start->setFocus();
@@ -131,7 +147,8 @@ int main(int argc, char** argv) {
   const double copyMs = Millis(timer);
 
   std::printf("items %s: %ld lines shown\n", qPrintable(items), lines);
-  std::printf("  Generate, click to result shown: %.0f ms\n", generateMs);
+  std::printf("  Generate, click to result shown: %.0f ms (CPU %.0f ms, %ld page faults)\n", generateMs,
+              usageAfter.cpuMs - usageBefore.cpuMs, usageAfter.faults - usageBefore.faults);
   std::printf("  peak memory: %.0f MiB (%.0f MiB before Generate)\n", peakShown, before);
   std::printf("  keystroke in the start field: median %.1f ms, worst %.1f ms\n", key.median, key.worst);
   std::printf("  ReadForm + WriteForm: median %.1f ms, worst %.1f ms\n", exchange.median, exchange.worst);
