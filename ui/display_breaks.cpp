@@ -68,6 +68,21 @@ std::optional<std::string> WithDisplayBreaks(std::string_view text, BreakFinder 
 
 size_t BreakFinder::LineEnd(std::string_view piece, size_t pos) { return Find(piece, '\n', pos, piece.size()); }
 
+bool BreakFinder::CrLfOnlyIn(std::string_view piece) const {
+  if ((m_before == '\r') != (piece.front() == '\n')) return false;
+  // A CR at `at` exactly where a LF follows; in blocks the compiler
+  // vectorises, stopping at the first block with a bare one.
+  constexpr size_t kBlock = 4096;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+  for (size_t start = 0; start + 1 < piece.size(); start += kBlock) {
+    const size_t end = std::min(piece.size() - 1, start + kBlock);
+    unsigned char bare = 0;
+    for (size_t at = start; at < end; ++at) bare |= (bytes[at] == '\r') ^ (bytes[at + 1] == '\n');
+    if (bare) return false;
+  }
+  return true;
+}
+
 size_t BreakFinder::CutPoint(std::string_view piece, size_t pos, size_t end) const {
   // Offsets in the piece where the line reaches the lengths of kBreakLeeway.
   const auto reach = [&](size_t length) { return pos + (m_column < length ? length - m_column : 0); };

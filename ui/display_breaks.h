@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>  // memrchr
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,70 @@ class BreakFinder {
   template <typename Cut>
   void Feed(std::string_view piece, Cut cut) {
     if (piece.empty() || !m_crLfOnly) return;
+    if (CrLfOnlyIn(piece)) {
+      FeedCrLfOnly(piece, cut);
+    } else {
+      FeedWithBareBreaks(piece, cut);
+    }
+    m_before = piece.back();
+  }
+  void Finish() {
+    if (m_before == '\r') m_crLfOnly = false;
+  }
+  [[nodiscard]] bool CrLfOnly() const { return m_crLfOnly; }
+
+ private:
+  // Whether every CR of `piece` is followed by a LF and every LF follows a
+  // CR (m_before in front of it; a CR at its end waits for the next piece).
+  [[nodiscard]] bool CrLfOnlyIn(std::string_view piece) const;
+
+  // A piece without a bare CR or LF. Where a LF comes within the bytes the
+  // line may still take, every line up to it needs no break: the piece is
+  // searched backwards from that reach, a step per display line rather than
+  // per line (10,000,000 short lines took 80 ms a line at a time).
+  template <typename Cut>
+  void FeedCrLfOnly(std::string_view piece, Cut cut) {
+    constexpr size_t kRoom = kDisplayLine - kBreakLeeway;
+    for (size_t pos = 0; pos < piece.size();) {
+      const size_t room = m_column < kRoom ? kRoom - m_column : 0;
+      const size_t reach = std::min(piece.size(), pos + room + 1);
+      if (const void* lf = memrchr(piece.data() + pos, '\n', reach - pos)) {
+        pos = static_cast<size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
+        m_column = 0;
+        continue;
+      }
+      if (piece.size() - pos <= room) {
+        m_column += piece.size() - pos;
+        return;
+      }
+      // The line from `pos` needs breaks.
+      const size_t end = LineEnd(piece, pos);
+      BreakLine(piece, pos, end, cut);
+      m_column += end - pos;
+      pos = end;
+      if (end < piece.size()) {
+        m_column = 0;
+        ++pos;
+      }
+    }
+  }
+
+  // Cuts the line from `pos` (m_column bytes into it) to `end` where it is
+  // longer than the breaks allow; moves `pos` to the last cut.
+  template <typename Cut>
+  void BreakLine(std::string_view piece, size_t& pos, size_t end, Cut cut) {
+    while (m_crLfOnly && end > pos && m_column + (end - pos) > kDisplayLine - kBreakLeeway) {
+      const size_t at = CutPoint(piece, pos, end);
+      if (at == std::string_view::npos) break;
+      cut(at);
+      m_column = 0;
+      pos = at;
+    }
+  }
+
+  // Any piece, a line at a time, up to its first bare CR or LF.
+  template <typename Cut>
+  void FeedWithBareBreaks(std::string_view piece, Cut cut) {
     if (m_before == '\r' && piece.front() != '\n') m_crLfOnly = false;
     // Bare CRs are found by count, once for the piece, rather than by a
     // search of every line.
@@ -88,13 +153,7 @@ class BreakFinder {
     size_t pairs = 0;  // the piece's CRs that its LFs follow
     for (size_t pos = 0; pos < piece.size() && m_crLfOnly;) {
       const size_t end = LineEnd(piece, pos);
-      while (m_crLfOnly && end > pos && m_column + (end - pos) > kDisplayLine - kBreakLeeway) {
-        const size_t at = CutPoint(piece, pos, end);
-        if (at == std::string_view::npos) break;
-        cut(at);
-        m_column = 0;
-        pos = at;
-      }
+      BreakLine(piece, pos, end, cut);
       m_column += end - pos;
       pos = end;
       if (end < piece.size()) {  // a LF
@@ -106,14 +165,8 @@ class BreakFinder {
     }
     // A CR ending the piece waits for the next piece's LF.
     if (m_crLfOnly && carriageReturns != pairs + (piece.back() == '\r' ? 1 : 0)) m_crLfOnly = false;
-    m_before = piece.back();
   }
-  void Finish() {
-    if (m_before == '\r') m_crLfOnly = false;
-  }
-  [[nodiscard]] bool CrLfOnly() const { return m_crLfOnly; }
 
- private:
   // The offset of the next LF in `piece` from `pos`, or its size.
   [[nodiscard]] static size_t LineEnd(std::string_view piece, size_t pos);
   // Where to break the line that runs from `pos` (m_column bytes into it) to

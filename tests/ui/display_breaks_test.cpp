@@ -56,6 +56,13 @@ TEST(DisplayBreaksTest, BreaksLongLinesOnly) {
       {"long and short lines of CR LF", Repeated("word ", 3000) + "\r\nshort\r\n" + Repeated("x", 3000), true, false,
        false},
       {"short lines", Repeated("No.1\r\n", 3000), false, false, false},
+      {"a long line between short ones", Repeated("No.1\r\n", 300) + Repeated("#1, ", 3000) + Repeated("\r\nNo.1", 300),
+       true, true, true},
+      // The first line ends (CR included) just where breaks begin; the
+      // second has a space there.
+      {"a line just within the limit, then one just beyond",
+       std::string(kDisplayLine - kBreakLeeway - 1, 'a') + "\r\n" + std::string(kDisplayLine - kBreakLeeway, 'b') + " c",
+       true, true, true},
   };
   for (const Case& c : cases) {
     for (const size_t piece : {size_t{1}, size_t{7}, size_t{1000}, c.text.size()}) {
