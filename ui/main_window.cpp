@@ -236,8 +236,7 @@ void CPlenwickDlg::OnGenerate() {
   const uint64_t units = lengths.utf16;
   const uint64_t bytes = lengths.utf8;
   if (!Fits(units, bytes)) {
-    ShowError(TooLarge(units, LargestFittingCount(
-                                  request, [this](uint64_t u, uint64_t b) { return Fits(u, b); })));
+    ShowError(TooLarge(units, LargestFittingCount(request, [this](uint64_t u, uint64_t b) { return Fits(u, b); })));
     return;
   }
   // The batch goes from the generator straight into the pane as UTF-8; the

@@ -61,7 +61,8 @@ TEST(DisplayBreaksTest, BreaksLongLinesOnly) {
       // The first line ends (CR included) just where breaks begin; the
       // second has a space there.
       {"a line just within the limit, then one just beyond",
-       std::string(kDisplayLine - kBreakLeeway - 1, 'a') + "\r\n" + std::string(kDisplayLine - kBreakLeeway, 'b') + " c",
+       std::string(kDisplayLine - kBreakLeeway - 1, 'a') + "\r\n" + std::string(kDisplayLine - kBreakLeeway, 'b') +
+           " c",
        true, true, true},
   };
   for (const Case& c : cases) {
