@@ -2,6 +2,11 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <QString>
 
 #include <algorithm>
@@ -219,14 +224,28 @@ void PaneDocument::BeginReplace(uint64_t utf8Bytes, History history) {
   // One allocation of the final size instead of growing and copying step by
   // step, with room for the display breaks (at most one in kDisplayLine -
   // kBreakLeeway bytes, but for lines without a place to break) and for
-  // typing. The room is resident from the start: a sixty-fourth of the size
-  // was 1.8 MiB of the peak for 10,000,000 lines.
+  // typing.
   constexpr uint64_t kTypingRoom = uint64_t{64} << 10;
-  Send(Sci::SCI_ALLOCATE,
-       static_cast<unsigned long>(utf8Bytes + utf8Bytes / (kDisplayLine - kBreakLeeway) + kTypingRoom));
+  const uint64_t room = utf8Bytes + utf8Bytes / (kDisplayLine - kBreakLeeway) + kTypingRoom;
+  Send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(room));
+  ReleaseUnwrittenPages(room);
   m_replaceBreaks = BreakFinder();
   m_replaceBreakPositions.clear();
   m_nAppended = 0;
+}
+
+void PaneDocument::ReleaseUnwrittenPages(uint64_t room) {
+#ifdef __linux__
+  // The empty text is its terminator at the start of the buffer; the rest of
+  // the buffer is the editor's gap, whose bytes are never read.
+  const auto start = static_cast<uintptr_t>(Send(Sci::SCI_GETCHARACTERPOINTER)) + 1;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (start + page - 1) / page * page;
+  const uintptr_t to = (start - 1 + room) / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)room;
+#endif
 }
 
 void PaneDocument::AppendRaw(std::string_view bytes) {

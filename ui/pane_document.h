@@ -127,6 +127,11 @@ class PaneDocument {
   // until now in `kept`: undo or redo across a kept replacement.
   void SwapIn(Held& shown, Held& kept);
   void AppendRaw(std::string_view bytes);
+  // The editor zero-fills the `room` it allocates for a replacement, which
+  // makes all of it resident at once; its pages are given back (reading as
+  // zeros again), so that a large text takes memory as it arrives and its
+  // peak while the editor's line index grows is the text so far.
+  void ReleaseUnwrittenPages(uint64_t room);
   // Removes display breaks at `position` or just before it that have
   // nothing on one side of them up to a line end.
   // Moves `position` back when it removes the one before it.
