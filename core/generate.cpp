@@ -1192,9 +1192,12 @@ class DirectItems {
     Counter* const lone = counters_.size() == 1 ? counters_.front() : nullptr;
     int lone_left = lone != nullptr ? lone->LastDigitSteps() : 0;
     int pending = 0;  // steps of the lone range's last digit not yet made in its buffer
-    char last_digit = 0;
     const char* digits = lone_left != 0 ? lone->LastDigits() : nullptr;
     const int move = lone != nullptr ? lone->LastDigitMove() : 0;
+    // The lone range's text as its buffer holds it, and its last digit now.
+    const char* lone_text = lone != nullptr ? lone->data() : nullptr;
+    size_t lone_size = lone != nullptr ? lone->size() : 0;
+    char last_digit = lone != nullptr ? lone_text[lone_size - 1] : 0;
     while ((!kLines || p != end) && taken < left && !out.stopped()) {
       size_t length = kLines ? static_cast<size_t>((nl != nullptr ? nl : end) - p) : 0;
       if (kLines && nl != nullptr && length != 0 && p[length - 1] == '\r') --length;
@@ -1212,6 +1215,9 @@ class DirectItems {
           pending = 0;
           lone_left = lone->LastDigitSteps();
           if (lone_left != 0) digits = lone->LastDigits();
+          lone_text = lone->data();
+          lone_size = lone->size();
+          last_digit = lone_text[lone_size - 1];
         }
       } else {
         for (Counter* counter : counters_) (void)counter->Step();
@@ -1226,9 +1232,11 @@ class DirectItems {
       for (const Slot& slot : slots_) {
         if (slot.counter == nullptr) {
           put(w, p, length);
+        } else if (lone != nullptr) {
+          put(w, lone_text, lone_size);
+          w[-1] = last_digit;
         } else {
           put(w, slot.counter->data(), slot.counter->size());
-          if (pending != 0) w[-1] = last_digit;
         }
         put(w, slot.part, slot.part_size);
       }
