@@ -905,15 +905,15 @@ class Runs {
  private:
   // Blocks that stay in the cache while patched, and held within a bound
   // (64 KiB let hexadecimal runs take three digits, 4,096 values, where
-  // 32 KiB held them to two; 128 KiB halves the hand-overs of long binary
+  // 32 KiB held them to two; 256 KiB quarters the hand-overs of long binary
   // items, each a system call for the command line), the blocks a step
   // needs for one length of value within kMaxBlocksOfALength (each is
   // rendered item by item once); a run shorter than kMinRun items is
   // written item by item.
   static constexpr int64_t kMinRun = 8;
   static constexpr int64_t kMaxUnit = int64_t{1} << 21;
-  static constexpr size_t kMaxBlock = size_t{128} * 1024;
-  static constexpr size_t kMaxBlocksOfALength = size_t{256} * 1024;
+  static constexpr size_t kMaxBlock = size_t{256} * 1024;
+  static constexpr size_t kMaxBlocksOfALength = size_t{512} * 1024;
   static constexpr size_t kMaxHeld = size_t{8} * 1024 * 1024;
 
   struct Block {
