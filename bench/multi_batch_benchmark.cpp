@@ -76,11 +76,11 @@ void BM_StreamedListZip(benchmark::State& state) {
     size_t at = 0;
     Request r = Make(u"{n} {x}",
                      {Variable::List(u"{x}", plenwick::ValueList::Streamed([&](char* buffer, size_t capacity) {
-                        const size_t n = std::min({capacity, size_t{64} * 1024, text.size() - at});
-                        std::memcpy(buffer, text.data() + at, n);
-                        at += n;
-                        return static_cast<int64_t>(n);
-                      })),
+                                       const size_t n = std::min({capacity, size_t{64} * 1024, text.size() - at});
+                                       std::memcpy(buffer, text.data() + at, n);
+                                       at += n;
+                                       return static_cast<int64_t>(n);
+                                     })),
                       Variable::Numbers(u"{n}", 1, 1000000)},
                      plenwick::Combination::Zip);
     (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {

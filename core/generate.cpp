@@ -182,9 +182,7 @@ struct ValueList::Source {
 
   std::string_view Current() const { return std::string_view(buffer.data() + begin, length); }
 
-  std::string_view Ready() const {
-    return std::string_view(buffer.data() + next, checked > next ? checked - next : 0);
-  }
+  std::string_view Ready() const { return std::string_view(buffer.data() + next, checked > next ? checked - next : 0); }
 
   void Take(uint64_t count, size_t at, size_t size, size_t after) {
     begin = next + at;
@@ -570,7 +568,7 @@ class Counter {
   const char* digit_ = nullptr;  // value -> digit character
   int64_t value_ = 0;
   bool negative_ = false;
-  int length_ = 0;  // of the magnitude (counting numerals) or of the text
+  int length_ = 0;                      // of the magnitude (counting numerals) or of the text
   char buf_[kCap + kSlack<char>] = {};  // the text in the first kCap; the slack for CopyShort
 };
 
@@ -1279,11 +1277,11 @@ class DirectItems {
   std::vector<size_t> ranges_;
   std::vector<Counter*> counters_;  // the ranges' counters
   std::vector<Slot> slots_;
-  std::string parts_;     // the separator and first piece, then the piece after each slot, each with kSlack after it
-  size_t head_size_ = 0;  // the separator and first piece
-  size_t fixed_ = 0;      // the parts' bytes
-  size_t list_slots_ = 0;   // slots the list fills
-  size_t range_room_ = 0;   // room for the ranges' slots
+  std::string parts_;      // the separator and first piece, then the piece after each slot, each with kSlack after it
+  size_t head_size_ = 0;   // the separator and first piece
+  size_t fixed_ = 0;       // the parts' bytes
+  size_t list_slots_ = 0;  // slots the list fills
+  size_t range_room_ = 0;  // room for the ranges' slots
 };
 
 // Items above this many bytes are not rendered whole: they go to the writer

@@ -272,7 +272,8 @@ TEST(GenerateTest, StreamedListsZippedAndOutermost) {
 // between them. The batch is the one the same lines give held whole.
 TEST(GenerateTest, StreamedListsZippedWithRangesAgreeWithTheReference) {
   std::string many;
-  for (int i = 0; i < 9000; ++i) many += (i % 7 == 0 ? "\xC3\xA9lan-" : "w-") + std::to_string(i * 7919 % 100003) + "\n";
+  for (int i = 0; i < 9000; ++i)
+    many += (i % 7 == 0 ? "\xC3\xA9lan-" : "w-") + std::to_string(i * 7919 % 100003) + "\n";
   const std::string long_line(40000, 'y');
   const std::string texts[] = {
       "a\r\n\nb\n",
@@ -301,8 +302,9 @@ TEST(GenerateTest, StreamedListsZippedWithRangesAgreeWithTheReference) {
       {"number and line", zip(u"{n} {x}", {named(u"{n}", Range(1, 20000, kDecimal))})},
       {"digits carried, negative, padded", zip(u"{x}:{n}", {named(u"{n}", Range(-1005, 9999, kDecimal, 7, 6))})},
       {"two ranges, the line twice, repeated",
-       zip(u"<{x}{c}{x}|{h}>", {named(u"{c}", Variable::Letters(u"", 20, 100000, 3, LetterCase::Small)),
-                                named(u"{h}", Range(100000, 0, kHexCapital, 1))},
+       zip(u"<{x}{c}{x}|{h}>",
+           {named(u"{c}", Variable::Letters(u"", 20, 100000, 3, LetterCase::Small)),
+            named(u"{h}", Range(100000, 0, kHexCapital, 1))},
            2)},
       {"the line unused", zip(u"{n}", {named(u"{n}", Range(-3, 50000, kChinese))})},
       {"letters, step 3", zip(u"{c}{x}{c}", {named(u"{c}", Variable::Letters(u"", 1, 900000, 3))})},
