@@ -435,6 +435,16 @@ class Counter {
         value_ += direction_ * int64_t{step_};
         return 1;
       }
+      // And most of the rest carry into the next digit alone.
+      if (d >= radix_ && !bijective_ && length_ >= 2) {
+        const int next = Index(buf_[kCap - 2]) + 1;
+        if (next < radix_) {
+          buf_[kCap - 1] = digit_[d - radix_];
+          buf_[kCap - 2] = digit_[next];
+          value_ += step_;
+          return 2;
+        }
+      }
     }
     const size_t before = size();
     const int64_t next = value_ + direction_ * int64_t{step_};
