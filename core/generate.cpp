@@ -1246,7 +1246,7 @@ class DirectItems {
         } else {
           put(w, slot.counter->data(), slot.counter->size());
         }
-        put(w, slot.part, slot.part_size);
+        if (slot.part_size != 0) put(w, slot.part, slot.part_size);
       }
       if (repeat_ > 1) {
         const size_t size = static_cast<size_t>(w - item);
