@@ -135,6 +135,19 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     return -1;
   }
 
+  // Generates "#{n}" joined by ", " (one long line) and selects its first two
+  // display lines (Ctrl+Home, Shift+Down twice), across two breaks; returns
+  // the result's text.
+  QString SelectFirstTwoDisplayLines() {
+    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    PaneEditor* result = Editor(Result());
+    Result()->setFocus();
+    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
+    return Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+  }
+
  private slots:
   void init() { QVERIFY(OpenWindow()); }
   void cleanup() { CloseWindow(); }
@@ -312,14 +325,8 @@ class LongLineTest : public QObject, protected WindowFixture<> {
   }
   void droppedTextHoldsNoBreak() {
     QFETCH(bool, intoTemplate);
-    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
-    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
-    PaneEditor* result = Editor(Result());
-    Result()->setFocus();
-    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    const QString original = SelectFirstTwoDisplayLines();
+    QTest::keyClick(Editor(Result()), Qt::Key_C, Qt::ControlModifier);
     const QString dragged = Clipboard()->text();
     QVERIFY(dragged.size() > static_cast<qsizetype>(kDisplayLine));
     QVERIFY(original.startsWith(dragged));
@@ -340,13 +347,8 @@ class LongLineTest : public QObject, protected WindowFixture<> {
   // takes the whole move back. Offscreen, Qt refuses every drag at once.
   void draggedSelectionMovesWithoutBreaks() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) QSKIP("no drag and drop offscreen");
-    Generate(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
-    const QString original = Joined(QStringLiteral("#{n}"), kItems, QStringLiteral(", "));
+    const QString original = SelectFirstTwoDisplayLines();
     PaneEditor* result = Editor(Result());
-    Result()->setFocus();
-    QTest::keyClick(result, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(result, Qt::Key_Down, Qt::ShiftModifier);
     const long selectionEnd = result->SendScintilla(Sci::SCI_GETSELECTIONEND);
     const qsizetype dragged = static_cast<qsizetype>(selectionEnd - 2);  // two breaks selected
     QVERIFY(dragged > static_cast<qsizetype>(kDisplayLine));
