@@ -43,8 +43,21 @@ if [[ -z ${DISPLAY:-} ]]; then
 fi
 program=$build/bin/plenwick
 
-now() { date +%s%N; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The clock, the program's CPU time and the pause between readings are all
+# bash builtins, so that the loop watching the program starts no process and
+# takes as little as it can from the program on a small machine.
+now() {  # REPLY: nanoseconds
+  local t=${EPOCHREALTIME/./}
+  REPLY=$((10#$t * 1000))
+}
+cpu_ticks() {  # REPLY: user + system time in clock ticks
+  local stat fields
+  read -r stat <"/proc/$1/stat"
+  read -ra fields <<<"${stat##*) }"
+  REPLY=$((fields[11] + fields[12]))
+}
+exec {pause}<> <(:)
+tick=$(getconf CLK_TCK)
 ms() { echo $((($2 - $1) / 1000000)); }
 stats() {  # label, values...
   local label=$1
@@ -61,7 +74,8 @@ startCpus=()
 quiets=()
 quietCpus=()
 for ((run = 1; run <= runs; ++run)); do
-  t0=$(now)
+  now
+  t0=$REPLY
   "$program" &
   pid=$!
   # The first top-level window mapped (the X server's own report, so that no
@@ -71,10 +85,12 @@ for ((run = 1; run <= runs; ++run)); do
     read -r line <&"${XEV[0]}"
     [[ $line == *"override NO"* ]] && break
   done
-  t1=$(now)
+  now
+  t1=$REPLY
   xdotool search --onlyvisible --name '^Plenwick 0\.1$' >/dev/null
   starts+=("$(ms "$t0" "$t1")")
-  startCpus+=("$(($(cpu_ticks "$pid") * 1000 / $(getconf CLK_TCK)))")
+  cpu_ticks "$pid"
+  startCpus+=("$((REPLY * 1000 / tick))")
   wid=$(xdotool search --onlyvisible --name '^Plenwick 0\.1$' | head -n1)
   xdotool windowfocus --sync "$wid"
   sleep 0.3
@@ -87,15 +103,19 @@ for ((run = 1; run <= runs; ++run)); do
   xdotool key Tab
   xdotool type --delay 5 '1'
   sleep 0.5
-  before=$(cpu_ticks "$pid")
-  t2=$(now)
+  cpu_ticks "$pid"
+  before=$REPLY
+  now
+  t2=$REPLY
   xdotool key alt+g
   last=$t2
   changed=$before
   while true; do
-    sleep 0.01
-    ticks=$(cpu_ticks "$pid")
-    t=$(now)
+    read -rt 0.01 -u "$pause" || true
+    cpu_ticks "$pid"
+    ticks=$REPLY
+    now
+    t=$REPLY
     if [[ $ticks != "$changed" ]]; then
       changed=$ticks
       last=$t
@@ -104,7 +124,7 @@ for ((run = 1; run <= runs; ++run)); do
     fi
   done
   quiets+=("$(ms "$t2" "$last")")
-  quietCpus+=("$(((changed - before) * 1000 / $(getconf CLK_TCK)))")
+  quietCpus+=("$(((changed - before) * 1000 / tick))")
   echo "run $run: mapped after $(ms "$t0" "$t1") ms (CPU ${startCpus[-1]} ms), Generate quiet after $(ms "$t2" "$last") ms (CPU ${quietCpus[-1]} ms)"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
