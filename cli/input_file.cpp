@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -178,6 +179,9 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
   OpenFile opened(path);
   file->path_ = path;
   file->error_ = opened.error;
+  file->regular_ = opened.error.empty() && S_ISREG(opened.st.st_mode);
+  file->device_ = opened.st.st_dev;
+  file->inode_ = opened.st.st_ino;
   file->close_ = opened.fd >= 0 && !opened.standard_input;
   file->fd_ = opened.Release();
   return file;
@@ -187,7 +191,36 @@ FileStream::~FileStream() {
   if (close_) ::close(fd_);
 }
 
+std::string FileStream::ReadWhole() {
+  std::string bytes;
+  try {
+    char piece[64 * 1024];
+    for (;;) {
+      const int64_t n = ReadPiece(piece, sizeof piece);
+      if (n < 0) return std::strerror(static_cast<int>(-n));
+      if (n == 0) break;
+      bytes.append(piece, static_cast<size_t>(n));
+    }
+  } catch (const std::bad_alloc&) {
+    return Tr("it does not fit in memory");
+  } catch (const std::length_error&) {
+    return Tr("it does not fit in memory");
+  }
+  whole_ = std::move(bytes);
+  held_ = 0;
+  holding_ = true;
+  return {};
+}
+
 int64_t FileStream::Read(char* buffer, size_t capacity) {
+  if (holding_) {
+    const size_t n = std::min(capacity, whole_.size() - held_);
+    std::memcpy(buffer, whole_.data() + held_, n);
+    held_ += n;
+    if (n > 0) given_ = true;
+    if (n == 0) ended_ = true;
+    return static_cast<int64_t>(n);
+  }
   const int64_t n = ReadPiece(buffer, capacity);
   if (n > 0) given_ = true;
   if (n == 0) ended_ = true;

@@ -2,6 +2,8 @@
 // read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,11 +66,27 @@ class FileStream {
   // Whether it was read to its end without giving a byte: a list with no lines.
   [[nodiscard]] bool ReadEmpty() const { return ended_ && !given_; }
 
+  // Whether it is the regular file `device`/`inode` (through any name, or
+  // on standard input).
+  [[nodiscard]] bool IsFile(dev_t device, ino_t inode) const {
+    return regular_ && device_ == device && inode_ == inode;
+  }
+  // Reads the rest of the file into memory now, before anything can change
+  // it; Read then gives those bytes. Returns why it could not be read, or
+  // an empty text.
+  [[nodiscard]] std::string ReadWhole();
+
  private:
   FileStream() = default;
   int64_t ReadPiece(char* buffer, size_t capacity);
 
   int fd_ = -1;
+  bool regular_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::string whole_;  // after ReadWhole: the bytes Read has not given yet, from held_
+  size_t held_ = 0;
+  bool holding_ = false;
   bool close_ = false;
   bool started_ = false;  // whether the byte-order mark was looked for
   bool given_ = false;    // whether Read gave a byte

@@ -1,5 +1,7 @@
 // plenwick-batch: streams a batch from a template and ranges or lists to
 // stdout or a file. The options are read in options.cpp.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,7 @@
 
 namespace {
 
+using plenwick::cli::Echo;
 using plenwick::cli::Job;
 using plenwick::cli::kExitFailure;
 using plenwick::cli::Report;
@@ -66,6 +69,18 @@ int ReportListFault(const plenwick::Refusal& refusal, const Job& job) {
   return kExitFailure;
 }
 
+// A standard stream the caller closed keeps its number, taken by a
+// descriptor on which every read and write fails with EBADF, as on the
+// closed one: no file the run opens lands there, so "-" never reads another
+// list's file and the batch never goes into one.
+void HoldClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is `fd`.
+    if (::open("/dev/null", O_PATH | O_CLOEXEC) < 0) ::open("/", O_PATH | O_CLOEXEC);
+  }
+}
+
 // An interrupted run leaves no temporary file behind; the default action
 // then ends the process as the signal would have. Once the output is in
 // place there is nothing to undo: the run ends as it would have, with 0.
@@ -77,40 +92,108 @@ extern "C" void RemoveTemporaryAndRaise(int signal_number) {
 }
 
 void HandleInterruptions() {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal the caller ignores (nohup, trap '' INT) stays ignored.
+  const sigset_t terminating = plenwick::TerminatingSignals();
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&terminating, signal_number) != 1) continue;
+    // A signal the caller ignores (nohup, trap '' INT) stays ignored, and
+    // one that already has a handler (a sanitizer's) keeps it.
     struct sigaction inherited {};
-    if (::sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
-    ::signal(signal_number, RemoveTemporaryAndRaise);
+    if (::sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_DFL) continue;
+    struct sigaction handler {};
+    handler.sa_handler = RemoveTemporaryAndRaise;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(signal_number, &handler, nullptr);
   }
   // Past the file size limit a write then fails with EFBIG, which is
-  // reported and cleaned up like any other failed write.
+  // reported and cleaned up like any other failed write, on standard output
+  // as for --output.
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Streamed lists that are the output file itself (device and inode). One
+// written in place would be cut short before it is read: it is read whole
+// first. One written through a descriptor (standard output, /dev/stdout)
+// would grow as it is read: refused, as cat refuses it. Replaced atomically,
+// the old file is read while the new one is written beside it. Returns the
+// exit status to end with, or 0 to go on.
+int ProtectListsFromTheOutput(const Job& job, dev_t device, ino_t inode, bool in_place) {
+  for (const auto& stream : job.listStreams) {
+    if (!stream->IsFile(device, inode)) continue;
+    const std::string& path = stream->path();
+    if (!in_place) {
+      Report(path == "-" ? Say("--list: standard input is also the output; a list cannot be read while the batch "
+                               "is written into it")
+                         : Say("--list: '%s' is also the output; a list cannot be read while the batch is written "
+                               "into it",
+                               Echo(path)));
+      return kExitFailure;
+    }
+    if (const std::string error = stream->ReadWhole(); !error.empty()) {
+      Report(path == "-" ? Say("--list: cannot read standard input: %s", error)
+                         : Say("--list: cannot read '%s': %s", Echo(path), error));
+      return kExitFailure;
+    }
+  }
+  return 0;
+}
+
+int ReportFileError(const plenwick::FileError& error) {
+  const char* reason = std::strerror(error.error);
+  Report(error.incomplete ? Say("cannot write '%s': %s (the file now holds an incomplete text)", error.path, reason)
+                          : Say("cannot write '%s': %s", error.path, reason));
+  return kExitFailure;
 }
 
 // Writes the batch to `path` as OutputFile decides: atomically for a regular
 // file, through links, in place for hard links, directly to devices and FIFOs.
 int WriteOutputFile(const std::string& path, const Job& job) {
-  HandleInterruptions();
-  auto fail = [](const plenwick::FileError& error) {
-    const char* reason = std::strerror(error.error);
-    Report(error.incomplete ? Say("cannot write '%s': %s (the file now holds an incomplete text)", error.path, reason)
-                            : Say("cannot write '%s': %s", error.path, reason));
-    return kExitFailure;
-  };
+  // Inspected before it is opened: opening a file written in place cuts it.
+  const std::variant<plenwick::OutputTarget, plenwick::FileError> inspected = plenwick::InspectOutputTarget(path);
+  if (const auto* error = std::get_if<plenwick::FileError>(&inspected)) return ReportFileError(*error);
+  const plenwick::OutputTarget& target = std::get<plenwick::OutputTarget>(inspected);
+  if (target.exists) {
+    const bool in_place = target.strategy == plenwick::WriteStrategy::WriteInPlace;
+    if (target.strategy != plenwick::WriteStrategy::ReplaceAtomically) {
+      if (const int status = ProtectListsFromTheOutput(job, target.device, target.inode, in_place); status != 0) {
+        return status;
+      }
+    }
+  }
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
-  if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return fail(*error);
+  if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return ReportFileError(*error);
   plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
   if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job)) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
-    return fail(file.WriteFailed(fault->error));
+    return ReportFileError(file.WriteFailed(fault->error));
   }
   const std::variant<std::monostate, plenwick::FileError> committed = file.Commit();
-  if (const auto* error = std::get_if<plenwick::FileError>(&committed)) return fail(*error);
+  if (const auto* error = std::get_if<plenwick::FileError>(&committed)) {
+    if (!error->replaced) return ReportFileError(*error);
+    // The whole text is in place; only its durability is not confirmed.
+    Report(Say("warning: %s", Say("'%s' holds the new text, but its folder could not be synced (%s): a power cut "
+                                  "may still undo the change",
+                                  error->path, std::strerror(error->error))));
+  }
+  return 0;
+}
+
+// Writes the batch to standard output.
+int WriteStandardOutput(const Job& job) {
+  struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
+    if (const int status = ProtectListsFromTheOutput(job, out.st_dev, out.st_ino, false); status != 0) return status;
+  }
+  if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
+    if (fault->refusal) return ReportListFault(*fault->refusal, job);
+    Report(Say("cannot write the output: %s", std::strerror(fault->error)));
+    return kExitFailure;
+  }
   return 0;
 }
 
 int Run(int argc, char** argv) {
+  HoldClosedStandardStreams();
+  HandleInterruptions();
   plenwick::cli::SetUpMessages();
   std::variant<Job, plenwick::cli::Finished> read =
       plenwick::cli::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
@@ -130,12 +213,8 @@ int Run(int argc, char** argv) {
     Report(plenwick::cli::RefusalMessage(*job.refusal, job));
     return kExitFailure;
   }
-  if (job.output) {
-    if (const int status = WriteOutputFile(*job.output, job); status != 0) return status;
-  } else if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
-    if (fault->refusal) return ReportListFault(*fault->refusal, job);
-    Report(Say("cannot write the output: %s", std::strerror(fault->error)));
-    return kExitFailure;
+  if (const int status = job.output ? WriteOutputFile(*job.output, job) : WriteStandardOutput(job); status != 0) {
+    return status;
   }
   for (const std::string& warning : plenwick::cli::WarningsAfterTheRun(job)) Report(Say("warning: %s", warning));
   return 0;

@@ -73,6 +73,13 @@ std::string FormatArguments(const char* format, const std::vector<std::string_vi
 
 }  // namespace detail
 
+std::string Echo(std::string_view value) {
+  if (value.size() <= kEchoLimit) return std::string(value);
+  size_t cut = kEchoLimit - 3;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(value.substr(0, cut)) + "...";
+}
+
 void Report(const std::string& message) {
   const std::string line = std::string(kProgram) + ": " + message + "\n";
   std::fputs(line.c_str(), stderr);

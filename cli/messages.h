@@ -46,6 +46,12 @@ template <typename... Arguments>
   return detail::FormatArguments(Tr(format), {std::string_view(arguments)...});
 }
 
+inline constexpr size_t kEchoLimit = 60;
+
+// At most kEchoLimit bytes of a value (an option's value, a path) for a
+// message, cut at a character, "..." marking the cut.
+[[nodiscard]] std::string Echo(std::string_view value);
+
 // "plenwick-batch: MESSAGE\n" on stderr.
 void Report(const std::string& message);
 

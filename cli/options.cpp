@@ -18,16 +18,6 @@
 namespace plenwick::cli {
 namespace {
 
-constexpr size_t kEchoLimit = 60;
-
-// At most kEchoLimit bytes of a value for a message, cut at a character.
-std::string Echo(std::string_view value) {
-  if (value.size() <= kEchoLimit) return std::string(value);
-  size_t cut = kEchoLimit - 3;
-  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(value.substr(0, cut)) + "...";
-}
-
 // Every long argument quoted in a parser message, shortened.
 std::string ClipArguments(std::string message, const std::vector<std::string>& args) {
   std::vector<std::string> long_args;
@@ -339,8 +329,9 @@ Declared Declare(CLI::App& app, Raw& o) {
       ->check(CLI::IsMember({"lf", "crlf"}));
   d.output =
       app.add_option("--output", o.output,
-                     "write to PATH instead of stdout: a file atomically (in place when it has more than one "
-                     "hard link), through symbolic links, devices and FIFOs directly")
+                     "write to PATH instead of stdout (\"-\": stdout): a file atomically (in place when it has "
+                     "more than one hard link or is another user's in a sticky folder), through symbolic links, "
+                     "devices and FIFOs directly")
           ->option_text("PATH")
           ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "empty" : ""; }, "", "non-empty"));
 
@@ -566,7 +557,8 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
 Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   Inputs inputs;
   Job job;
-  if (d.output->count() != 0) job.output = o.output;
+  // "-" is standard output, as every input option's "-" is standard input.
+  if (d.output->count() != 0 && o.output != "-") job.output = o.output;
   Common c;
   c.crlf = o.eol == "crlf";
   // The template stays UTF-8, in one buffer the requests view.
@@ -734,6 +726,19 @@ std::string RefusalMessage(const Refusal& refusal, const Job& job) {
     case Reason::NoStart: return Say("--start is empty: give the first value of the range");
     case Reason::NoEnd: return Say("--end is empty: give the last value of the range");
     case Reason::ListNotUtf8: return NotUtf8Line(job.listNames[refusal.variable], refusal.line);
+    case Reason::ListLineTooLong: {
+      const std::string& path = job.listNames[refusal.variable];
+      const std::string line = std::to_string(refusal.line);
+      const std::string limit = std::to_string(refusal.limit);
+      if (path == "-") return Say("the list on standard input: line %s is longer than %s bytes", line, limit);
+      return Say("list file '%s': line %s is longer than %s bytes", Echo(path), line, limit);
+    }
+    case Reason::ListLineOutOfMemory: {
+      const std::string& path = job.listNames[refusal.variable];
+      const std::string line = std::to_string(refusal.line);
+      if (path == "-") return Say("the list on standard input: line %s does not fit in memory", line);
+      return Say("list file '%s': line %s does not fit in memory", Echo(path), line);
+    }
     case Reason::ListUnreadable: {
       const std::string& path = job.listNames[refusal.variable];
       if (path == "-") return Say("--list: cannot read standard input: %s", std::strerror(refusal.error));

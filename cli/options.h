@@ -27,7 +27,7 @@
 //     whole first.
 //   - Files (--template-file, --variable-file, --separator-file, --list) are
 //     UTF-8; "-" reads standard input, at most once. A byte-order mark at the
-//     start is dropped.
+//     start is dropped. --output - writes to standard output.
 //
 // Example:
 //   ReadCommandLine({"plenwick-batch", "--range", "{r}=A..B", "--range", "{c}=1..2", "--template", "{r}{c}"})

@@ -59,13 +59,15 @@ class GrowingBytes {
   size_t size() const { return size_; }
   char operator[](size_t i) const { return data_[i]; }
 
-  void Double() {
-    if (size_ > SIZE_MAX / 4) throw std::bad_alloc();
+  // False, keeping the bytes as they are, when memory runs out.
+  [[nodiscard]] bool Double() {
+    if (size_ > SIZE_MAX / 4) return false;
     char* grown = static_cast<char*>(std::realloc(data_.get(), size_ * 2 + detail::kSlack<char>));
-    if (grown == nullptr) throw std::bad_alloc();
+    if (grown == nullptr) return false;
     (void)data_.release();
     data_.reset(grown);
     size_ *= 2;
+    return true;
   }
 
  private:
@@ -88,9 +90,10 @@ class GrowingBytes {
 // next line is found (and checked) before it is given, so a line that is not
 // UTF-8 or a failed read ends the list before the item it would be part of.
 struct ValueList::Source {
-  explicit Source(ReadBytes r) : read(std::move(r)) {}
+  Source(ReadBytes r, size_t max) : read(std::move(r)), max_line(max) {}
 
   ReadBytes read;
+  size_t max_line;
   GrowingBytes buffer = GrowingBytes(size_t{64} * 1024);
   size_t begin = 0;     // the current line
   size_t length = 0;    // of the current line, without its line break
@@ -103,6 +106,8 @@ struct ValueList::Source {
   uint64_t lines = 0;  // lines given so far
   int error = 0;
   uint64_t bad_line = 0;
+  uint64_t long_line = 0;       // a line longer than max_line
+  uint64_t too_large_line = 0;  // a line the buffer could not grow for
 
   // Reads more after `filled`, moving the current line to the front first
   // when the buffer is full (or growing it when that line fills it); false at
@@ -116,8 +121,9 @@ struct ValueList::Source {
         checked -= begin;
         filled -= begin;
         begin = 0;
-      } else {
-        buffer.Double();
+      } else if (!buffer.Double()) {
+        too_large_line = lines + 1;
+        return false;
       }
     }
     const int64_t n = read(buffer.data() + filled, buffer.size() - filled);
@@ -132,7 +138,7 @@ struct ValueList::Source {
 
   bool HasNext() {
     if (found) return true;
-    if (bad_line != 0 || error != 0) return false;
+    if (bad_line != 0 || error != 0 || long_line != 0 || too_large_line != 0) return false;
     size_t from = next;
     for (;;) {
       const void* hit = std::memchr(buffer.data() + from, '\n', filled - from);
@@ -141,18 +147,31 @@ struct ValueList::Source {
         break;
       }
       const size_t searched = filled - next;
+      // Past the bound even without its line break (a CR before it is part
+      // of the line break, so one byte more may still end it).
+      if (searched > max_line + 1 || (searched == max_line + 1 && buffer[filled - 1] != '\r')) {
+        long_line = lines + 1;
+        return false;
+      }
       if (!Fill()) {
-        if (error != 0 || next == filled) return false;
+        if (error != 0 || too_large_line != 0 || next == filled) return false;
         next_end = filled;  // the last line, without a line break
         break;
       }
       from = next + searched;
     }
+    if (Line(next, next_end).size() > max_line) {
+      long_line = lines + 1;
+      return false;
+    }
     if (next_end > checked) {
       // Every whole line read so far in one pass; line by line only to find
-      // a bad one.
+      // a bad one, or where the buffer has grown past the bound, so that
+      // each line is held to it here.
       size_t upto = filled;
-      if (!at_end) {
+      if (buffer.size() > max_line) {
+        upto = next_end;
+      } else if (!at_end) {
         const void* last = ::memrchr(buffer.data() + next_end - 1, '\n', filled - (next_end - 1));
         upto = static_cast<size_t>(static_cast<const char*>(last) - buffer.data()) + 1;
       }
@@ -271,9 +290,9 @@ ValueList::FromLinesOutcome ValueList::FromLines(std::string_view text) {
   return outcome;
 }
 
-ValueList ValueList::Streamed(ReadBytes read) {
+ValueList ValueList::Streamed(ReadBytes read, size_t max_line) {
   ValueList list;
-  list.source_ = std::make_shared<Source>(std::move(read));
+  list.source_ = std::make_shared<Source>(std::move(read), max_line);
   return list;
 }
 
@@ -1376,6 +1395,10 @@ std::optional<Refusal> ListRefusal(const Request& r, const std::vector<const Val
     const ValueList::Source* s = sources[i];
     if (s == nullptr) continue;
     if (s->bad_line != 0) return Refusal{Reason::ListNotUtf8, i, 0, s->bad_line, 0};
+    if (s->long_line != 0) {
+      return Refusal{Reason::ListLineTooLong, i, static_cast<int64_t>(s->max_line), s->long_line, 0};
+    }
+    if (s->too_large_line != 0) return Refusal{Reason::ListLineOutOfMemory, i, 0, s->too_large_line, 0};
     if (s->error != 0) return Refusal{Reason::ListUnreadable, i, 0, 0, s->error};
   }
   return std::nullopt;

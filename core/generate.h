@@ -65,6 +65,11 @@
 namespace plenwick {
 
 inline constexpr int32_t kMaxWidth = 50;
+// The longest line a streamed list may have, in bytes without its line
+// break: the longest item a 32-bit length can hold. A longer line (an
+// endless one, such as /dev/zero's) is refused when reading passes it,
+// instead of filling memory.
+inline constexpr size_t kMaxListLineBytes = 2147483647;
 
 // Reads up to `capacity` bytes into `buffer`: the count read, 0 at the end,
 // or a negative errno value on failure.
@@ -92,11 +97,13 @@ class ValueList {
 
   // The lines of the bytes `read` gives, by the rules of FromLines, read as
   // they are needed. Its number of values is not known ahead, and it can be
-  // walked once: all copies share the reader. A line that is not UTF-8 or a
+  // walked once: all copies share the reader. A line that is not UTF-8, one
+  // longer than `max_line` bytes, one that does not fit in memory, or a
   // failed read ends the generation with a refusal (ListNotUtf8,
-  // ListUnreadable); the chunk not yet handed to the sink (up to 256 KiB of
-  // the items before) is dropped, so a short batch writes nothing.
-  [[nodiscard]] static ValueList Streamed(ReadBytes read);
+  // ListLineTooLong, ListLineOutOfMemory, ListUnreadable); the chunk not yet
+  // handed to the sink (up to 256 KiB of the items before) is dropped, so a
+  // short batch writes nothing.
+  [[nodiscard]] static ValueList Streamed(ReadBytes read, size_t max_line = kMaxListLineBytes);
 
   [[nodiscard]] bool streamed() const { return source_ != nullptr; }
   // The number of values; not for a streamed list.
@@ -195,16 +202,20 @@ struct Refusal {
     BoundOutOfRange,
     ZeroRepeat,
     NestedStreamedList,
-    // While generating: a streamed list's line is not UTF-8, or reading failed.
+    // While generating: a streamed list's line is not UTF-8, is longer than
+    // the list's bound (`limit`), does not fit in memory, or reading failed.
     ListNotUtf8,
+    ListLineTooLong,
+    ListLineOutOfMemory,
     ListUnreadable,
     // A result to be held whole does not fit in memory.
     TooLarge,
   };
   Reason reason = Reason::NoTemplate;
   size_t variable = 0;
-  int64_t limit = 0;  // Start/EndOutOfRange, BoundOutOfRange: the value passed (the smallest or largest)
-  uint64_t line = 0;  // ListNotUtf8: the line, counted from 1
+  int64_t limit = 0;  // Start/EndOutOfRange, BoundOutOfRange: the value passed (the smallest or largest);
+                      // ListLineTooLong: the longest line allowed, in bytes
+  uint64_t line = 0;  // ListNotUtf8, ListLineTooLong, ListLineOutOfMemory: the line, counted from 1
   int error = 0;      // ListUnreadable: the errno value
 
   friend bool operator==(const Refusal&, const Refusal&) = default;

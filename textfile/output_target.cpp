@@ -39,14 +39,12 @@ void SetPending(int folder_fd, const std::string& name) {
 
 void ClearPending() { g_pendingSet = 0; }
 
-// Holds back SIGINT, SIGTERM and SIGHUP for one scope, so their handlers see
-// a temporary file and its pending name change together.
+// Holds back the TerminatingSignals() for one scope, so their handlers see a
+// temporary file and its pending name change together.
 class InterruptionsHeld {
  public:
   InterruptionsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal_number);
+    const sigset_t set = TerminatingSignals();
     pthread_sigmask(SIG_BLOCK, &set, &saved_);
   }
   ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
@@ -135,12 +133,37 @@ void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+// Whether the kernel refuses to replace the file `st` at `path` because its
+// folder is sticky: only the file's owner, the folder's owner and root may
+// remove or replace a name there. (A user with CAP_FOWNER who is not root is
+// taken as any other user: the file is then written in place, which is
+// correct, only not atomic.)
+bool RenameRefusedInStickyFolder(const std::string& path, const struct stat& st) {
+  const uid_t user = ::geteuid();
+  if (user == 0 || st.st_uid == user) return false;
+  struct stat folder {};
+  if (::stat(FolderOf(path).c_str(), &folder) != 0) return false;
+  return (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user;
+}
+
 }  // namespace
 
 std::string FileError::Describe() const {
+  if (replaced) return "'" + path + "' holds the new text, but its folder could not be synced: " + std::strerror(error);
   std::string text = "cannot write '" + path + "': " + std::strerror(error);
   if (incomplete) text += " (the file now holds an incomplete text)";
   return text;
+}
+
+sigset_t TerminatingSignals() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                  SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR}) {
+    sigaddset(&set, signal_number);
+  }
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) sigaddset(&set, signal_number);
+  return set;
 }
 
 std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& path) {
@@ -173,7 +196,8 @@ std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& pat
   if (::faccessat(AT_FDCWD, target.finalPath.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
   // A file reached through another process's descriptor has no folder entry
   // of its own to replace.
-  target.strategy = st.st_nlink > 1 || end.procLink ? WriteStrategy::WriteInPlace : WriteStrategy::ReplaceAtomically;
+  const bool in_place = st.st_nlink > 1 || end.procLink || RenameRefusedInStickyFolder(target.finalPath, st);
+  target.strategy = in_place ? WriteStrategy::WriteInPlace : WriteStrategy::ReplaceAtomically;
   return target;
 }
 
@@ -326,11 +350,12 @@ std::variant<std::monostate, FileError> OutputFile::Commit() {
   if (::renameat(folderFd_, g_pendingName, folderFd_, NameOf(target_.finalPath).c_str()) != 0) return Failure(errno);
   namedTemporary_ = false;
   ClearPending();
-  // The new name is on disk only once its folder is.
+  // The new name is on disk only once its folder is; the text is in place
+  // whether or not that succeeds.
+  g_committed = 1;
   const int synced = Sync(folderFd_);
   CloseQuietly(std::exchange(folderFd_, -1));
-  if (synced != 0) return FileError{path_, synced};
-  g_committed = 1;
+  if (synced != 0) return FileError{path_, synced, false, true};
   return std::monostate{};
 }
 

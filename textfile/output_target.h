@@ -18,6 +18,10 @@
 //     (truncated, then written), so every name sees the new text. Such a write
 //     is NOT atomic: a failure part-way leaves the file cut short, and the
 //     error says so (FileError::incomplete).
+//   - A regular file that the user may write but not replace: one of another
+//     user in a sticky folder (such as /tmp) that neither the folder nor the
+//     file belongs to the user, who is not root. The kernel refuses the
+//     rename there, so it is written in place as a hard-linked file is.
 //   - A character or block device, a FIFO or a socket: opened for writing and
 //     written directly; no temporary file, no rename.
 //   - One of this process's own descriptors named through /proc
@@ -30,6 +34,9 @@
 //     group where the process may set them (as root); one the user may not
 //     write is refused (EACCES, EROFS, EPERM from faccessat) before anything
 //     is written, as a shell's redirection would refuse it.
+//   - Once the new file is renamed into place its folder is synced. When that
+//     sync fails the text is in place all the same, but the new name may not
+//     outlive a power cut: Commit() fails with FileError::replaced set.
 //
 // Errors are values naming the file (the path as given) and the system's
 // errno.
@@ -39,6 +46,7 @@
 //   // out holds an OutputFile writing /dev/null directly; the link is kept.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -56,9 +64,11 @@ struct FileError {
   std::string path;         // as the user named it
   int error = 0;            // errno
   bool incomplete = false;  // the file was cut short in place and holds part of the new text
+  bool replaced = false;    // the file holds the whole new text; only syncing its folder failed
 
   // "cannot write 'PATH': REASON", and " (the file now holds an incomplete
-  // text)" when incomplete.
+  // text)" when incomplete; "'PATH' holds the new text, but its folder could
+  // not be synced: REASON" when replaced.
   [[nodiscard]] std::string Describe() const;
 };
 
@@ -116,8 +126,9 @@ class OutputFile {
 
   // Flushes to disk where that means anything, closes, puts a temporary file
   // in place and syncs its folder. After a failure the target is as it was
-  // (atomic strategy) or as far as it was written. Interrupting signals
-  // (SIGINT, SIGTERM, SIGHUP) wait while the temporary file is renamed, so a
+  // (atomic strategy), as far as it was written (in place), or, when only the
+  // folder's sync failed (FileError::replaced), the new text. The
+  // TerminatingSignals() wait while the temporary file is renamed, so a
   // handler sees either a pending temporary file or a committed output.
   [[nodiscard]] std::variant<std::monostate, FileError> Commit();
 
@@ -140,8 +151,18 @@ class OutputFile {
   bool namedTemporary_ = false;  // the temporary file has the pending name
 };
 
+// The signals whose default action ends the process and that a handler can
+// answer by removing a temporary file: those from a terminal, kill, timers
+// and pipes (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, the
+// real-time signals, ...). Left out: SIGKILL and SIGSTOP, which nothing can
+// catch; the program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+// SIGSYS), left to their default actions and the sanitizers; and SIGXFSZ,
+// which a writer ignores so that a write past the size limit fails with
+// EFBIG instead.
+[[nodiscard]] sigset_t TerminatingSignals() noexcept;
+
 // Unlinks the temporary file of an OutputFile that is being written, if it
-// has a name. Async-signal-safe: for a handler of SIGINT, SIGTERM or SIGHUP
+// has a name. Async-signal-safe: for a handler of the TerminatingSignals()
 // that then re-raises the signal.
 void RemovePendingTemporaryFile() noexcept;
 

@@ -26,6 +26,7 @@
 #include "core/form.h"
 #include "plenwick_version.h"
 #include "tests/cli/batch_process.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/reference_batch.h"
 #include "tests/support/scratch_dir.h"
@@ -35,49 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using plenwick::testing::BatchRun;
+using plenwick::testing::CliTest;
+using plenwick::testing::HaveStrace;
+using plenwick::testing::NoLeakCheckUnderTracer;
 using plenwick::testing::ReadFile;
 using plenwick::testing::WriteFile;
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(dir_.empty()) << "no scratch folder"; }
-
-  pid_t Start(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt,
-              const std::string& input = "") {
-    return plenwick::testing::StartBatch(dir_, args, input, user);
-  }
-  // Started with `in_child` run just before the program starts and under
-  // `wrapper` (see StartBatch).
-  pid_t StartWith(const std::vector<std::string>& args, const std::function<void()>& in_child,
-                  const std::vector<std::string>& wrapper = {}) {
-    return plenwick::testing::StartBatch(dir_, args, "", std::nullopt, nullptr, in_child, wrapper);
-  }
-  BatchRun Finish(pid_t pid) { return plenwick::testing::FinishBatch(dir_, pid); }
-  BatchRun Run(const std::vector<std::string>& args, std::optional<uid_t> user = std::nullopt) {
-    return plenwick::testing::RunBatch(dir_, args, "", user);
-  }
-  BatchRun Run(const std::vector<std::string>& args, const std::string& input) {
-    return plenwick::testing::RunBatch(dir_, args, input);
-  }
-  // Whether `path` is one of the files that stand for the standard streams.
-  static bool StreamFile(const fs::path& path) {
-    const std::string name = path.filename().string();
-    for (const char* stream : plenwick::testing::kStreamFiles) {
-      if (name == stream) return true;
-    }
-    return false;
-  }
-  // Entries of the test's folder other than the standard streams' files.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
-    std::erase_if(names, [](const std::string& name) { return StreamFile(name); });
-    return names;
-  }
-
-  plenwick::testing::ScratchDir scratch_{"plenwick-cli"};
-  fs::path dir_ = scratch_.path();
-};
 
 TEST_F(CliTest, WritesBatches) {
   const struct {
@@ -181,6 +144,11 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
       {"number with a letter", {"--template", "x", "--start", "12a", "--end", "2"}, 2, "12a"},
       {"number with a plus sign", {"--template", "x", "--start", "1", "--end", "+5"}, 2, "+5"},
       {"number too large", {"--template", "x", "--start", "1", "--end", "2147483648"}, 2, "2147483647"},
+      {"end not a number", {"--template", "x", "--start", "1", "--end", "abc"}, 2, ": --end 'abc' is not a whole"},
+      {"end far too large",
+       {"--template", "x", "--start", "1", "--end", "99999999999"},
+       2,
+       ": --end '99999999999' is outside"},
       {"letter code with a digit", {"--template", "x", "--letters", "--start", "A1", "--end", "B"}, 2, "A1"},
       {"letter code with a blank", {"--template", "x", "--letters", "--start", "A B", "--end", "B"}, 2, "A B"},
       {"letter code too large", {"--template", "x", "--letters", "--start", "A", "--end", "FXSHRXX"}, 2, "FXSHRXX"},
@@ -414,16 +382,6 @@ std::string Numbers(int last) {
     text += std::to_string(i);
   }
   return text;
-}
-
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
-
-// For a run under strace: LeakSanitizer cannot work under a tracer, so a
-// sanitized build leaves leak checks to the untraced runs.
-void NoLeakCheckUnderTracer() {
-  if (const char* options = std::getenv("ASAN_OPTIONS")) {
-    ::setenv("ASAN_OPTIONS", (std::string(options) + ":detect_leaks=0").c_str(), 1);
-  }
 }
 
 // A signal the caller ignores (nohup, trap '' INT) stays ignored: signalled

@@ -244,6 +244,65 @@ TEST(GenerateTest, StreamedListsReadTheLinesOfFromLines) {
   }
 }
 
+// A streamed list's line longer than its bound is refused when reading
+// passes it, naming the line, whether alone or zipped and however the bytes
+// come in; a line without an end stops there instead of filling memory. A
+// line break (LF or CR LF) is not part of the line.
+TEST(GenerateTest, StreamedListLinesAreHeldToTheirBound) {
+  // Endless bytes without a line break after `prefix`.
+  const auto endless = [](std::string prefix) -> ReadBytes {
+    auto at = std::make_shared<size_t>(0);
+    return [prefix = std::move(prefix), at](char* buffer, size_t capacity) {
+      for (size_t i = 0; i < capacity; ++i, ++*at) buffer[i] = *at < prefix.size() ? prefix[*at] : 'z';
+      return static_cast<int64_t>(capacity);
+    };
+  };
+  const struct {
+    const char* name;
+    std::string text;  // empty: the endless reader
+    size_t bound;
+    uint64_t refused_line;  // 0: generated
+  } cases[] = {
+      {"lines at the bound, LF, CR LF and none", "12345678\nabcdefgh\r\nABCDEFGH", 8, 0},
+      {"the second line one byte past it", "abc\nabcdefghi\nx\n", 8, 2},
+      {"a last line without a break past it", "a\nb\n123456789", 8, 3},
+      {"a long line past a larger bound", "x\ny\n" + std::string(200000, 'y') + "\nz\n", 100000, 3},
+      {"a long line within it", "x\n" + std::string(200000, 'y') + "\r\nz", 200000, 0},
+      {"an endless line", "", 100000, 3},
+  };
+  for (const auto& c : cases) {
+    for (const bool zipped : {false, true}) {
+      for (const size_t piece : {size_t{1}, size_t{4096}, size_t{1} << 20}) {
+        SCOPED_TRACE(std::string(c.name) + (zipped ? ", zipped" : ", alone") + ", pieces of " + std::to_string(piece));
+        if (c.text.size() > 100000 && piece == 1) continue;  // slow, and no different from 4096
+        Request r;
+        r.templateText = u"[{x}]";
+        ReadBytes read = c.text.empty() ? endless("1\n2\n") : Pieces(c.text, piece);
+        r.variables = {Variable::List(u"{x}", ValueList::Streamed(std::move(read), c.bound))};
+        if (zipped) {
+          r.variables.push_back(Range(1, 1000, kDecimal));
+          r.variables.back().name = u"{n}";
+          r.combination = Combination::Zip;
+        }
+        std::string out;
+        const std::optional<Refusal> refusal = StreamUtf8(r, [&](std::string_view chunk) {
+          out += chunk;
+          return true;
+        });
+        if (c.refused_line == 0) {
+          EXPECT_EQ(refusal, std::nullopt);
+          Request held = r;
+          held.variables[0].values = ValueList::FromLines(c.text).list;
+          EXPECT_TRUE(SameBytes(out, StreamedBatch(held)));
+        } else {
+          EXPECT_EQ(refusal,
+                    (Refusal{Refusal::Reason::ListLineTooLong, 0, static_cast<int64_t>(c.bound), c.refused_line, 0}));
+        }
+      }
+    }
+  }
+}
+
 TEST(GenerateTest, StreamedListsZippedAndOutermost) {
   const std::string names = "ann\nbo\r\ncy\n";
   Request zip;
