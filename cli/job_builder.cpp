@@ -14,20 +14,13 @@
 namespace plenwick::cli {
 namespace {
 
+std::string Limit(int64_t value) { return std::to_string(value); }
+
 // What every run shares: the template, the separator, the output.
 struct Common {
   bool crlf = false;
   std::u16string separator;
 };
-
-// The generator's refusals of the single range, in its order: no template,
-// no start, no end.
-std::optional<Refusal> SingleRefusal(const Raw& o, const std::string& template_bytes) {
-  if (template_bytes.empty()) return Refusal{Refusal::Reason::NoTemplate};
-  if (o.start.empty()) return Refusal{Refusal::Reason::NoStart};
-  if (o.end.empty()) return Refusal{Refusal::Reason::NoEnd};
-  return std::nullopt;
-}
 
 // The single-range options: one variable over the range.
 void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
@@ -45,12 +38,18 @@ void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& input
   const std::u16string variable = Name(std::move(variable_bytes), c.crlf, "--variable");
   CheckBound(o.start, o.letters, "--start");
   CheckBound(o.end, o.letters, "--end");
+  VariableSource source;
+  source.firstText = o.start;
+  source.lastText = o.end;
   const uint32_t step = d.step->count() != 0 ? Step(o.step, "--step") : 1;
+  if (d.step->count() != 0) source.stepText = o.step;
   int32_t width = 0;
   if (d.width->count() != 0) {
-    const std::optional<int32_t> w = Whole(o.width, kMaxWidth);
-    if (!w) throw UsageError{Say("--width takes a whole number from 0 to 50, not '%s'", Echo(o.width))};
+    const std::optional<int32_t> w = Whole(o.width, kMaxValue);
+    if (!w)
+      throw UsageError{Say("--width takes a whole number from 0 to %s, not '%s'", Limit(kMaxWidth), Echo(o.width))};
     width = *w;
+    source.widthText = o.width;
   }
   Numeral numeral = kDecimal;
   if (d.format->count() != 0) {
@@ -59,30 +58,38 @@ void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& input
     }
     numeral = Format(o.formats[0], "--format");
     if (d.width->count() != 0 && !Pads(numeral)) {
-      throw UsageError{Say("--width pads dec, hex, HEX, oct and bin numbers, not '%s'", o.formats[0])};
+      throw UsageError{Say("--width pads %s numbers, not '%s'", NumeralList(&Numeral::positional), Echo(o.formats[0]))};
     }
   }
-  if (!variable.empty() && !template_bytes.empty() && !Contains(template_bytes, Utf8FromUtf16(variable))) {
-    job.warnings.push_back(AbsentWarning(variable));
+  if (!template_bytes.empty()) {
+    if (variable.empty()) {
+      job.warnings.push_back(Say("no --variable is given: every item is the template as it is"));
+    } else if (!Contains(template_bytes, Utf8FromUtf16(variable))) {
+      job.warnings.push_back(AbsentWarning(variable));
+    }
   }
-  if ((job.refusal = SingleRefusal(o, template_bytes))) return;
+  if (o.start.empty() || o.end.empty()) {
+    // An empty template is the generator's refusal, said first.
+    if (template_bytes.empty()) return;
+    throw InputError{o.start.empty() ? Say("--start is empty: give the first value of the range")
+                                     : Say("--end is empty: give the last value of the range")};
+  }
   const std::u16string start(o.start.begin(), o.start.end());
   const std::u16string end(o.end.begin(), o.end.end());
   const ValueKind kind = o.letters ? ValueKind::Letters : ValueKind::Digits;
   const int32_t first = *ValueFromText(start, kind);
   const int32_t last = *ValueFromText(end, kind);
-  Variable v = o.letters
-                   ? Variable::Letters(variable, first, last, step, o.lower ? LetterCase::Small : LetterCase::Capitals)
-                   : Variable::Numbers(variable, first, last, step, width, numeral);
-  if (!o.letters) CheckNumeralBounds(v, "--start/--end");
-  job.request.variables.push_back(std::move(v));
+  job.request.variables.push_back(
+      o.letters ? Variable::Letters(variable, first, last, step, o.lower ? LetterCase::Small : LetterCase::Capitals)
+                : Variable::Numbers(variable, first, last, step, width, numeral));
+  job.sources.push_back(std::move(source));
 }
 
 // NAME=FORMAT of --format, for the --range variables.
-void ApplyFormats(const Raw& o, const std::vector<bool>& padded, Job& job) {
+void ApplyFormats(const Raw& o, Job& job) {
   std::vector<bool> given(job.request.variables.size(), false);
   for (const std::string& definition : o.formats) {
-    const std::string what = "--format '" + Echo(definition) + "'";
+    const std::string what = Say("--format '%s'", Echo(definition));
     const size_t eq = definition.rfind('=');
     if (eq == std::string::npos || eq == 0) throw UsageError{Say("%s: with --range, write NAME=FORMAT", what)};
     const Numeral numeral = Format(std::string_view(definition).substr(eq + 1), what);
@@ -98,32 +105,30 @@ void ApplyFormats(const Raw& o, const std::vector<bool>& padded, Job& job) {
     }
     if (given[i]) throw UsageError{Say("%s: the variable has a format already", what)};
     given[i] = true;
-    if (padded[i] && !Pads(numeral)) {
-      throw UsageError{Say("%s: a zero-led bound pads dec, hex, HEX, oct and bin numbers only", what)};
+    if (v.width != 0 && !Pads(numeral)) {
+      throw UsageError{Say("%s: a zero-led bound pads %s numbers only", what, NumeralList(&Numeral::positional))};
     }
     v.numeral = numeral;
-    CheckNumeralBounds(v, what);
+    job.sources[i].formatOption = what;
   }
 }
 
 // --range and --list, in the order given. A list that is zipped or comes
 // first is read as the run goes; one nested in another variable is read whole.
 void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
-  const std::string& template_bytes = *job.templateBytes;
   Request& m = job.request;
   m.combination = o.zip ? Combination::Zip : Combination::Product;
-  std::vector<bool> padded;
   size_t next_range = 0;
   size_t next_list = 0;
   for (const CLI::Option* option : app.parse_order()) {
     if (option == d.range) {
-      m.variables.push_back(ParseRange(o.ranges[next_range++], c.crlf));
-      padded.push_back(m.variables.back().width != 0);
-      job.listNames.emplace_back();
+      RangeDefinition range = ParseRange(o.ranges[next_range++], c.crlf);
+      m.variables.push_back(std::move(range.variable));
+      job.sources.push_back(std::move(range.source));
     } else if (option == d.list) {
       const std::string& definition = o.lists[next_list++];
       const size_t eq = definition.find('=');
-      const std::string what = "--list '" + Echo(definition) + "'";
+      const std::string what = Say("--list '%s'", Echo(definition));
       if (eq == std::string::npos || eq == 0 || eq + 1 == definition.size())
         throw UsageError{Say("%s: write NAME=FILE", what)};
       const std::string path = definition.substr(eq + 1);
@@ -138,28 +143,16 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
         m.variables.push_back(Variable::List(name, ListLines(job.listFiles.back()->bytes(), path)));
         if (m.variables.back().values.size() == 0) job.warnings.push_back(EmptyListWarning(path));
       }
-      padded.push_back(false);
-      job.listNames.push_back(path);
+      VariableSource source;
+      source.option = what;
+      source.listPath = path;
+      job.sources.push_back(std::move(source));
     }
   }
   if (o.zip && m.variables.size() < 2) {
     throw UsageError{Say("--zip advances two or more variables together; give another --range or --list")};
   }
-  ApplyFormats(o, padded, job);
-  if (template_bytes.empty()) {
-    // The generator's own refusal of an empty template, as for a single range.
-    job.refusal = Refusal{Refusal::Reason::NoTemplate};
-    return;
-  }
-  if (const std::optional<Refusal> refusal = Check(m)) {
-    const std::string name = Echo(Utf8FromUtf16(m.variables[refusal->variable].name));
-    throw UsageError{refusal->reason == Refusal::Reason::RepeatedName ? Say("the variable '%s' is given twice", name)
-                                                                      : Say("a variable needs a name (NAME=...)")};
-  }
-  const std::vector<size_t> occurrences = OccurrenceCounts(m);
-  for (size_t i = 0; i < occurrences.size(); ++i) {
-    if (occurrences[i] == 0) job.warnings.push_back(AbsentWarning(m.variables[i].name));
-  }
+  ApplyFormats(o, job);
 }
 
 }  // namespace
@@ -199,14 +192,29 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   job.request.separator = c.separator;
   if (d.repeat->count() != 0) {
     const std::optional<int32_t> repeat = Whole(o.repeat, kMaxValue);
-    if (!repeat || *repeat < 1)
-      throw UsageError{Say("--repeat takes a whole number from 1 to 2147483647, not '%s'", Echo(o.repeat))};
+    if (!repeat) throw UsageError{Say("--repeat takes a whole number from 1 to 2147483647, not '%s'", Echo(o.repeat))};
     job.request.repeat = static_cast<uint32_t>(*repeat);
+    job.repeatText = o.repeat;
   }
   if (d.range->count() == 0 && d.list->count() == 0) {
     BuildSingle(d, o, c, inputs, job);
   } else {
     BuildSeveral(app, d, o, c, inputs, job);
+  }
+  // The generator's rules judge the request; the command line only words
+  // what they refuse.
+  if (const std::optional<Refusal> refusal = Check(job.request)) {
+    RefusalWords words = WordRefusal(*refusal, job);
+    if (words.usage) throw UsageError{std::move(words.message)};
+    job.refusal = refusal;
+    return job;
+  }
+  const std::vector<size_t> occurrences = OccurrenceCounts(job.request);
+  for (size_t i = 0; i < occurrences.size(); ++i) {
+    // The single range's own warning is given above, with its empty name.
+    if (occurrences[i] == 0 && !job.sources[i].option.empty()) {
+      job.warnings.push_back(AbsentWarning(job.request.variables[i].name));
+    }
   }
   return job;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/help.h"
 #include "cli/messages.h"
+#include "core/numeral.h"
 #include "plenwick_version.h"
 
 namespace plenwick::cli {
@@ -49,8 +50,8 @@ Declared Declare(CLI::App& app, Raw& o) {
                          ->option_text(" ")
                          ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
   d.format = app.add_option("--format", o.formats,
-                            "write the single range's numbers, or with NAME= a --range variable's, as dec, hex, HEX, "
-                            "oct, bin, roman, ROMAN, chinese or chinese-financial (repeatable; see below)")
+                            "write the single range's numbers, or with NAME= a --range variable's, as " +
+                                NumeralNames(nullptr, ", ", " or ") + " (repeatable; see below)")
                  ->option_text("[NAME=]FORMAT")
                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                  ->expected(1)

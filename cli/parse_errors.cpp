@@ -42,9 +42,21 @@ std::string ClipArguments(std::string message, const std::vector<std::string>& a
 std::optional<std::string> NearestOption(const CLI::App& app, std::string unknown) {
   unknown = unknown.substr(0, unknown.find('='));
   if (!unknown.starts_with("--")) unknown.insert(0, "-");  // -range for --range
+  // Options are written in small letters: --EOL is --eol.
+  std::transform(unknown.begin(), unknown.end(), unknown.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   std::vector<std::string> names;
   for (const CLI::Option* option : app.get_options()) {
     for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  // A longer form of an option's name (--output-file, --lowercase): the
+  // longest name it begins with.
+  std::optional<std::string> longer_form;
+  for (const std::string& name : names) {
+    if (unknown.size() > name.size() + 1 && unknown.starts_with(name) &&
+        (!longer_form || name.size() > longer_form->size())) {
+      longer_form = name;
+    }
   }
   std::vector<std::string> begun;
   std::copy_if(names.begin(), names.end(), std::back_inserter(begun),
@@ -56,6 +68,7 @@ std::optional<std::string> NearestOption(const CLI::App& app, std::string unknow
       return shortest;
     }
   }
+  if (longer_form) return longer_form;
   const size_t limit = unknown.size() <= 6 ? 1 : 2;
   std::optional<std::string> nearest;
   size_t best = limit + 1;

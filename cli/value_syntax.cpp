@@ -64,10 +64,15 @@ std::optional<int32_t> Whole(std::string_view text, int32_t max) {
 
 uint32_t Step(std::string_view text, const std::string& subject) {
   const std::optional<int32_t> step = Whole(text, kMaxValue);
-  if (!step || *step < 1) {
+  if (!step) {
     throw UsageError{Say("%s takes a whole number from 1 to 2147483647, not '%s'", subject, Echo(text))};
   }
   return static_cast<uint32_t>(*step);
+}
+
+std::string NumeralList(bool (Numeral::*keep)() const) {
+  // TRANSLATORS: the separators of a list of names, "dec, hex and bin".
+  return NumeralNames(keep, Tr(", "), Tr(" and "));
 }
 
 // FORMAT of --format: a numeral's name.
@@ -75,21 +80,9 @@ Numeral Format(std::string_view text, const std::string& what) {
   const std::optional<Numeral> numeral = NumeralNamed(text);
   if (!numeral) {
     throw UsageError{
-        Say("%s: the format is one of dec, hex, HEX, oct, bin, roman, ROMAN, chinese, "
-            "chinese-financial, not '%s'",
-            what, Echo(text))};
+        Say("%s: the format is one of %s, not '%s'", what, NumeralNames(nullptr, Tr(", "), Tr(", ")), Echo(text))};
   }
   return *numeral;
-}
-
-// A range's bounds within its numeral's values.
-void CheckNumeralBounds(const Variable& v, const std::string& what) {
-  for (const int32_t bound : {v.first, v.last}) {
-    if (bound < v.numeral.min() || bound > v.numeral.max()) {
-      throw UsageError{Say("%s: %s has no Roman numeral; they run from %s to %s", what, std::to_string(bound),
-                           std::to_string(v.numeral.min()), std::to_string(v.numeral.max()))};
-    }
-  }
 }
 
 // A number bound of --range, or why it is none.
@@ -100,8 +93,10 @@ int32_t RangeNumberBound(std::string_view text, const std::string& subject) {
 }
 
 // NAME=FIRST..LAST[..STEP]
-Variable ParseRange(const std::string& definition, bool crlf) {
-  const std::string what = "--range '" + Echo(definition) + "'";
+RangeDefinition ParseRange(const std::string& definition, bool crlf) {
+  const std::string what = Say("--range '%s'", Echo(definition));
+  VariableSource source;
+  source.option = what;
   const size_t eq = definition.rfind('=');
   const auto shape = [&] { return UsageError{Say("%s: write NAME=FIRST..LAST or NAME=FIRST..LAST..STEP", what)}; };
   if (eq == std::string::npos || eq == 0) throw shape();
@@ -115,6 +110,9 @@ Variable ParseRange(const std::string& definition, bool crlf) {
   if (parts.size() != 2 && parts.size() != 3) throw shape();
   const std::u16string name = Name(definition.substr(0, eq), crlf, what);
   const uint32_t step = parts.size() == 3 ? Step(parts[2], Say("%s: the step", what)) : 1;
+  if (parts.size() == 3) source.stepText = parts[2];
+  source.firstText = parts[0];
+  source.lastText = parts[1];
   const std::string first_bound = Say("%s: the first bound", what);
   const std::string last_bound = Say("%s: the last bound", what);
   const std::string_view first = parts[0];
@@ -128,8 +126,9 @@ Variable ParseRange(const std::string& definition, bool crlf) {
     if (!small && !capitals) {
       throw UsageError{Say("%s: write both letter bounds in capitals or both in small letters", what)};
     }
-    return Variable::Letters(name, LetterBound(first, first_bound), LetterBound(last, last_bound), step,
-                             small ? LetterCase::Small : LetterCase::Capitals);
+    return {Variable::Letters(name, LetterBound(first, first_bound), LetterBound(last, last_bound), step,
+                              small ? LetterCase::Small : LetterCase::Capitals),
+            std::move(source)};
   }
   if (AllLetters(first) != AllLetters(last)) {
     throw UsageError{Say("%s: the bounds must be two whole numbers or two letter codes, not one of each", what)};
@@ -141,9 +140,9 @@ Variable ParseRange(const std::string& definition, bool crlf) {
     if (bound.starts_with('-')) bound.remove_prefix(1);
     return bound.size() > 1 && bound[0] == '0';
   };
-  const int32_t width =
-      zero_led(first) || zero_led(last) ? static_cast<int32_t>(std::max(first.size(), last.size())) : 0;
-  return Variable::Numbers(name, a, b, step, width);
+  if (zero_led(first) || zero_led(last)) source.paddingBound = first.size() >= last.size() ? first : last;
+  const auto width = static_cast<int32_t>(std::min<size_t>(source.paddingBound.size(), kMaxValue));
+  return {Variable::Numbers(name, a, b, step, width), std::move(source)};
 }
 
 // The bound of the single-range options, checked as the kind demands.

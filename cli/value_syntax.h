@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/options.h"
 #include "core/decimal.h"
 #include "core/generate.h"
 #include "core/numeral.h"
@@ -35,19 +36,27 @@ namespace plenwick::cli {
 // A whole number in 0..max written in decimal digits only ("050" is 50).
 [[nodiscard]] std::optional<int32_t> Whole(std::string_view text, int32_t max);
 
+// A step as written: a whole number up to 2147483647. 0 passes: the
+// generator's rules refuse it.
 [[nodiscard]] uint32_t Step(std::string_view text, const std::string& subject);
 
 // FORMAT of --format: a numeral's name.
 [[nodiscard]] Numeral Format(std::string_view text, const std::string& what);
 
+// The names of the numerals `keep` passes (all for none), as a list in a
+// message of the user's language: "dec, hex, HEX, oct and bin".
+[[nodiscard]] std::string NumeralList(bool (Numeral::*keep)() const);
+
 // A numeral that pads: positional ones.
 [[nodiscard]] inline bool Pads(const Numeral& numeral) { return numeral.positional(); }
 
-// A range's bounds within its numeral's values.
-void CheckNumeralBounds(const Variable& v, const std::string& what);
-
-// NAME=FIRST..LAST[..STEP]
-[[nodiscard]] Variable ParseRange(const std::string& definition, bool crlf);
+// NAME=FIRST..LAST[..STEP]: the variable, and where its parts came from.
+// The step and the width of a zero-led bound are not judged here.
+struct RangeDefinition {
+  Variable variable;
+  VariableSource source;
+};
+[[nodiscard]] RangeDefinition ParseRange(const std::string& definition, bool crlf);
 
 // The bound of the single-range options, checked as the kind demands.
 void CheckBound(const std::string& bound, bool letters, const char* name);
