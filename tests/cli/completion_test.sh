@@ -80,6 +80,12 @@ interactive() {  # LINE, and the line once completed
 interactive 'plenwick-batch --list NAME=ot' 'plenwick-batch --list NAME=other.txt '
 interactive 'plenwick-batch --output=ot' 'plenwick-batch --output=other.txt '
 interactive 'plenwick-batch --format {h}=HE' 'plenwick-batch --format {h}=HEX '
+# Inside quotes, as the README writes the options, bash splits nothing and
+# replaces what follows the quote.
+interactive "plenwick-batch --list '{name}=ot" "plenwick-batch --list '{name}=other.txt' "
+interactive "plenwick-batch --format '{h}=HE" "plenwick-batch --format '{h}=HEX' "
+interactive 'plenwick-batch --list="n=ot' 'plenwick-batch --list="n=other.txt" '
+interactive "plenwick-batch --output 'ot" "plenwick-batch --output 'other.txt' "
 
 # The options offered are the options --help lists, no more and no fewer.
 help_options=$("$program" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' | tr -d ',' | tr ' ' '\n' | grep . | sort | paste -sd' ')
