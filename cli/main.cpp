@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "core/generate.h"
 #include "textfile/output_target.h"
+#include "textfile/write_all.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ using plenwick::cli::Job;
 using plenwick::cli::kExitFailure;
 using plenwick::cli::Report;
 using plenwick::cli::Say;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // What went wrong while the batch was written: the errno of a failed write,
 // or a streamed list's fault.
@@ -52,9 +41,8 @@ struct StreamFault {
 std::optional<StreamFault> StreamTo(int fd, const Job& job) {
   int error = 0;
   const plenwick::Utf8Sink sink = [&](std::string_view chunk) {
-    if (WriteAll(fd, chunk)) return true;
-    error = errno;
-    return false;
+    error = plenwick::WriteAll(fd, chunk);
+    return error == 0;
   };
   // The request was checked before any output was opened; only a streamed
   // list can still refuse.
@@ -104,10 +92,6 @@ void HandleInterruptions() {
     sigemptyset(&handler.sa_mask);
     ::sigaction(signal_number, &handler, nullptr);
   }
-  // Past the file size limit a write then fails with EFBIG, which is
-  // reported and cleaned up like any other failed write, on standard output
-  // as for --output.
-  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Streamed lists that are the output file itself (device and inode). One
@@ -199,14 +183,16 @@ int WriteStandardOutput(const Job& job) {
 int Run(int argc, char** argv) {
   HoldClosedStandardStreams();
   HandleInterruptions();
+  // Standard output and --output alike.
+  const plenwick::FileSizeSignalIgnored size_limit;
   plenwick::cli::SetUpMessages();
   std::variant<Job, plenwick::cli::Finished> read =
       plenwick::cli::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
   if (const auto* finished = std::get_if<plenwick::cli::Finished>(&read)) {
     // Help and version go straight to the descriptor, so a failed write
     // (a full disk, a closed stdout) is seen and reported.
-    if (!WriteAll(STDOUT_FILENO, finished->out)) {
-      Report(Say("cannot write the output: %s", std::strerror(errno)));
+    if (const int error = plenwick::WriteAll(STDOUT_FILENO, finished->out); error != 0) {
+      Report(Say("cannot write the output: %s", std::strerror(error)));
       return kExitFailure;
     }
     std::fputs(finished->err.c_str(), stderr);
