@@ -148,15 +148,6 @@ bool RenameRefusedInStickyFolder(const std::string& path, const struct stat& st)
 
 }  // namespace
 
-std::string FileError::Describe() const {
-  if (replaced) return "'" + path + "' holds the new text, but its folder could not be synced: " + std::strerror(error);
-  std::string text = "cannot write '" + path + "': ";
-  if (!folder.empty()) text += "cannot create a file in its folder '" + folder + "': ";
-  text += std::strerror(error);
-  if (incomplete) text += " (the file now holds an incomplete text)";
-  return text;
-}
-
 sigset_t TerminatingSignals() noexcept {
   sigset_t set;
   sigemptyset(&set);

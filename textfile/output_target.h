@@ -39,7 +39,7 @@
 //     outlive a power cut: Commit() fails with FileError::replaced set.
 //
 // Errors are values naming the file (the path as given) and the system's
-// errno.
+// errno; each program words them in its own language.
 //
 // Example:
 //   std::variant<OutputFile, FileError> out = OutputFile::Open("link-to-/dev/null");
@@ -66,13 +66,6 @@ struct FileError {
   bool incomplete = false;  // the file was cut short in place and holds part of the new text
   bool replaced = false;    // the file holds the whole new text; only syncing its folder failed
   std::string folder;       // set when the temporary file could not be made in this folder
-
-  // "cannot write 'PATH': REASON", and " (the file now holds an incomplete
-  // text)" when incomplete; "cannot write 'PATH': cannot create a file in
-  // its folder 'FOLDER': REASON" when the temporary file could not be made;
-  // "'PATH' holds the new text, but its folder could not be synced: REASON"
-  // when replaced.
-  [[nodiscard]] std::string Describe() const;
 };
 
 struct OutputTarget {

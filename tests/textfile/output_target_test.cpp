@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -155,7 +157,7 @@ TEST_F(OutputTargetTest, DecidesByWhatIsThere) {
       EXPECT_EQ(std::get<FileError>(result).path, absolute(c.path));
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<OutputTarget>(result)) << std::get<FileError>(result).Describe();
+    ASSERT_TRUE(std::holds_alternative<OutputTarget>(result)) << std::strerror(std::get<FileError>(result).error);
     const OutputTarget& target = std::get<OutputTarget>(result);
     EXPECT_EQ(target.strategy, *c.strategy);
     EXPECT_EQ(fs::path(target.finalPath).lexically_normal(), fs::path(absolute(c.finalPath)).lexically_normal());
@@ -173,7 +175,7 @@ TEST_F(OutputTargetTest, RefusesAFileTheUserMayNotWrite) {
     const std::variant<OutputFile, FileError> opened = OutputFile::Open(Path(name));
     ASSERT_TRUE(std::holds_alternative<FileError>(opened));
     EXPECT_EQ(std::get<FileError>(opened).error, EACCES);
-    EXPECT_EQ(std::get<FileError>(opened).Describe(), "cannot write '" + Path(name).string() + "': Permission denied");
+    EXPECT_EQ(std::get<FileError>(opened).path, Path(name).string());
   }
   EXPECT_EQ(ReadFile(Path("ro")), "kept");
 }
@@ -204,11 +206,12 @@ TEST_F(OutputTargetTest, WritesThroughLinksAndKeepsTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::variant<OutputFile, FileError> opened = OutputFile::Open(Path(c.path));
-    ASSERT_TRUE(std::holds_alternative<OutputFile>(opened)) << std::get<FileError>(opened).Describe();
+    ASSERT_TRUE(std::holds_alternative<OutputFile>(opened)) << std::strerror(std::get<FileError>(opened).error);
     OutputFile& file = std::get<OutputFile>(opened);
     ASSERT_EQ(::write(file.fd(), "new", 3), 3);
     const auto committed = file.Commit();
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(committed)) << std::get<FileError>(committed).Describe();
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(committed))
+        << std::strerror(std::get<FileError>(committed).error);
     EXPECT_EQ(ReadFile(Path(c.readBack)), "new");
   }
   EXPECT_TRUE(fs::is_symlink(Path("link")));
