@@ -299,13 +299,13 @@ bool CPlenwickDlg::ConfirmEnd() {
 }
 
 void CPlenwickDlg::accept() {
-  if (!ReadForm()) return;
+  if (m_bSaving || !ReadForm()) return;
   if (!ConfirmEnd()) return;
   QDialog::accept();
 }
 
 void CPlenwickDlg::reject() {
-  if (!ConfirmEnd()) return;
+  if (m_bSaving || !ConfirmEnd()) return;
   QDialog::reject();
 }
 

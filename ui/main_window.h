@@ -36,6 +36,7 @@ namespace plenwick::ui {
 class DialogEdit;
 class TextPane;
 class WindowServices;
+struct WriteOutcome;
 
 // Results larger than this are refused before generating, with a pointer to
 // the command-line program. The pane holds a result as UTF-8; selecting all,
@@ -137,6 +138,9 @@ class CPlenwickDlg : public QDialog {
   // Handlers.
   void OnGenerate();
   void OnSave();
+  // Writes the result pane to `path` on a worker thread; the window waits
+  // (main_window_save.cpp).
+  WriteOutcome WriteResult(const QString& path);
   void OnAbout();
 
   // Filters of the range fields and the switches that rearrange the
@@ -193,6 +197,8 @@ class CPlenwickDlg : public QDialog {
   // The case switch is writing both re-cased range fields (the filters it
   // runs nested must not read the form back meanwhile).
   bool m_bRecasing = false;
+  // A save is writing the result pane: the window must not end meanwhile.
+  bool m_bSaving = false;
 };
 
 }  // namespace plenwick::ui

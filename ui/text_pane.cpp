@@ -48,6 +48,10 @@ uint64_t TextPane::Utf8Size() const { return static_cast<uint64_t>(m_editor->Doc
 
 bool TextPane::IsEmpty() const { return m_editor->Document().IsEmpty(); }
 
+void TextPane::SetReadOnly(bool readOnly) {
+  m_editor->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+}
+
 bool TextPane::ChangedSinceSync() const { return m_editor->Document().ChangedSinceSync(); }
 
 void TextPane::MarkSynced() { m_editor->Document().MarkSynced(); }

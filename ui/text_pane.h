@@ -105,6 +105,9 @@ class TextPane : public QWidget {
   [[nodiscard]] uint64_t Utf8Size() const;
 
   [[nodiscard]] bool IsEmpty() const;
+  // A read-only pane takes no edit from the keyboard, the mouse, the
+  // clipboard or assistive technology; its text may still be set.
+  void SetReadOnly(bool readOnly);
   // Whether the text was edited since the last SetText() or MarkSynced().
   [[nodiscard]] bool ChangedSinceSync() const;
   void MarkSynced();
