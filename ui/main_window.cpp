@@ -159,20 +159,19 @@ void CPlenwickDlg::ExchangeText(bool save, DialogEdit* edit, std::u16string& val
   if (edit->text() != text) edit->setText(text);
 }
 
-// A pane and its field are copied only when one of them changed since the
-// last exchange. Reads are deferred: the field's copy is made when something
-// asks for it, as converting millions of lines on the keystroke after a hand
-// edit of the result would freeze the window. Every handler reads before it
-// writes, so the pane is still in sync whenever the copy is made.
+// Reads are deferred: the field's copy is made when something asks for it,
+// as converting millions of lines on every keystroke in a range field would
+// freeze the window. Every handler reads before it writes, so the pane is
+// still in sync whenever the copy is made. A pane is written only when its
+// field was assigned since the last exchange.
 bool CPlenwickDlg::ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision) {
-  if (!pane->ChangedSinceSync() && value.Revision() == shownRevision) return true;  // the pane shows the field
-  bool shown = true;
   if (save) {
     value.SetDeferred([pane] { return pane->Text(); });
-  } else {
-    shown = pane->SetText(value.Value());
+    shownRevision = value.Revision();
+    return true;
   }
-  pane->MarkSynced();
+  if (value.Revision() == shownRevision) return true;  // the pane shows the field
+  const bool shown = pane->SetText(value.Value());
   shownRevision = value.Revision();
   return shown;
 }
@@ -269,7 +268,6 @@ void CPlenwickDlg::OnGenerate() {
     m_strResult.Set({});
     ShowError(TooLarge(units));
   }
-  m_richResult->MarkSynced();
   m_nResultShown = m_strResult.Revision();
   WriteForm();
 }
@@ -282,16 +280,9 @@ void CPlenwickDlg::ShowError(const QString& message) {
   m_services.ShowMessage(this, message, kErrorCaption, MessageIcon::Exclamation);
 }
 
-bool CPlenwickDlg::HasUnsavedResult() const {
-  return !m_richResult->IsEmpty() && (m_richResult->ChangedSinceSync() || m_strResult.Revision() != m_nResultSaved);
-}
+bool CPlenwickDlg::HasUnsavedResult() const { return !m_richResult->IsEmpty() && !m_richResult->IsSaved(); }
 
-void CPlenwickDlg::MarkResultSaved() {
-  // What was saved is the pane's text; hand edits the field has not read yet
-  // are read now, so they no longer count as unsaved.
-  ExchangePane(true, m_richResult, m_strResult, m_nResultShown);
-  m_nResultSaved = m_strResult.Revision();
-}
+void CPlenwickDlg::MarkResultSaved() { m_richResult->MarkSaved(); }
 
 bool CPlenwickDlg::ConfirmEnd() {
   if (!HasUnsavedResult()) return true;

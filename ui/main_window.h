@@ -7,9 +7,10 @@
 // Setting a field's text from a handler sends that field's change signal at
 // once, so a handler connected to it runs nested.
 //
-// The result can hold millions of lines, so the two panes are exchanged only
-// when they or their field changed since the last exchange, and the other
-// texts are set only when they differ from what is shown.
+// The result can hold millions of lines, so a pane is read only when its
+// field's value is asked for and written only when its field was assigned
+// since the last exchange, and the other texts are set only when they
+// differ from what is shown.
 #pragma once
 
 #include <QDialog>
@@ -84,8 +85,8 @@ class CPlenwickDlg : public QDialog {
   // on first use).
   [[nodiscard]] const std::u16string& ResultField() const { return m_strResult.Value(); }
 
-  // Whether ending the window now would lose a result: the result pane holds
-  // text generated or edited since it was last saved.
+  // Whether ending the window now would lose a result: the result pane
+  // holds text, and not the text last saved (the pane's save point).
   [[nodiscard]] bool HasUnsavedResult() const;
   // To be called by the save command once the pane's text is written.
   void MarkResultSaved();
@@ -191,9 +192,6 @@ class CPlenwickDlg : public QDialog {
   // What the panes show, as revisions of their fields.
   uint64_t m_nTemplateShown = 0;
   uint64_t m_nResultShown = 0;
-  // The revision of the result field last saved; the result is unsaved when
-  // the field or the pane changed since.
-  uint64_t m_nResultSaved = m_strResult.Revision();
   // The case switch is writing both re-cased range fields (the filters it
   // runs nested must not read the form back meanwhile).
   bool m_bRecasing = false;

@@ -19,10 +19,7 @@ namespace plenwick::ui {
 
 using Sci = QsciScintillaBase;
 
-PaneDocument::PaneDocument(QsciScintillaBase& editor) : m_editor(editor) {
-  ShowNewDocument();
-  MarkSynced();
-}
+PaneDocument::PaneDocument(QsciScintillaBase& editor) : m_editor(editor) { ShowNewDocument(); }
 
 PaneDocument::~PaneDocument() {
   Release(m_editor, m_older);
@@ -38,13 +35,13 @@ void PaneDocument::ShowNewDocument() {
   // cost one byte per byte of text.
   void* document =
       reinterpret_cast<void*>(Send(Sci::SCI_CREATEDOCUMENT, 0UL, long{Sci::SC_DOCUMENTOPTION_STYLES_NONE}));
-  Show({document, true, false});
+  Show({document, ++m_nDocuments, true, false});
 }
 
 PaneDocument::Held PaneDocument::Hold() const {
   void* document = reinterpret_cast<void*>(Send(Sci::SCI_GETDOCPOINTER));
   m_editor.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, document);
-  return {document, m_bBreaking, m_bHasBreaks};
+  return {document, m_nShown, m_bBreaking, m_bHasBreaks};
 }
 
 void PaneDocument::Show(Held held) {
@@ -53,6 +50,7 @@ void PaneDocument::Show(Held held) {
   // The code page and the line end of new lines belong to the document.
   Send(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
   Send(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(Sci::SC_EOL_CRLF));
+  m_nShown = held.serial;
   m_bBreaking = held.breaking;
   m_bHasBreaks = held.hasBreaks;
   m_brokenLines.clear();
@@ -285,8 +283,6 @@ bool PaneDocument::EndReplace() {
   ForgetBreaksFrom(0);
   Send(Sci::SCI_SETUNDOCOLLECTION, 1UL);
   Send(Sci::SCI_GOTOPOS, 0UL);
-  // The replacement counts as a change until the next MarkSynced().
-  m_bSetSinceSync = true;
   if (m_observer) m_observer(false);
   return held;
 }
@@ -331,15 +327,14 @@ void PaneDocument::SwapIn(Held& shown, Held& kept) {
   Release(m_editor, kept);
   kept = Hold();
   Show(std::exchange(shown, Held()));
-  m_bSetSinceSync = true;
   if (m_observer) m_observer(false);
 }
 
-bool PaneDocument::ChangedSinceSync() const { return m_bSetSinceSync || Send(Sci::SCI_GETMODIFY) != 0; }
-
-void PaneDocument::MarkSynced() {
+void PaneDocument::MarkSaved() {
   Send(Sci::SCI_SETSAVEPOINT);
-  m_bSetSinceSync = false;
+  m_nSaved = m_nShown;
 }
+
+bool PaneDocument::IsSaved() const { return m_nSaved == m_nShown && Send(Sci::SCI_GETMODIFY) == 0; }
 
 }  // namespace plenwick::ui

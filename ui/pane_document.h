@@ -103,14 +103,19 @@ class PaneDocument {
   void Undo();
   void Redo();
 
-  // Whether the text was edited, replaced or swapped since MarkSynced().
-  [[nodiscard]] bool ChangedSinceSync() const;
-  void MarkSynced();
+  // The save point: MarkSaved() when the text has been saved; IsSaved()
+  // while the text shown is that text with its edits since undone, or
+  // undone and redone again (the editor's save point, of the editor
+  // document then shown). A replacement is another document, unsaved until
+  // marked, however it came to be shown.
+  void MarkSaved();
+  [[nodiscard]] bool IsSaved() const;
 
  private:
   // An editor document that is not shown, with what is known of its breaks.
   struct Held {
     void* document = nullptr;
+    uint64_t serial = 0;  // which of the documents it is
     bool breaking = true;
     bool hasBreaks = false;
   };
@@ -143,7 +148,11 @@ class PaneDocument {
   bool m_bBreaking = true;
   // Display breaks may be in the text: reading it must leave them out.
   bool m_bHasBreaks = false;
-  bool m_bSetSinceSync = false;
+  // The documents made so far, which of them is shown, and which was last
+  // saved (0: none).
+  uint64_t m_nDocuments = 0;
+  uint64_t m_nShown = 0;
+  uint64_t m_nSaved = 0;
   // The text a kept replacement replaced, and the text undone to get back
   // to it.
   Held m_older;

@@ -52,9 +52,9 @@ void TextPane::SetReadOnly(bool readOnly) {
   m_editor->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
 }
 
-bool TextPane::ChangedSinceSync() const { return m_editor->Document().ChangedSinceSync(); }
+void TextPane::MarkSaved() { m_editor->Document().MarkSaved(); }
 
-void TextPane::MarkSynced() { m_editor->Document().MarkSynced(); }
+bool TextPane::IsSaved() const { return m_editor->Document().IsSaved(); }
 
 void TextPane::RepaintNow() { m_editor->viewport()->repaint(); }
 

@@ -87,7 +87,7 @@ class TextPane : public QWidget {
   // call.
   void ForEachUtf8Piece(const std::function<bool(std::string_view)>& piece) const;
   // Replaces the whole text. Not undoable (like setting a field's text); the
-  // caret goes to the start. Counts as a change until MarkSynced(). False,
+  // caret goes to the start; the text is not saved (IsSaved()). False,
   // with the pane left empty, when the editor could not hold the text.
   [[nodiscard]] bool SetText(std::u16string_view text);
   // The same in pieces of UTF-8, for a text that is produced as a stream:
@@ -108,9 +108,11 @@ class TextPane : public QWidget {
   // A read-only pane takes no edit from the keyboard, the mouse, the
   // clipboard or assistive technology; its text may still be set.
   void SetReadOnly(bool readOnly);
-  // Whether the text was edited since the last SetText() or MarkSynced().
-  [[nodiscard]] bool ChangedSinceSync() const;
-  void MarkSynced();
+  // The editor's save point: MarkSaved() once the text is saved; IsSaved()
+  // while the pane shows that text again, edits made since undone, a
+  // replacement undone and redone (pane_document.h).
+  void MarkSaved();
+  [[nodiscard]] bool IsSaved() const;
 
   // Paints the text now, laying out the lines in view, instead of at the
   // next turn of the event loop.

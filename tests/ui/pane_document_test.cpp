@@ -129,23 +129,27 @@ class PaneDocumentTest : public QObject {
     document.Replace(document.Length(), document.Length(), " edited");
     QVERIFY(document.CanUndo());
     const QByteArray edited = Bytes(old + " edited");
-    document.MarkSynced();
+    document.MarkSaved();  // the save point follows the edited old text through the swaps
+    QVERIFY(document.IsSaved());
 
     Feed(document, Joined(5, "\r\n"), 3, PaneDocument::History::Keep);
     QVERIFY(document.CanUndo());
     QVERIFY(!document.CanRedo());
-    document.MarkSynced();
+    QVERIFY(!document.IsSaved());
     document.Undo();
     QCOMPARE(Pieces(document), edited);
-    QVERIFY(document.ChangedSinceSync());
+    QVERIFY(document.IsSaved());
     QVERIFY(document.Length() > static_cast<long>(edited.size()));  // with its breaks again
     document.Undo();                                                // the old text's own edit
     QCOMPARE(Pieces(document), Bytes(old));
+    QVERIFY(!document.IsSaved());
     document.Redo();
     QCOMPARE(Pieces(document), edited);
+    QVERIFY(document.IsSaved());
     document.Redo();
     QCOMPARE(Pieces(document), Bytes(Joined(5, "\r\n")));
     QVERIFY(!document.CanRedo());
+    QVERIFY(!document.IsSaved());
 
     // A replacement without history forgets both.
     QVERIFY(document.SetText(u"new"));

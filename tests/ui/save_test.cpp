@@ -814,6 +814,65 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QCOMPARE(EndsWithoutQuestion(), !unsaved);
   }
 
+  // Saved or not follows the pane's save point: what the pane shows after
+  // undo and redo is compared with what was saved, not counted.
+  void savePoint_data() {
+    QTest::addColumn<QString>("before");  // generated ('G') and saved ('S') before the keys, in order
+    QTest::addColumn<QString>("keys");    // after saving: 'z' Ctrl+Z, 'y' Ctrl+Y, 't' types "t", 'b' Backspace
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("saved") << "GS"
+                           << "" << false;
+    QTest::newRow("generate undone and redone") << "GGS"
+                                                << "zy" << false;
+    QTest::newRow("generate undone") << "GGS"
+                                     << "z" << true;
+    QTest::newRow("older result saved, newer undone") << "GSG"
+                                                      << "z" << false;
+    QTest::newRow("older result saved, newer undone and redone") << "GSG"
+                                                                 << "zy" << true;
+    // Two edits, as in any editor with a save point: only undo returns to it.
+    QTest::newRow("typed, then erased") << "GS"
+                                        << "tb" << true;
+    QTest::newRow("typed, undone and redone") << "GS"
+                                              << "tzy" << true;
+    QTest::newRow("typed, undone") << "GS"
+                                   << "tz" << false;
+  }
+  void savePoint() {
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(bool, unsaved);
+    int generated = 0;
+    for (const QChar step : before) {
+      if (step == u'G') {
+        Edit("IDC_END")->setText(QString());
+        if (generated == 0) {
+          Generate("x{n}", "1", "3");
+        } else {
+          Type(Edit("IDC_END"), QString::number(3 + generated));
+          WindowFixture::Generate();
+        }
+        ++generated;
+      } else {
+        services->AnswerSaveWith(Path("out.txt"));
+        Save();
+        QCOMPARE(services->prompts.back().text, kSaved);
+      }
+    }
+    QWidget* editor = Editor(Result());
+    Result()->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    for (const QChar key : keys) {
+      if (key == u'z') QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+      if (key == u'y') QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+      if (key == u't') QTest::keyClicks(editor, "t");
+      if (key == u'b') QTest::keyClick(editor, Qt::Key_Backspace);
+    }
+    if (!unsaved) QCOMPARE(QString::fromStdU16String(Result()->Text()).toUtf8(), ReadBytes(Path("out.txt")));
+    QCOMPARE(dlg->HasUnsavedResult(), unsaved);
+    QCOMPARE(EndsWithoutQuestion(), !unsaved);
+  }
+
   // Qt's own file dialog, offscreen: its options, its Chinese texts and its
   // replace question; a name typed without an extension gets ".txt"; the
   // success box is the real one.
