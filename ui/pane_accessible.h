@@ -75,6 +75,9 @@ class PaneAccessible final : public QAccessibleWidget,
   enum class Neighbour { None, Before, After };
   QString UnitNear(int offset, QAccessible::TextBoundaryType boundaryType, Neighbour neighbour, int* startOffset,
                    int* endOffset) const;
+  // The word at `offset`, or the one before or after it.
+  QString WordNear(int offset, Neighbour neighbour, int* startOffset, int* endOffset) const;
+  static constexpr int kWordReach = 4096;
   // The text from `start` to `end` with its offsets.
   QString Unit(long start, long end, int* startOffset, int* endOffset) const;
 

@@ -1,6 +1,7 @@
 """Reads and edits the window's text panes as a screen reader does, through
 AT-SPI: the template pane's text, the end of a 1,000,000-line result, and a
-key typed at the end of it, seen as a text-changed and a caret-moved event."""
+key typed at the end of it, seen as a text-changed and a caret-moved event;
+words inside the same items joined into one line."""
 import subprocess
 import sys
 import time
@@ -125,6 +126,16 @@ def main():
              "the long line's length")
     if out.getText(expected_count - 18, expected_count) != "%d, No.%d" % (LINES - 1, LINES):
         fail("the long line's end reads %r" % out.getText(expected_count - 18, expected_count))
+    # Words inside the long line are those of the one-line fields: the
+    # digits of an item, the dot before them, the ", " after them.
+    n = 123456
+    item = sum(3 + len(str(k)) + 2 for k in range(1, n))
+    for query, expected in ((out.getTextAtOffset, ("123456", item + 3, item + 9)),
+                            (out.getTextBeforeOffset, (".", item + 2, item + 3)),
+                            (out.getTextAfterOffset, (", ", item + 9, item + 11))):
+        got = tuple(query(item + 5, pyatspi.TEXT_BOUNDARY_WORD_START))
+        if got != expected:
+            fail("%s at %d reads %r, not %r" % (query.__name__, item + 5, got, expected))
     middle = expected_count // 2
     expected_middle = out.getText(middle - 5, middle) + "Q" + out.getText(middle, middle + 5)
     events.clear()

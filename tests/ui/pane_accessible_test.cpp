@@ -4,6 +4,7 @@
 // the selection, and edits; the line index the interface relies on exists
 // only while assistive technology is active.
 #include <QAccessible>
+#include <QLineEdit>
 #include <QtTest>
 
 #include "tests/ui/window_test_support.h"
@@ -35,6 +36,36 @@ class PaneAccessibleTest : public QObject {
     return QAccessible::queryAccessibleInterface(PaneEditorOf())->editableTextInterface();
   }
   QString PaneText() { return QString::fromStdU16String(m_pane->Text()); }
+
+  // The pane's words at, before and after `offset` are `expected`'s at
+  // `offset - from`.
+  void VerifyWordsAt(QAccessibleTextInterface& expected, int offset, int from) {
+    const auto shifted = [from](int value) { return value < 0 ? value : value + from; };
+    using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+    for (const Query query : {static_cast<Query>(&QAccessibleTextInterface::textAtOffset),
+                              static_cast<Query>(&QAccessibleTextInterface::textBeforeOffset),
+                              static_cast<Query>(&QAccessibleTextInterface::textAfterOffset)}) {
+      int start = -2;
+      int end = -2;
+      int wantedStart = -2;
+      int wantedEnd = -2;
+      const QString word = (Text()->*query)(offset, QAccessible::WordBoundary, &start, &end);
+      const QString wanted = (expected.*query)(offset - from, QAccessible::WordBoundary, &wantedStart, &wantedEnd);
+      const QString where = QStringLiteral("offset %1: \"%2\" [%3, %4), wanted \"%5\" [%6, %7)")
+                                .arg(offset)
+                                .arg(word)
+                                .arg(start)
+                                .arg(end)
+                                .arg(wanted)
+                                .arg(shifted(wantedStart))
+                                .arg(shifted(wantedEnd));
+      // Where there is no such word the line edit's offsets are not
+      // always -1 (Qt answers [-1, 0) before the first word).
+      const bool same =
+          word == wanted && (wanted.isEmpty() || (start == shifted(wantedStart) && end == shifted(wantedEnd)));
+      QVERIFY2(same, qPrintable(where));
+    }
+  }
   long IndexKinds() { return PaneEditorOf()->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
 
  private slots:
@@ -100,6 +131,9 @@ class PaneAccessibleTest : public QObject {
     QCOMPARE(Text()->text(start, end), expected);
   }
 
+  // Words as the one-line fields find them: a blank followed by an
+  // ideograph is one run of what is not a word, as Qt's word boundaries
+  // have it; a line break is a unit of its own.
   void findsTextUnits_data() {
     QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
     QTest::addColumn<int>("offset");
@@ -115,6 +149,10 @@ class PaneAccessibleTest : public QObject {
                                                      << QStringLiteral("\U0001F600cd \u5B57\r\n") << QString();
     QTest::newRow("word") << QAccessible::WordBoundary << 0 << QStringLiteral("ab") << 0 << QString()
                           << QStringLiteral("\r\n");
+    QTest::newRow("word inside a word") << QAccessible::WordBoundary << 7 << QStringLiteral("cd") << 6
+                                        << QStringLiteral("\U0001F600") << QStringLiteral(" \u5B57");
+    QTest::newRow("word at the end: the last one")
+        << QAccessible::WordBoundary << 13 << QStringLiteral("x") << 12 << QStringLiteral("\r\n") << QString();
     QTest::newRow("no boundary: everything") << QAccessible::NoBoundary << 5 << kText << 0 << QString() << QString();
   }
   void findsTextUnits() {
@@ -133,6 +171,62 @@ class PaneAccessibleTest : public QObject {
     if (!before.isEmpty()) QCOMPARE(end, atStart);
     QCOMPARE(Text()->textAfterOffset(offset, boundary, &start, &end), after);
     if (!after.isEmpty()) QCOMPARE(start, atStart + at.size());
+  }
+
+  // Words are those of the one-line fields, offset by offset: at, before
+  // and after each offset of a line, the pane answers what a line edit
+  // holding the same text answers; on a line of 200,000 items, in the
+  // middle of its text and at its ends.
+  void wordsAgreeWithTheOneLineFields_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("words and blanks") << QStringLiteral("hello world foo");
+    QTest::newRow("items") << QStringLiteral("No.1, No.2,No.3 ;x");
+    QTest::newRow("runs of blanks and tabs") << QStringLiteral("a  b\t\tc");
+    QTest::newRow("Chinese") << QStringLiteral("ok 字母 数字，第一项。ok");
+    QTest::newRow("beyond the BMP") << QStringLiteral("x\U0001F600y z\U0001F600w");
+    QTest::newRow("digits and dots") << QStringLiteral("3.14 1,000 a1b2");
+  }
+  void wordsAgreeWithTheOneLineFields() {
+    QFETCH(QString, line);
+    QLineEdit field(line);
+    QAccessibleTextInterface* expected = QAccessible::queryAccessibleInterface(&field)->textInterface();
+    QVERIFY(m_pane->SetText(line.toStdU16String()));
+    // Each line starts and ends with a word in Latin letters: a line
+    // edit's textAtOffset() never returns at the end of its text, nor inside
+    // blanks, punctuation or ideographs that end or start it.
+    for (int offset = 0; offset < line.size(); ++offset) VerifyWordsAt(*expected, offset, 0);
+  }
+  // Where the line edit never answers, the pane does.
+  void wordsAtTheEndOfTheText() {
+    QVERIFY(m_pane->SetText(u"ab  "));
+    int start = -1;
+    int end = -1;
+    QCOMPARE(Text()->textAtOffset(3, QAccessible::WordBoundary, &start, &end), QStringLiteral("  "));
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 4);
+    QCOMPARE(Text()->textAtOffset(4, QAccessible::WordBoundary, &start, &end), QStringLiteral("  "));
+    QCOMPARE(Text()->textAfterOffset(3, QAccessible::WordBoundary, &start, &end), QString());
+    QCOMPARE(start, -1);
+    QCOMPARE(Text()->textBeforeOffset(3, QAccessible::WordBoundary, &start, &end), QStringLiteral("ab"));
+  }
+  void wordsAgreeOnALongLine() {
+    QStringList items;
+    for (int n = 1; n <= 200000; ++n) items << QStringLiteral("No.%1").arg(n);
+    const QString line = items.join(QStringLiteral(", "));
+    QVERIFY(m_pane->SetText(line.toStdU16String()));
+    QCOMPARE(Text()->characterCount(), line.size());
+    // A line edit holds a piece of the line around the offsets compared.
+    for (const int offset : {2, 9, 1044445, 1044447, 1044452, static_cast<int>(line.size()) - 3}) {
+      const int from = std::max(0, offset - 100);
+      QLineEdit field(line.mid(from, 200));
+      QAccessibleTextInterface* expected = QAccessible::queryAccessibleInterface(&field)->textInterface();
+      VerifyWordsAt(*expected, offset, from);
+    }
+    int start = -1;
+    int end = -1;
+    QCOMPARE(Text()->textAtOffset(1, QAccessible::WordBoundary, &start, &end), QStringLiteral("No"));
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 2);
   }
 
   void movesTheCaretAndTheSelection() {
