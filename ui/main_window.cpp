@@ -83,6 +83,8 @@ void CPlenwickDlg::CreateControls() {
   m_comboLetterCase = controls.Get<QComboBox>(IDC_LETTER_CASE);
   m_groupSeparatorKind = controls.Get<QRadioButton>(IDC_SEP_NEWLINE)->group();
   m_editSeparator = controls.Get<DialogEdit>(IDC_SEPARATOR);
+  m_editStart->SetTrimsPastes(true);
+  m_editEnd->SetTrimsPastes(true);
 }
 
 // The window's events and their handlers; the window menu connects its own

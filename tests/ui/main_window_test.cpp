@@ -149,9 +149,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   }
 
   // Without a mouse: Tab from the variable field reaches the checked kind,
-  // Shift+Tab from the separator field the checked separator; the arrow
-  // keys then move the check within the group, running its handler as a
-  // click does.
+  // Shift+Tab from the separator field the checked separator; all four
+  // arrow keys then move the check within the group, round, running its
+  // handler as a click does.
   void radioGroupsByKeyboard() {
     Type(Edit("IDC_VARIABLE"), QStringLiteral("{n}"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -159,7 +159,15 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // letters lie right of digits
     QVERIFY(Control<QRadioButton>("IDC_KIND_LETTERS")->isChecked());
     QCOMPARE(FocusedControl(), Control("IDC_KIND_LETTERS"));
-    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());  // the kind switch ran
+    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());            // the kind switch ran
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // round to the first
+    QVERIFY(Control<QRadioButton>("IDC_KIND_DIGITS")->isChecked());
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_DIGITS"));
+    QVERIFY(!Control("IDC_LETTER_CASE")->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QVERIFY(Control<QRadioButton>("IDC_KIND_LETTERS")->isChecked());
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_LETTERS"));
+    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(FocusedControl(), Control("IDC_END"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -169,6 +177,12 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Edit("IDC_SEPARATOR")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(FocusedControl(), Control("IDC_SEP_NEWLINE"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked());
+    QVERIFY(Edit("IDC_SEPARATOR")->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QVERIFY(Control<QRadioButton>("IDC_SEP_NEWLINE")->isChecked());
+    QVERIFY(!Edit("IDC_SEPARATOR")->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QVERIFY(Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked());
     QVERIFY(Edit("IDC_SEPARATOR")->isEnabled());
@@ -523,8 +537,11 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   void digitsOnlyFieldsRefuseTypedLetters() {
     Type(Edit("IDC_START"), "1a2");
     QCOMPARE(Edit("IDC_START")->text(), QStringLiteral("12"));
-    Commit(Edit("IDC_END"), QStringLiteral("３"));
+    Commit(Edit("IDC_END"), QStringLiteral("Ａ"));
     QCOMPARE(Edit("IDC_END")->text(), QString());
+    // A full-width digit, as a Chinese input method types it, is a digit.
+    Commit(Edit("IDC_END"), QStringLiteral("３"));
+    QCOMPARE(Edit("IDC_END")->text(), QStringLiteral("3"));
   }
 
   void enterInTemplateInsertsCrLf() {
