@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -30,7 +31,6 @@ class QKeyEvent;
 class QMenu;
 class QPoint;
 class QPushButton;
-class QString;
 
 namespace plenwick::ui {
 
@@ -197,6 +197,8 @@ class CPlenwickDlg : public QDialog {
   bool m_bRecasing = false;
   // A save is writing the result pane: the window must not end meanwhile.
   bool m_bSaving = false;
+  // Where the last save went, for the next save prompt (empty before).
+  QString m_strLastSaveFolder;
 };
 
 }  // namespace plenwick::ui

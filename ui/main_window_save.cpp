@@ -1,6 +1,7 @@
 // The Save command: the result pane's text, as it stands, into a text file
 // in the character set of the user's locale.
 #include <QDir>
+#include <QFileInfo>
 
 #include <atomic>
 #include <functional>
@@ -26,13 +27,18 @@ const QString kSavingText = QStringLiteral("正在保存到文件“%1”……"
 
 void CPlenwickDlg::OnSave() {
   ReadForm();  // a bad width has been prompted for; saving goes on
-  const std::optional<QString> path =
-      m_services.AskSaveFileName(this, QStringLiteral("Result"), QStringLiteral("txt"),
-                                 {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")});
+  // The prompt opens where the last save went (a launcher starts the
+  // program in "/").
+  const QString initialName = m_strLastSaveFolder.isEmpty()
+                                  ? QStringLiteral("Result")
+                                  : QDir(m_strLastSaveFolder).filePath(QStringLiteral("Result"));
+  const std::optional<QString> path = m_services.AskSaveFileName(
+      this, initialName, QStringLiteral("txt"), {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")});
   if (!path) {
     WriteForm();
     return;
   }
+  m_strLastSaveFolder = QFileInfo(*path).absolutePath();
   const WriteOutcome outcome = WriteResult(*path);
   if (outcome.status != WriteOutcome::Status::Written) {
     // A cancelled save says nothing unless it cut a file short.

@@ -814,6 +814,31 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QCOMPARE(EndsWithoutQuestion(), !unsaved);
   }
 
+  // The save prompt opens where the last save went, whether it succeeded
+  // or not; the first one on the name alone, in the working folder.
+  void promptOpensInTheLastFolder() {
+    QVERIFY(QDir(dir->path()).mkdir("a"));
+    Generate("x{n}", "1", "3");
+    services->AnswerSaveWith(Path("a/out.txt"));
+    Save();
+    services->AnswerSaveWith(Path("missing/out.txt"));
+    Save();
+    Save();  // cancelled
+    QCOMPARE(services->savePrompts.size(), size_t{3});
+    QCOMPARE(services->savePrompts[0].initialName, QStringLiteral("Result"));
+    QCOMPARE(services->savePrompts[1].initialName, Path("a/Result"));
+    QCOMPARE(services->savePrompts[2].initialName, Path("missing/Result"));
+    // Qt's dialog opens in that folder.
+    QtWindowServices real;
+    QString opened;
+    OnNextModal<QFileDialog>(nullptr, [&](QFileDialog* fileDialog) {
+      opened = fileDialog->directory().absolutePath();
+      fileDialog->reject();
+    });
+    QVERIFY(!real.AskSaveFileName(dlg.get(), Path("a/Result"), QStringLiteral("txt"), kFilters));
+    QCOMPARE(opened, QDir(Path("a")).absolutePath());
+  }
+
   // Saved or not follows the pane's save point: what the pane shows after
   // undo and redo is compared with what was saved, not counted.
   void savePoint_data() {
