@@ -25,6 +25,7 @@
 #include "ui/main_window.h"
 #include "ui/text_pane.h"
 #include "ui/translation.h"
+#include "ui/window_placement.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -81,6 +82,27 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     // Centred on the screen.
     const QPoint offset = dlg->frameGeometry().center() - dlg->screen()->availableGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+  }
+
+  // The frame is centred on the available area; where it is larger than
+  // that area (a scale factor of 2 on a small screen), its title bar and
+  // left edge stay on it.
+  void framePlacement_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("fits: centred") << QSize(600, 400) << QRect(0, 0, 1280, 900) << QRect(340, 250, 600, 400);
+    QTest::newRow("fits below a panel") << QSize(600, 400) << QRect(0, 30, 1280, 870) << QRect(340, 265, 600, 400);
+    QTest::newRow("too wide and too tall") << QSize(1400, 1000) << QRect(0, 30, 1280, 870) << QRect(0, 30, 1400, 1000);
+    QTest::newRow("too tall only") << QSize(600, 1000) << QRect(0, 0, 1280, 900) << QRect(340, 0, 600, 1000);
+    QTest::newRow("too wide only, second screen")
+        << QSize(1400, 400) << QRect(1280, 0, 1280, 900) << QRect(1280, 250, 1400, 400);
+  }
+  void framePlacement() {
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(PlaceFrame(frame, available), expected);
   }
 
   // Every control of the template exists with its object name, accessible
