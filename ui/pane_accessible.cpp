@@ -185,11 +185,11 @@ bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundar
       *end = position < length ? NextCharacter(position) : position;
       break;
     case QAccessible::WordBoundary: return false;  // WordNear()
+    case QAccessible::LineBoundary: DisplayLineAt(position, start, end); break;
     case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary:
-    case QAccessible::LineBoundary: {
+    case QAccessible::ParagraphBoundary: {
       // A line of a plain text is its paragraph; sentences are not told
-      // apart. A line shown in pieces by display breaks is one line.
+      // apart. A line shown in pieces by display breaks is one paragraph.
       const PaneDocument& document = Pane()->Document();
       const long lines = Send(Sci::SCI_GETLINECOUNT);
       auto first = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, at));
@@ -208,6 +208,44 @@ bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundar
       break;
   }
   return *start < *end;
+}
+
+// The line as shown, as GTK's text views answer for a wrapped text: an
+// editor line, which ends at a line break or a display break, or the part of
+// it on one row when it wraps. A row is found by the rows of its positions,
+// in a search within its editor line only.
+void PaneAccessible::DisplayLineAt(long position, long* start, long* end) const {
+  const auto line = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+  *start = Send(Sci::SCI_POSITIONFROMLINE, line);
+  *end = Send(Sci::SCI_POSITIONFROMLINE, line + 1);
+  if (*end < *start) *end = Send(Sci::SCI_GETLENGTH);  // the last line
+  if (Send(Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE || Send(Sci::SCI_WRAPCOUNT, line) <= 1) return;
+  const long lineEnd = Send(Sci::SCI_GETLINEENDPOSITION, line);
+  const auto row = [this](long at) { return Send(Sci::SCI_POINTYFROMPOSITION, 0, at); };
+  const long here = row(std::min(position, lineEnd));
+  // The first position on this row, and the first on a later one.
+  long low = *start;
+  long high = std::min(position, lineEnd);
+  while (low < high) {
+    const long middle = low + (high - low) / 2;
+    if (row(middle) < here) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  *start = low;
+  low = std::min(position, lineEnd) + 1;
+  high = lineEnd + 1;  // none: the last row, which takes the line break too
+  while (low < high) {
+    const long middle = low + (high - low) / 2;
+    if (row(middle) > here) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  if (low <= lineEnd) *end = low;
 }
 
 QString PaneAccessible::Unit(long start, long end, int* startOffset, int* endOffset) const {

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "tests/ui/window_test_support.h"
+#include "ui/display_breaks.h"
 #include "ui/text_pane.h"
 
 using namespace plenwick::ui;
@@ -229,6 +230,72 @@ class PaneAccessibleTest : public QObject {
     QCOMPARE(end, 2);
   }
 
+  // A line is the line as shown: on a line of 200,000 items, the piece
+  // between display breaks, which the next and previous lines tile; the
+  // paragraph is the whole line.
+  void linesAreDisplayLines() {
+    QStringList items;
+    for (int n = 1; n <= 200000; ++n) items << QStringLiteral("No.%1").arg(n);
+    const QString line = items.join(QStringLiteral(", "));
+    QVERIFY(m_pane->SetText(line.toStdU16String()));
+    for (const int offset : {0, 5000, static_cast<int>(line.size()) / 2, static_cast<int>(line.size()) - 1}) {
+      int start = -1;
+      int end = -1;
+      const QString shown = Text()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+      QVERIFY2(start <= offset && offset < end,
+               qPrintable(QStringLiteral("%1 in [%2, %3)").arg(offset).arg(start).arg(end)));
+      QVERIFY(end - start <= static_cast<int>(2 * kDisplayLine));
+      QCOMPARE(shown, line.mid(start, end - start));
+      int nextStart = -1;
+      int nextEnd = -1;
+      const QString next = Text()->textAfterOffset(offset, QAccessible::LineBoundary, &nextStart, &nextEnd);
+      if (end == line.size()) {
+        QVERIFY(next.isEmpty());
+      } else {
+        QCOMPARE(nextStart, end);
+        QCOMPARE(next, line.mid(nextStart, nextEnd - nextStart));
+      }
+      int beforeStart = -1;
+      int beforeEnd = -1;
+      Text()->textBeforeOffset(offset, QAccessible::LineBoundary, &beforeStart, &beforeEnd);
+      QCOMPARE(beforeEnd, start == 0 ? -1 : start);
+    }
+    int start = -1;
+    int end = -1;
+    QCOMPARE(Text()->textAtOffset(7, QAccessible::ParagraphBoundary, &start, &end).size(), line.size());
+  }
+
+  // A wrapped line reads row by row, the rows tiling it; the last row takes
+  // the line break.
+  void wrappedLinesReadByRows() {
+    TextPane pane(TextPane::Wrap::Word);
+    pane.resize(120, 200);
+    QVERIFY(ShowActive(&pane));
+    const QString first = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa");
+    QVERIFY(pane.SetText((first + QStringLiteral("\r\nx")).toStdU16String()));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(Editor(&pane))->textInterface();
+    QStringList rows;
+    int start = 0;
+    int end = -1;
+    QString row = text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, 0);
+    while (end > 0 && end <= first.size() + 2) {
+      rows << row;
+      row = text->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+    }
+    QVERIFY2(rows.size() > 2, qPrintable(rows.join(u'|')));
+    QCOMPARE(rows.join(QString()), first + QStringLiteral("\r\n"));
+    QVERIFY(rows.last().endsWith(QStringLiteral("\r\n")));
+    QCOMPARE(row, QStringLiteral("x"));
+    // The row around an offset in the middle of the second row.
+    int secondStart = -1;
+    int secondEnd = -1;
+    QCOMPARE(
+        text->textAtOffset(static_cast<int>(rows[0].size()) + 1, QAccessible::LineBoundary, &secondStart, &secondEnd),
+        rows[1]);
+    QCOMPARE(secondStart, static_cast<int>(rows[0].size()));
+  }
+
   void movesTheCaretAndTheSelection() {
     Text()->setCursorPosition(6);
     QCOMPARE(Text()->cursorPosition(), 6);
@@ -312,7 +379,7 @@ class PaneAccessibleTest : public QObject {
 
   // A line longer than the pane's display lines reads as the text, display
   // breaks left out: the same text, count and offsets as Save and Copy see,
-  // one line, and change events at the text's offsets.
+  // one paragraph, and change events at the text's offsets.
   void aLongLineReadsAsTheText() {
     QString line;
     for (int n = 1; n <= 20000; ++n) line += QStringLiteral("#%1%2").arg(n).arg(n % 97 == 0 ? u"\U0001F600, " : u", ");
@@ -345,10 +412,10 @@ class PaneAccessibleTest : public QObject {
     }
     int start = 0;
     int end = 0;
-    QCOMPARE(Text()->textAtOffset(5000, QAccessible::LineBoundary, &start, &end), line + QStringLiteral("\r\n"));
+    QCOMPARE(Text()->textAtOffset(5000, QAccessible::ParagraphBoundary, &start, &end), line + QStringLiteral("\r\n"));
     QCOMPARE(start, 0);
     QCOMPARE(end, line.size() + 2);
-    QCOMPARE(Text()->textAtOffset(static_cast<int>(text.size()) - 1, QAccessible::LineBoundary, &start, &end),
+    QCOMPARE(Text()->textAtOffset(static_cast<int>(text.size()) - 1, QAccessible::ParagraphBoundary, &start, &end),
              QStringLiteral("end"));
     QCOMPARE(start, line.size() + 2);
 
