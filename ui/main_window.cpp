@@ -248,14 +248,10 @@ void CPlenwickDlg::OnGenerate() {
     return std::holds_alternative<std::u16string>(result) ? std::get<std::u16string>(std::move(result))
                                                           : std::u16string();
   });
-  // The result it replaces stays for the pane's undo, as one step, unless
-  // the two together would pass the window's bound.
-  const uint64_t replaced = m_richResult->Utf8Size();
-  const bool undoable = Fits(units + replaced, bytes + replaced);
   bool shown = false;
   {
     const BusyCursor busy;
-    m_richResult->BeginReplace(bytes, undoable ? TextPane::Undo::Yes : TextPane::Undo::No);
+    m_richResult->BeginReplace(bytes, KeptResultBytes(units, bytes));
     (void)StreamUtf8(request, [this](std::string_view chunk) {
       m_richResult->AppendUtf8(chunk);
       return true;
@@ -272,6 +268,11 @@ void CPlenwickDlg::OnGenerate() {
   }
   m_nResultShown = m_strResult.Revision();
   WriteForm();
+}
+
+uint64_t CPlenwickDlg::KeptResultBytes(uint64_t units, uint64_t utf8Bytes) const {
+  const uint64_t footprint = 4 * utf8Bytes + 2 * units;
+  return footprint < m_nResultBound ? (m_nResultBound - footprint) / kKeptResultCost : 0;
 }
 
 bool CPlenwickDlg::Fits(uint64_t units, uint64_t utf8Bytes) const {

@@ -46,9 +46,13 @@ struct WriteOutcome;
 // holds UTF-16 once the window reads hand edits back. This bound on
 // (4 x UTF-8 bytes + 2 x UTF-16 units) keeps the window within 1.5 GiB
 // through all of that: up to 21,503,581 lines of "No.{n}" (268 MB). The
-// result a Generate replaces is kept for undo only while both together fit
-// the bound (its UTF-8 bytes standing for its UTF-16 units as well).
+// results earlier Generates replaced are kept for undo, the oldest dropped
+// first, while they fit beside the new one's footprint: a kept result is
+// charged kKeptResultCost times its UTF-8 bytes (its text, the editor's line
+// index, which for short lines is about as large, and one copy in its own
+// undo history, as a paste over it leaves).
 inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
+inline constexpr uint64_t kKeptResultCost = 3;
 
 // Whether the window takes a result of `units` UTF-16 units and `utf8Bytes`
 // UTF-8 bytes under `bound`; larger ones are refused. Example:
@@ -120,6 +124,9 @@ class CPlenwickDlg : public QDialog {
 
   // The form's fields as the generator reads them.
   [[nodiscard]] FormFields MakeForm() const;
+  // How many UTF-8 bytes of earlier results may stay for undo beside a new
+  // result of `units` UTF-16 units and `utf8Bytes` bytes.
+  [[nodiscard]] uint64_t KeptResultBytes(uint64_t units, uint64_t utf8Bytes) const;
   // FitsWindow() under the window's bound.
   [[nodiscard]] bool Fits(uint64_t units, uint64_t utf8Bytes) const;
   // A message in an error box.

@@ -93,16 +93,18 @@ class TextPane : public QWidget {
   // The same in pieces of UTF-8, for a text that is produced as a stream:
   // BeginReplace (with the expected size, to allocate once), AppendUtf8 for
   // each piece, EndReplace. EndReplace returns false, leaving the pane
-  // empty, when the editor could not hold the text. An undoable replacement
-  // is one step of the pane's undo: undo brings back the text it replaced,
-  // as it was, and redo the new one.
-  enum class Undo { No, Yes };
-  void BeginReplace(uint64_t utf8Bytes, Undo undo = Undo::No);
+  // empty, when the editor could not hold the text. The text replaced, and
+  // those it replaced in turn, stay for the pane's undo while together they
+  // hold at most `keptBytes` UTF-8 bytes, the oldest dropped first: undo at
+  // the start of a text's own edits brings back the text it replaced, as it
+  // was, and redo the one that replaced it.
+  void BeginReplace(uint64_t utf8Bytes, uint64_t keptBytes = 0);
   void AppendUtf8(std::string_view bytes);
   [[nodiscard]] bool EndReplace();
-  // The size of the text in the editor, in UTF-8 bytes (an undoable
-  // replacement keeps that much).
+  // The size of the text in the editor, in UTF-8 bytes.
   [[nodiscard]] uint64_t Utf8Size() const;
+  // The texts kept for undo and redo across replacements.
+  [[nodiscard]] size_t KeptTexts() const;
 
   [[nodiscard]] bool IsEmpty() const;
   // A read-only pane takes no edit from the keyboard, the mouse, the

@@ -775,19 +775,21 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   }
 
   // At the window's bound: the replaced result is kept for undo only while
-  // both results together fit it (6 x bytes for ASCII), the replaced one as
-  // the pane holds it, hand edits included. Beyond that Generate replaces it
-  // for good. The old result is "No.1" .. "No.5" (28 bytes), the new one
-  // "No.1" .. "No.9" (52 bytes), which alone fits every bound below.
+  // it fits beside the new one (the new one's footprint, 6 x bytes for
+  // ASCII, and 3 x the kept one's bytes), the replaced one as the pane holds
+  // it, hand edits included. Beyond that Generate replaces it for good. The
+  // old result is "No.1" .. "No.5" (28 bytes), the new one "No.1" .. "No.9"
+  // (52 bytes), which alone fits every bound below.
   void generateUndoAtTheBound_data() {
     QTest::addColumn<qulonglong>("bound");
     QTest::addColumn<QString>("typed");  // at the end of the old result
     QTest::addColumn<bool>("kept");
-    QTest::newRow("both fit exactly") << qulonglong{6 * (28 + 52)} << QString() << true;
-    QTest::newRow("one byte over") << qulonglong{6 * (28 + 52) - 1} << QString() << false;
+    QTest::newRow("both fit exactly") << qulonglong{6 * 52 + 3 * 28} << QString() << true;
+    QTest::newRow("one byte over") << qulonglong{6 * 52 + 3 * 28 - 1} << QString() << false;
     QTest::newRow("a hand edit takes the old result over")
-        << qulonglong{6 * (28 + 52 + 5)} << QStringLiteral(" more edits") << false;
-    QTest::newRow("the hand edit fits too") << qulonglong{6 * (28 + 52 + 11)} << QStringLiteral(" more edits") << true;
+        << qulonglong{6 * 52 + 3 * (28 + 5)} << QStringLiteral(" more edits") << false;
+    QTest::newRow("the hand edit fits too")
+        << qulonglong{6 * 52 + 3 * (28 + 11)} << QStringLiteral(" more edits") << true;
   }
   void generateUndoAtTheBound() {
     QFETCH(qulonglong, bound);
@@ -813,6 +815,63 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()), generated);
     dlg->ReadForm();
     QCOMPARE(QString::fromStdU16String(dlg->ResultField()), generated);
+    QCOMPARE(PromptTexts(), QStringList());
+  }
+
+  // Undo reaches back through several Generates, each with its hand edits,
+  // as far as the earlier results fit the window's bound beside the last
+  // one (the oldest dropped first); redo walks forward again. Results of
+  // "x{n}" for 1..3, 1..4, 1..5, 1..6: 10, 14, 18, 22 bytes, each with
+  // " eN" (3 bytes) typed at its end.
+  void undoAcrossGenerates_data() {
+    QTest::addColumn<qulonglong>("bound");
+    QTest::addColumn<int>("reached");  // the earliest result undo reaches; 0: the empty pane before them
+    // The last result's footprint is 6 x 22; the three before it with their
+    // edits take 3 x (13 + 17 + 21) = 153.
+    QTest::newRow("all three earlier ones") << qulonglong{6 * 22 + 153} << 0;
+    QTest::newRow("one byte short: the oldest dropped") << qulonglong{6 * 22 + 153 - 1} << 2;
+    QTest::newRow("room for the last before only") << qulonglong{6 * 22 + 3 * 21} << 3;
+    QTest::newRow("no room") << qulonglong{6 * 22} << 4;
+  }
+  void undoAcrossGenerates() {
+    QFETCH(qulonglong, bound);
+    QFETCH(int, reached);
+    QVERIFY(OpenWindow(bound));
+    QStringList generated;
+    QStringList edited;
+    for (int n = 1; n <= 4; ++n) {
+      Edit("IDC_END")->setText(QString());
+      if (n == 1) {
+        Fill("x{n}", "{n}", "1", "3");
+      } else {
+        Type(Edit("IDC_END"), QString::number(n + 2));
+      }
+      Generate();
+      generated << PaneText(Result());
+      Result()->setFocus();
+      QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClicks(Editor(Result()), QStringLiteral(" e%1").arg(n));
+      edited << PaneText(Result());
+    }
+    // Undo to the end, each text seen in turn: every result reached, edited
+    // and then as generated, newest first.
+    QStringList seen{PaneText(Result())};
+    for (int step = 0; step < 20; ++step) {
+      QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
+      if (PaneText(Result()) != seen.last()) seen << PaneText(Result());
+    }
+    QStringList expected;
+    for (int n = 4; n >= std::max(reached, 1); --n) expected << edited[n - 1] << generated[n - 1];
+    if (reached == 0) expected << QString();
+    qsizetype at = 0;
+    for (const QString& text : expected) {
+      at = seen.indexOf(text, at);
+      QVERIFY2(at >= 0, qPrintable(QStringLiteral("not reached in order: ") + text));
+    }
+    QCOMPARE(seen.last(), expected.last());
+    // Redo walks forward to the last result with its edit.
+    for (int step = 0; step < 20; ++step) QTest::keyClick(Editor(Result()), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), edited[3]);
     QCOMPARE(PromptTexts(), QStringList());
   }
 
