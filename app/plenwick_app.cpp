@@ -2,6 +2,8 @@
 
 #include <QSessionManager>
 
+#include <csignal>
+
 #include "plenwick_version.h"
 #include "ui/dialog_template.h"
 #include "ui/main_window.h"
@@ -15,6 +17,10 @@ CPlenwickApp::CPlenwickApp(int& argc, char** argv) : QApplication(argc, argv) {}
 CPlenwickApp::~CPlenwickApp() = default;
 
 int CPlenwickApp::InitInstance() {
+  // A pipe whose reader has gone (a Save to a FIFO, a clipboard or
+  // drag-and-drop transfer to a program that quit) fails the write that
+  // meets it with EPIPE; it must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
   // The text panes and the standard controls need no loading here.
   InstallQtTranslation(*this);
 

@@ -32,6 +32,8 @@ test_set=(
   # desktop tests: a virtual X server, key presses, a window manager, a
   # Wayland compositor, and the install checks
   xvfb xauth xdotool x11-utils openbox weston desktop-file-utils appstream
+  # the clipboard as another program reads it
+  xclip
   # the accessibility bus and its Python client
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   # a real input method: fcitx5 with Rime's pinyin (fcitx5-pinyin would pull

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProxyStyle>
@@ -66,8 +67,11 @@ class DialogControlStyle : public QProxyStyle {
 
 // A radio button of a group that is one tab stop: the group's checked
 // button takes Tab, the others a click only. Qt moves the tab stop to a
-// button of a group that takes the focus, and its arrow keys move the focus
-// and the check within the group.
+// button of a group that takes the focus. Left and Right move the focus and
+// the check to the button on that side (Qt's own, by place); Up and Down,
+// which Qt moves only to a button above or below, move them to the previous
+// and the next button of the group, round, as on Linux desktops and in Qt's
+// own dialogs.
 class GroupRadio : public QRadioButton {
  public:
   GroupRadio(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
@@ -75,6 +79,27 @@ class GroupRadio : public QRadioButton {
     connect(this, &QRadioButton::toggled, this, [this](bool checked) {
       if (checked) TakeTabStop();
     });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool up = event->key() == Qt::Key_Up;
+    if (!group() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
+        (!up && event->key() != Qt::Key_Down)) {
+      QRadioButton::keyPressEvent(event);
+      return;
+    }
+    const QList<QAbstractButton*> buttons = group()->buttons();
+    const qsizetype count = buttons.size();
+    const qsizetype here = buttons.indexOf(this);
+    for (qsizetype step = 1; step < count; ++step) {
+      QAbstractButton* next = buttons[((up ? here - step : here + step) % count + count) % count];
+      if (!next->isEnabled() || !next->isVisible()) continue;
+      next->setFocus(Qt::OtherFocusReason);
+      next->click();  // checks it and runs the group's handler, as a click does
+      break;
+    }
+    event->accept();
   }
 
  private:

@@ -27,14 +27,14 @@ DialogEdit::DialogEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::
 bool DialogEdit::Refuses(const QString& typed) const {
   if (!m_bDigitsOnly) return false;
   for (const QChar c : typed) {
-    if (c.isPrint() && !IsAsciiDigit(c.unicode())) return true;
+    if (c.isPrint() && !IsAsciiDigit(AsciiForm(c.unicode()))) return true;
   }
   return false;
 }
 
-QString PastedText(QString text, bool digitsOnly) {
+QString PastedText(QString text, bool trimmed) {
   const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
-  if (digitsOnly) {
+  if (trimmed) {
     const auto blank = [&isBreak](QChar c) { return c == u' ' || c == u'\t' || isBreak(c); };
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -49,7 +49,7 @@ QString PastedText(QString text, bool digitsOnly) {
 
 void DialogEdit::PasteFrom(QClipboard::Mode mode) {
   if (isReadOnly()) return;
-  const QString text = PastedText(QApplication::clipboard()->text(mode), m_bDigitsOnly);
+  const QString text = PastedText(QApplication::clipboard()->text(mode), m_bDigitsOnly || m_bTrimsPastes);
   if (!text.isEmpty() || hasSelectedText()) insert(text);
 }
 
@@ -113,7 +113,7 @@ void DialogEdit::dropEvent(QDropEvent* event) {
     return;
   }
   QMimeData cut;
-  cut.setText(PastedText(source->text(), m_bDigitsOnly));
+  cut.setText(PastedText(source->text(), m_bDigitsOnly || m_bTrimsPastes));
   QDropEvent drop(event->position(), event->possibleActions(), &cut, event->buttons(), event->modifiers(),
                   event->type());
   drop.setDropAction(event->dropAction());

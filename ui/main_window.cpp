@@ -83,6 +83,8 @@ void CPlenwickDlg::CreateControls() {
   m_comboLetterCase = controls.Get<QComboBox>(IDC_LETTER_CASE);
   m_groupSeparatorKind = controls.Get<QRadioButton>(IDC_SEP_NEWLINE)->group();
   m_editSeparator = controls.Get<DialogEdit>(IDC_SEPARATOR);
+  m_editStart->SetTrimsPastes(true);
+  m_editEnd->SetTrimsPastes(true);
 }
 
 // The window's events and their handlers; the window menu connects its own
@@ -159,20 +161,19 @@ void CPlenwickDlg::ExchangeText(bool save, DialogEdit* edit, std::u16string& val
   if (edit->text() != text) edit->setText(text);
 }
 
-// A pane and its field are copied only when one of them changed since the
-// last exchange. Reads are deferred: the field's copy is made when something
-// asks for it, as converting millions of lines on the keystroke after a hand
-// edit of the result would freeze the window. Every handler reads before it
-// writes, so the pane is still in sync whenever the copy is made.
+// Reads are deferred: the field's copy is made when something asks for it,
+// as converting millions of lines on every keystroke in a range field would
+// freeze the window. Every handler reads before it writes, so the pane is
+// still in sync whenever the copy is made. A pane is written only when its
+// field was assigned since the last exchange.
 bool CPlenwickDlg::ExchangePane(bool save, TextPane* pane, TrackedText& value, uint64_t& shownRevision) {
-  if (!pane->ChangedSinceSync() && value.Revision() == shownRevision) return true;  // the pane shows the field
-  bool shown = true;
   if (save) {
     value.SetDeferred([pane] { return pane->Text(); });
-  } else {
-    shown = pane->SetText(value.Value());
+    shownRevision = value.Revision();
+    return true;
   }
-  pane->MarkSynced();
+  if (value.Revision() == shownRevision) return true;  // the pane shows the field
+  const bool shown = pane->SetText(value.Value());
   shownRevision = value.Revision();
   return shown;
 }
@@ -247,14 +248,10 @@ void CPlenwickDlg::OnGenerate() {
     return std::holds_alternative<std::u16string>(result) ? std::get<std::u16string>(std::move(result))
                                                           : std::u16string();
   });
-  // The result it replaces stays for the pane's undo, as one step, unless
-  // the two together would pass the window's bound.
-  const uint64_t replaced = m_richResult->Utf8Size();
-  const bool undoable = Fits(units + replaced, bytes + replaced);
   bool shown = false;
   {
     const BusyCursor busy;
-    m_richResult->BeginReplace(bytes, undoable ? TextPane::Undo::Yes : TextPane::Undo::No);
+    m_richResult->BeginReplace(bytes, KeptResultBytes(units, bytes));
     (void)StreamUtf8(request, [this](std::string_view chunk) {
       m_richResult->AppendUtf8(chunk);
       return true;
@@ -269,9 +266,13 @@ void CPlenwickDlg::OnGenerate() {
     m_strResult.Set({});
     ShowError(TooLarge(units));
   }
-  m_richResult->MarkSynced();
   m_nResultShown = m_strResult.Revision();
   WriteForm();
+}
+
+uint64_t CPlenwickDlg::KeptResultBytes(uint64_t units, uint64_t utf8Bytes) const {
+  const uint64_t footprint = 4 * utf8Bytes + 2 * units;
+  return footprint < m_nResultBound ? (m_nResultBound - footprint) / kKeptResultCost : 0;
 }
 
 bool CPlenwickDlg::Fits(uint64_t units, uint64_t utf8Bytes) const {
@@ -282,16 +283,9 @@ void CPlenwickDlg::ShowError(const QString& message) {
   m_services.ShowMessage(this, message, kErrorCaption, MessageIcon::Exclamation);
 }
 
-bool CPlenwickDlg::HasUnsavedResult() const {
-  return !m_richResult->IsEmpty() && (m_richResult->ChangedSinceSync() || m_strResult.Revision() != m_nResultSaved);
-}
+bool CPlenwickDlg::HasUnsavedResult() const { return !m_richResult->IsEmpty() && !m_richResult->IsSaved(); }
 
-void CPlenwickDlg::MarkResultSaved() {
-  // What was saved is the pane's text; hand edits the field has not read yet
-  // are read now, so they no longer count as unsaved.
-  ExchangePane(true, m_richResult, m_strResult, m_nResultShown);
-  m_nResultSaved = m_strResult.Revision();
-}
+void CPlenwickDlg::MarkResultSaved() { m_richResult->MarkSaved(); }
 
 bool CPlenwickDlg::ConfirmEnd() {
   if (!HasUnsavedResult()) return true;
@@ -299,13 +293,13 @@ bool CPlenwickDlg::ConfirmEnd() {
 }
 
 void CPlenwickDlg::accept() {
-  if (!ReadForm()) return;
+  if (m_bSaving || !ReadForm()) return;
   if (!ConfirmEnd()) return;
   QDialog::accept();
 }
 
 void CPlenwickDlg::reject() {
-  if (!ConfirmEnd()) return;
+  if (m_bSaving || !ConfirmEnd()) return;
   QDialog::reject();
 }
 

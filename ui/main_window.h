@@ -7,13 +7,15 @@
 // Setting a field's text from a handler sends that field's change signal at
 // once, so a handler connected to it runs nested.
 //
-// The result can hold millions of lines, so the two panes are exchanged only
-// when they or their field changed since the last exchange, and the other
-// texts are set only when they differ from what is shown.
+// The result can hold millions of lines, so a pane is read only when its
+// field's value is asked for and written only when its field was assigned
+// since the last exchange, and the other texts are set only when they
+// differ from what is shown.
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
+#include <QString>
 
 #include <cstdint>
 #include <string>
@@ -29,13 +31,13 @@ class QKeyEvent;
 class QMenu;
 class QPoint;
 class QPushButton;
-class QString;
 
 namespace plenwick::ui {
 
 class DialogEdit;
 class TextPane;
 class WindowServices;
+struct WriteOutcome;
 
 // Results larger than this are refused before generating, with a pointer to
 // the command-line program. The pane holds a result as UTF-8; selecting all,
@@ -44,9 +46,13 @@ class WindowServices;
 // holds UTF-16 once the window reads hand edits back. This bound on
 // (4 x UTF-8 bytes + 2 x UTF-16 units) keeps the window within 1.5 GiB
 // through all of that: up to 21,503,581 lines of "No.{n}" (268 MB). The
-// result a Generate replaces is kept for undo only while both together fit
-// the bound (its UTF-8 bytes standing for its UTF-16 units as well).
+// results earlier Generates replaced are kept for undo, the oldest dropped
+// first, while they fit beside the new one's footprint: a kept result is
+// charged kKeptResultCost times its UTF-8 bytes (its text, the editor's line
+// index, which for short lines is about as large, and one copy in its own
+// undo history, as a paste over it leaves).
 inline constexpr uint64_t kMaxResultFootprint = uint64_t{3} << 29;
+inline constexpr uint64_t kKeptResultCost = 3;
 
 // Whether the window takes a result of `units` UTF-16 units and `utf8Bytes`
 // UTF-8 bytes under `bound`; larger ones are refused. Example:
@@ -83,8 +89,8 @@ class CPlenwickDlg : public QDialog {
   // on first use).
   [[nodiscard]] const std::u16string& ResultField() const { return m_strResult.Value(); }
 
-  // Whether ending the window now would lose a result: the result pane holds
-  // text generated or edited since it was last saved.
+  // Whether ending the window now would lose a result: the result pane
+  // holds text, and not the text last saved (the pane's save point).
   [[nodiscard]] bool HasUnsavedResult() const;
   // To be called by the save command once the pane's text is written.
   void MarkResultSaved();
@@ -118,6 +124,9 @@ class CPlenwickDlg : public QDialog {
 
   // The form's fields as the generator reads them.
   [[nodiscard]] FormFields MakeForm() const;
+  // How many UTF-8 bytes of earlier results may stay for undo beside a new
+  // result of `units` UTF-16 units and `utf8Bytes` bytes.
+  [[nodiscard]] uint64_t KeptResultBytes(uint64_t units, uint64_t utf8Bytes) const;
   // FitsWindow() under the window's bound.
   [[nodiscard]] bool Fits(uint64_t units, uint64_t utf8Bytes) const;
   // A message in an error box.
@@ -137,6 +146,9 @@ class CPlenwickDlg : public QDialog {
   // Handlers.
   void OnGenerate();
   void OnSave();
+  // Writes the result pane to `path` on a worker thread; the window waits
+  // (main_window_save.cpp).
+  WriteOutcome WriteResult(const QString& path);
   void OnAbout();
 
   // Filters of the range fields and the switches that rearrange the
@@ -187,12 +199,13 @@ class CPlenwickDlg : public QDialog {
   // What the panes show, as revisions of their fields.
   uint64_t m_nTemplateShown = 0;
   uint64_t m_nResultShown = 0;
-  // The revision of the result field last saved; the result is unsaved when
-  // the field or the pane changed since.
-  uint64_t m_nResultSaved = m_strResult.Revision();
   // The case switch is writing both re-cased range fields (the filters it
   // runs nested must not read the form back meanwhile).
   bool m_bRecasing = false;
+  // A save is writing the result pane: the window must not end meanwhile.
+  bool m_bSaving = false;
+  // Where the last save went, for the next save prompt (empty before).
+  QString m_strLastSaveFolder;
 };
 
 }  // namespace plenwick::ui

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 #include "core/ascii.h"
 #include "core/sequence.h"
 #include "ui/dialog_edit.h"
@@ -12,7 +14,13 @@
 namespace plenwick::ui {
 namespace {
 
-// Only ASCII counts: a blank, a full-width digit or an accented letter fails.
+// Full-width digits and letters as their ASCII forms.
+std::u16string AsciiForms(std::u16string text) {
+  for (char16_t& c : text) c = AsciiForm(c);
+  return text;
+}
+
+// Only ASCII counts: a blank or an accented letter fails.
 bool AllOfKind(std::u16string_view text, ValueKind kind) {
   for (const char16_t c : text) {
     if (!(kind == ValueKind::Letters ? IsAsciiLetter(c) : IsAsciiDigit(c))) return false;
@@ -63,6 +71,7 @@ void CPlenwickDlg::FilterRangeField(std::u16string& value, std::u16string& lastV
   const EditCaret caret = CaretOf(edit);
   bool restored = false;
   if (!value.empty()) {
+    value = AsciiForms(std::move(value));
     if (!AllOfKind(value, m_nValueKind)) {
       value = lastValid;
       restored = true;

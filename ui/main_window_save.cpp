@@ -1,11 +1,16 @@
 // The Save command: the result pane's text, as it stands, into a text file
 // in the character set of the user's locale.
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "textfile/text_encoding.h"
-#include "ui/busy_cursor.h"
+#include "ui/background_work.h"
 #include "ui/main_window.h"
 #include "ui/text_file_writer.h"
 #include "ui/text_pane.h"
@@ -16,34 +21,62 @@ namespace {
 
 const QString kSavedText = QStringLiteral("文件保存成功！");
 const QString kSavedCaption = QStringLiteral("提醒！");
+const QString kSavingText = QStringLiteral("正在保存到文件“%1”……");
 
 }  // namespace
 
 void CPlenwickDlg::OnSave() {
   ReadForm();  // a bad width has been prompted for; saving goes on
-  const std::optional<QString> path =
-      m_services.AskSaveFileName(this, QStringLiteral("Result"), QStringLiteral("txt"),
-                                 {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")});
+  // The prompt opens where the last save went (a launcher starts the
+  // program in "/").
+  const QString initialName = m_strLastSaveFolder.isEmpty()
+                                  ? QStringLiteral("Result")
+                                  : QDir(m_strLastSaveFolder).filePath(QStringLiteral("Result"));
+  const std::optional<QString> path = m_services.AskSaveFileName(
+      this, initialName, QStringLiteral("txt"), {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")});
   if (!path) {
     WriteForm();
     return;
   }
-  std::optional<QString> failure;
-  {
-    const BusyCursor busy;
-    // Straight from the editor's own buffer, display breaks left out piece
-    // by piece: the result is never copied.
-    failure = WriteTextFile(
-        *path, [this](const std::function<bool(std::string_view)>& piece) { m_richResult->ForEachUtf8Piece(piece); },
-        LocaleCharset());
-  }
-  if (failure) {
-    m_services.ShowMessage(this, *failure, kErrorCaption, MessageIcon::Exclamation);
+  m_strLastSaveFolder = QFileInfo(*path).absolutePath();
+  const WriteOutcome outcome = WriteResult(*path);
+  if (outcome.status != WriteOutcome::Status::Written) {
+    // A cancelled save says nothing unless it cut a file short.
+    if (!outcome.message.isEmpty()) ShowError(outcome.message);
     return;
   }
   m_services.ShowMessage(this, kSavedText, kSavedCaption, MessageIcon::None);
   WriteForm();
   MarkResultSaved();
+}
+
+WriteOutcome CPlenwickDlg::WriteResult(const QString& path) {
+  // Straight from the editor's own buffer, display breaks left out piece by
+  // piece: the result is never copied. The pieces stay valid while the pane
+  // takes no edit.
+  std::vector<std::string_view> pieces;
+  m_richResult->ForEachUtf8Piece([&pieces](std::string_view piece) {
+    pieces.push_back(piece);
+    return true;
+  });
+  const std::string charset = LocaleCharset();
+  std::atomic<bool> cancel{false};
+  WriteOutcome outcome;
+  m_richResult->SetReadOnly(true);
+  m_bSaving = true;
+  WaitForWork(this, kSavingText.arg(QDir::toNativeSeparators(path)), cancel, [&] {
+    outcome = WriteTextFile(
+        path,
+        [&pieces](const std::function<bool(std::string_view)>& piece) {
+          for (const std::string_view bytes : pieces) {
+            if (!piece(bytes)) return;
+          }
+        },
+        charset, cancel);
+  });
+  m_bSaving = false;
+  m_richResult->SetReadOnly(false);
+  return outcome;
 }
 
 }  // namespace plenwick::ui

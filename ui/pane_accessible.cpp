@@ -4,11 +4,13 @@
 
 #include <QMetaObject>
 #include <QRect>
+#include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ui/pane_editor.h"
 
@@ -182,20 +184,12 @@ bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundar
       *start = position;
       *end = position < length ? NextCharacter(position) : position;
       break;
-    case QAccessible::WordBoundary: {
-      // A word, or the run of spaces, punctuation or line breaks that
-      // begins at the position.
-      const long inWord = position < length && Send(Sci::SCI_ISRANGEWORD, at, position + 1) != 0;
-      *start = Send(Sci::SCI_WORDSTARTPOSITION, at, inWord);
-      *end = Send(Sci::SCI_WORDENDPOSITION, at, inWord);
-      if (!inWord) *start = position;
-      break;
-    }
+    case QAccessible::WordBoundary: return false;  // WordNear()
+    case QAccessible::LineBoundary: DisplayLineAt(position, start, end); break;
     case QAccessible::SentenceBoundary:
-    case QAccessible::ParagraphBoundary:
-    case QAccessible::LineBoundary: {
+    case QAccessible::ParagraphBoundary: {
       // A line of a plain text is its paragraph; sentences are not told
-      // apart. A line shown in pieces by display breaks is one line.
+      // apart. A line shown in pieces by display breaks is one paragraph.
       const PaneDocument& document = Pane()->Document();
       const long lines = Send(Sci::SCI_GETLINECOUNT);
       auto first = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, at));
@@ -216,6 +210,44 @@ bool PaneAccessible::UnitAt(long position, QAccessible::TextBoundaryType boundar
   return *start < *end;
 }
 
+// The line as shown, as GTK's text views answer for a wrapped text: an
+// editor line, which ends at a line break or a display break, or the part of
+// it on one row when it wraps. A row is found by the rows of its positions,
+// in a search within its editor line only.
+void PaneAccessible::DisplayLineAt(long position, long* start, long* end) const {
+  const auto line = static_cast<unsigned long>(Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+  *start = Send(Sci::SCI_POSITIONFROMLINE, line);
+  *end = Send(Sci::SCI_POSITIONFROMLINE, line + 1);
+  if (*end < *start) *end = Send(Sci::SCI_GETLENGTH);  // the last line
+  if (Send(Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE || Send(Sci::SCI_WRAPCOUNT, line) <= 1) return;
+  const long lineEnd = Send(Sci::SCI_GETLINEENDPOSITION, line);
+  const auto row = [this](long at) { return Send(Sci::SCI_POINTYFROMPOSITION, 0, at); };
+  const long here = row(std::min(position, lineEnd));
+  // The first position on this row, and the first on a later one.
+  long low = *start;
+  long high = std::min(position, lineEnd);
+  while (low < high) {
+    const long middle = low + (high - low) / 2;
+    if (row(middle) < here) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  *start = low;
+  low = std::min(position, lineEnd) + 1;
+  high = lineEnd + 1;  // none: the last row, which takes the line break too
+  while (low < high) {
+    const long middle = low + (high - low) / 2;
+    if (row(middle) > here) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  if (low <= lineEnd) *end = low;
+}
+
 QString PaneAccessible::Unit(long start, long end, int* startOffset, int* endOffset) const {
   *startOffset = OffsetOf(start);
   *endOffset = OffsetOf(end);
@@ -224,6 +256,7 @@ QString PaneAccessible::Unit(long start, long end, int* startOffset, int* endOff
 
 QString PaneAccessible::UnitNear(int offset, QAccessible::TextBoundaryType boundaryType, Neighbour neighbour,
                                  int* startOffset, int* endOffset) const {
+  if (boundaryType == QAccessible::WordBoundary) return WordNear(offset, neighbour, startOffset, endOffset);
   *startOffset = *endOffset = -1;
   long start = 0;
   long end = 0;
@@ -235,6 +268,49 @@ QString PaneAccessible::UnitNear(int offset, QAccessible::TextBoundaryType bound
     return {};
   }
   return Unit(start, end, startOffset, endOffset);
+}
+
+// Words are found as the one-line fields find them (Qt's word boundaries,
+// QTextBoundaryFinder's, where a word starts or ends): words, runs of blanks
+// and runs of punctuation are the units. Only the text around the offset is
+// looked at, kWordReach units on either side: enough for any word and its
+// neighbours but a longer one, which then ends where that text does. A line
+// break is a unit of its own. At the end of the text the word at the offset
+// is the last one.
+QString PaneAccessible::WordNear(int offset, Neighbour neighbour, int* startOffset, int* endOffset) const {
+  *startOffset = *endOffset = -1;
+  const int count = characterCount();
+  if (count == 0) return {};
+  offset = std::clamp(offset, 0, count);
+  const long from = PositionOf(std::max(0, offset - kWordReach));
+  const int base = OffsetOf(from);
+  const QString piece = Range(*Pane(), from, PositionOf(std::min(count, offset + kWordReach)));
+  std::vector<int> bounds{0};
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece);
+  for (qsizetype at = finder.toNextBoundary(); at > 0 && at < piece.size(); at = finder.toNextBoundary()) {
+    if (finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) {
+      bounds.push_back(static_cast<int>(at));
+    }
+  }
+  // A line break is a unit of its own, as in the text's lines.
+  for (qsizetype at = piece.indexOf(u'\n'); at >= 0; at = piece.indexOf(u'\n', at + 1)) {
+    if (at > 0 && piece[at - 1] == u'\r') bounds.push_back(static_cast<int>(at - 1));
+    bounds.push_back(static_cast<int>(at + 1));
+  }
+  bounds.push_back(static_cast<int>(piece.size()));
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  // The unit at the offset: [bounds[unit], bounds[unit + 1]).
+  const int local = offset - base;
+  auto unit = static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), local) - bounds.begin()) - 1;
+  unit = std::min(unit, static_cast<int>(bounds.size()) - 2);
+  if (neighbour == Neighbour::Before) --unit;
+  if (neighbour == Neighbour::After) ++unit;
+  if (unit < 0 || unit + 1 >= static_cast<int>(bounds.size())) return {};
+  const auto first = static_cast<size_t>(unit);
+  *startOffset = base + bounds[first];
+  *endOffset = base + bounds[first + 1];
+  return piece.mid(bounds[first], bounds[first + 1] - bounds[first]);
 }
 
 QString PaneAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,

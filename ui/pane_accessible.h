@@ -6,7 +6,9 @@
 // active (QAccessible::isActive()), so that nobody else pays its memory.
 // A long line's display breaks (display_breaks.h) are left out: offsets,
 // texts, counts and change events are those of the text, as Save writes it
-// and Copy copies it, and a line shown in pieces reads as one line.
+// and Copy copies it. A line, though, is the line as shown (a display line,
+// as GTK's text views answer): a line shown in pieces reads piece by piece,
+// and so does a wrapped line row by row; its paragraph is the whole line.
 #pragma once
 
 #include <QAccessible>
@@ -75,6 +77,11 @@ class PaneAccessible final : public QAccessibleWidget,
   enum class Neighbour { None, Before, After };
   QString UnitNear(int offset, QAccessible::TextBoundaryType boundaryType, Neighbour neighbour, int* startOffset,
                    int* endOffset) const;
+  // The display line around `position`.
+  void DisplayLineAt(long position, long* start, long* end) const;
+  // The word at `offset`, or the one before or after it.
+  QString WordNear(int offset, Neighbour neighbour, int* startOffset, int* endOffset) const;
+  static constexpr int kWordReach = 4096;
   // The text from `start` to `end` with its offsets.
   QString Unit(long start, long end, int* startOffset, int* endOffset) const;
 

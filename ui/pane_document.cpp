@@ -19,14 +19,11 @@ namespace plenwick::ui {
 
 using Sci = QsciScintillaBase;
 
-PaneDocument::PaneDocument(QsciScintillaBase& editor) : m_editor(editor) {
-  ShowNewDocument();
-  MarkSynced();
-}
+PaneDocument::PaneDocument(QsciScintillaBase& editor) : m_editor(editor) { ShowNewDocument(); }
 
 PaneDocument::~PaneDocument() {
-  Release(m_editor, m_older);
-  Release(m_editor, m_newer);
+  ReleaseAll(m_editor, m_older);
+  ReleaseAll(m_editor, m_newer);
 }
 
 long PaneDocument::Send(unsigned message, unsigned long wParam, long lParam) const {
@@ -38,13 +35,13 @@ void PaneDocument::ShowNewDocument() {
   // cost one byte per byte of text.
   void* document =
       reinterpret_cast<void*>(Send(Sci::SCI_CREATEDOCUMENT, 0UL, long{Sci::SC_DOCUMENTOPTION_STYLES_NONE}));
-  Show({document, true, false});
+  Show({document, ++m_nDocuments, 0, true, false});
 }
 
 PaneDocument::Held PaneDocument::Hold() const {
   void* document = reinterpret_cast<void*>(Send(Sci::SCI_GETDOCPOINTER));
   m_editor.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, document);
-  return {document, m_bBreaking, m_bHasBreaks};
+  return {document, m_nShown, static_cast<uint64_t>(Length()), m_bBreaking, m_bHasBreaks};
 }
 
 void PaneDocument::Show(Held held) {
@@ -53,6 +50,7 @@ void PaneDocument::Show(Held held) {
   // The code page and the line end of new lines belong to the document.
   Send(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
   Send(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(Sci::SC_EOL_CRLF));
+  m_nShown = held.serial;
   m_bBreaking = held.breaking;
   m_bHasBreaks = held.hasBreaks;
   m_brokenLines.clear();
@@ -62,6 +60,11 @@ void PaneDocument::Show(Held held) {
 void PaneDocument::Release(QsciScintillaBase& editor, Held& held) {
   if (held.document) editor.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, held.document);
   held = Held();
+}
+
+void PaneDocument::ReleaseAll(QsciScintillaBase& editor, std::vector<Held>& held) {
+  for (Held& each : held) Release(editor, each);
+  held.clear();
 }
 
 long PaneDocument::Length() const { return Send(Sci::SCI_GETLENGTH); }
@@ -213,11 +216,24 @@ void PaneDocument::RemoveEmptyBreaks(long& position) {
   }
 }
 
-void PaneDocument::BeginReplace(uint64_t utf8Bytes, History history) {
+uint64_t PaneDocument::KeptBytes() const {
+  uint64_t bytes = 0;
+  for (const Held& held : m_older) bytes += held.bytes;
+  for (const Held& held : m_newer) bytes += held.bytes;
+  return bytes;
+}
+
+void PaneDocument::BeginReplace(uint64_t utf8Bytes, uint64_t keptBytes) {
   if (m_observer) m_observer(true);
-  Release(m_editor, m_newer);
-  Release(m_editor, m_older);
-  if (history == History::Keep) m_older = Hold();
+  ReleaseAll(m_editor, m_newer);
+  if (keptBytes > 0) m_older.push_back(Hold());
+  uint64_t kept = KeptBytes();
+  size_t dropped = 0;
+  while (dropped < m_older.size() && kept > keptBytes) {
+    kept -= m_older[dropped].bytes;
+    Release(m_editor, m_older[dropped++]);
+  }
+  m_older.erase(m_older.begin(), m_older.begin() + static_cast<std::ptrdiff_t>(dropped));
   ShowNewDocument();
   Send(Sci::SCI_SETSTATUS, static_cast<unsigned long>(Sci::SC_STATUS_OK));
   Send(Sci::SCI_SETUNDOCOLLECTION, 0UL);
@@ -285,14 +301,12 @@ bool PaneDocument::EndReplace() {
   ForgetBreaksFrom(0);
   Send(Sci::SCI_SETUNDOCOLLECTION, 1UL);
   Send(Sci::SCI_GOTOPOS, 0UL);
-  // The replacement counts as a change until the next MarkSynced().
-  m_bSetSinceSync = true;
   if (m_observer) m_observer(false);
   return held;
 }
 
 bool PaneDocument::SetText(std::u16string_view text) {
-  BeginReplace(Utf8Length(text), History::Drop);
+  BeginReplace(Utf8Length(text), 0);
   // Converted and appended in pieces, so no second whole copy of a large text
   // exists in UTF-8 besides the editor's own.
   constexpr size_t kPiece = size_t{1} << 20;
@@ -306,12 +320,12 @@ bool PaneDocument::SetText(std::u16string_view text) {
   return EndReplace();
 }
 
-bool PaneDocument::CanUndo() const { return Send(Sci::SCI_CANUNDO) != 0 || m_older.document; }
+bool PaneDocument::CanUndo() const { return Send(Sci::SCI_CANUNDO) != 0 || !m_older.empty(); }
 
-bool PaneDocument::CanRedo() const { return Send(Sci::SCI_CANREDO) != 0 || m_newer.document; }
+bool PaneDocument::CanRedo() const { return Send(Sci::SCI_CANREDO) != 0 || !m_newer.empty(); }
 
 void PaneDocument::Undo() {
-  if (Send(Sci::SCI_CANUNDO) != 0 || !m_older.document) {
+  if (Send(Sci::SCI_CANUNDO) != 0 || m_older.empty()) {
     Send(Sci::SCI_UNDO);
     return;
   }
@@ -319,27 +333,27 @@ void PaneDocument::Undo() {
 }
 
 void PaneDocument::Redo() {
-  if (Send(Sci::SCI_CANREDO) != 0 || !m_newer.document) {
+  if (Send(Sci::SCI_CANREDO) != 0 || m_newer.empty()) {
     Send(Sci::SCI_REDO);
     return;
   }
   SwapIn(m_newer, m_older);
 }
 
-void PaneDocument::SwapIn(Held& shown, Held& kept) {
+void PaneDocument::SwapIn(std::vector<Held>& from, std::vector<Held>& to) {
   if (m_observer) m_observer(true);
-  Release(m_editor, kept);
-  kept = Hold();
-  Show(std::exchange(shown, Held()));
-  m_bSetSinceSync = true;
+  to.push_back(Hold());
+  const Held shown = from.back();
+  from.pop_back();
+  Show(shown);
   if (m_observer) m_observer(false);
 }
 
-bool PaneDocument::ChangedSinceSync() const { return m_bSetSinceSync || Send(Sci::SCI_GETMODIFY) != 0; }
-
-void PaneDocument::MarkSynced() {
+void PaneDocument::MarkSaved() {
   Send(Sci::SCI_SETSAVEPOINT);
-  m_bSetSinceSync = false;
+  m_nSaved = m_nShown;
 }
+
+bool PaneDocument::IsSaved() const { return m_nSaved == m_nShown && Send(Sci::SCI_GETMODIFY) == 0; }
 
 }  // namespace plenwick::ui

@@ -4,11 +4,12 @@
 // read leaves them out. Everything that reads or writes a pane's text goes
 // through here.
 //
-// It also keeps the text a whole replacement replaced, when asked to, so
-// that undo and redo reach across the replacement: undo at the start of the
-// new text's own edits brings back the text it replaced, edits and their
-// history included, and redo at the end of the old text's edits the new one.
-// Each text is an editor document of its own, with its own undo history.
+// It also keeps the texts whole replacements replaced, as many as asked
+// for, so that undo and redo reach across the replacements: undo at the
+// start of a text's own edits brings back the text it replaced, edits and
+// their history included, and so on back to the oldest kept; redo at the end
+// of a text's edits the one that replaced it. Each text is an editor
+// document of its own, with its own undo history.
 //
 // Example, with the breaks of display_breaks.h: after Replace(0, 0, a line of
 // 3,000 bytes of "No.{n}, ") the editor holds three lines; Text() and
@@ -85,12 +86,17 @@ class PaneDocument {
   void Deleting(const std::function<void()>& edit);
 
   // Replaces the whole text in pieces: BeginReplace (with the expected size,
-  // to allocate once), Append for each piece, EndReplace. With `keep`, undo
-  // at the start of the new text brings the old one back; otherwise the new
-  // text has no history. EndReplace returns false, leaving the text empty,
-  // when the editor could not hold it.
-  enum class History { Drop, Keep };
-  void BeginReplace(uint64_t utf8Bytes, History history);
+  // to allocate once), Append for each piece, EndReplace. The text replaced
+  // and those it replaced in turn are kept for undo, newest first, while
+  // together they hold at most `keptBytes` UTF-8 bytes (the oldest are
+  // dropped first; 0 keeps none, and the new text has no history); the texts
+  // undone before are dropped. EndReplace returns false, leaving the text
+  // empty, when the editor could not hold it.
+  static constexpr uint64_t kKeepAll = UINT64_MAX;
+  void BeginReplace(uint64_t utf8Bytes, uint64_t keptBytes);
+  // The texts kept for undo and redo across replacements, and their bytes.
+  [[nodiscard]] size_t KeptTexts() const { return m_older.size() + m_newer.size(); }
+  [[nodiscard]] uint64_t KeptBytes() const;
   void Append(std::string_view bytes);
   [[nodiscard]] bool EndReplace();
   // Replaces the whole text without history; false, leaving it empty, when
@@ -103,14 +109,20 @@ class PaneDocument {
   void Undo();
   void Redo();
 
-  // Whether the text was edited, replaced or swapped since MarkSynced().
-  [[nodiscard]] bool ChangedSinceSync() const;
-  void MarkSynced();
+  // The save point: MarkSaved() when the text has been saved; IsSaved()
+  // while the text shown is that text with its edits since undone, or
+  // undone and redone again (the editor's save point, of the editor
+  // document then shown). A replacement is another document, unsaved until
+  // marked, however it came to be shown.
+  void MarkSaved();
+  [[nodiscard]] bool IsSaved() const;
 
  private:
   // An editor document that is not shown, with what is known of its breaks.
   struct Held {
     void* document = nullptr;
+    uint64_t serial = 0;  // which of the documents it is
+    uint64_t bytes = 0;   // its length when it was put aside
     bool breaking = true;
     bool hasBreaks = false;
   };
@@ -123,9 +135,10 @@ class PaneDocument {
   // Shows a held document, giving its reference to the editor.
   void Show(Held held);
   static void Release(QsciScintillaBase& editor, Held& held);
-  // Shows the held `shown` (emptying its slot) and holds the text shown
-  // until now in `kept`: undo or redo across a kept replacement.
-  void SwapIn(Held& shown, Held& kept);
+  static void ReleaseAll(QsciScintillaBase& editor, std::vector<Held>& held);
+  // Shows the last of `from` (taking it out) and puts the text shown until
+  // now at the end of `to`: undo or redo across a kept replacement.
+  void SwapIn(std::vector<Held>& from, std::vector<Held>& to);
   void AppendRaw(std::string_view bytes);
   // The editor zero-fills the `room` it allocates for a replacement, which
   // makes all of it resident at once; its pages are given back (reading as
@@ -143,11 +156,15 @@ class PaneDocument {
   bool m_bBreaking = true;
   // Display breaks may be in the text: reading it must leave them out.
   bool m_bHasBreaks = false;
-  bool m_bSetSinceSync = false;
-  // The text a kept replacement replaced, and the text undone to get back
-  // to it.
-  Held m_older;
-  Held m_newer;
+  // The documents made so far, which of them is shown, and which was last
+  // saved (0: none).
+  uint64_t m_nDocuments = 0;
+  uint64_t m_nShown = 0;
+  uint64_t m_nSaved = 0;
+  // The texts kept replacements replaced, the oldest first, and the texts
+  // undone to get back to them, the next to redo last.
+  std::vector<Held> m_older;
+  std::vector<Held> m_newer;
   // The editor lines below m_nKnownLines that end in a display break.
   mutable std::vector<long> m_brokenLines;
   mutable long m_nKnownLines = 0;

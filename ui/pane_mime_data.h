@@ -1,5 +1,7 @@
 // Text a pane offers to the clipboard, the primary selection or a drag,
-// kept as UTF-8 and converted only for a reader that asks for a QString.
+// kept as UTF-8 with the pane's CR LF line breaks (for a paste into a pane)
+// and given to every other reader with the platform's line breaks, LF, so
+// that a terminal or an editor shows no ^M. Converted only when read.
 #pragma once
 
 #include <QByteArray>
@@ -26,14 +28,30 @@ class Utf8MimeData final : public QMimeData {
   }
   [[nodiscard]] bool IsSelectionOf(const PaneEditor* pane) const { return m_live && m_pane == pane; }
 
+  // `bytes` with each CR LF as LF; a bare CR stays.
+  // Example: WithLfLineBreaks("a\r\nb\r") is "a\nb\r".
+  [[nodiscard]] static QByteArray WithLfLineBreaks(QByteArray bytes) {
+    if (!bytes.contains('\r')) return bytes;
+    char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype kept = 0;
+    for (qsizetype at = 0; at < size; ++at) {
+      if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') continue;
+      data[kept++] = data[at];
+    }
+    bytes.truncate(kept);
+    return bytes;
+  }
+
   QStringList formats() const override { return {TextPlain(), TextPlainUtf8()}; }
   bool hasFormat(const QString& format) const override { return format == TextPlain() || format == TextPlainUtf8(); }
 
  protected:
   QVariant retrieveData(const QString& format, QMetaType type) const override {
     if (!hasFormat(format)) return {};
-    if (type.id() == QMetaType::QString) return QString::fromUtf8(Bytes());
-    return Bytes();
+    QByteArray bytes = WithLfLineBreaks(Bytes());
+    if (type.id() == QMetaType::QString) return QString::fromUtf8(bytes);
+    return bytes;
   }
 
  private:

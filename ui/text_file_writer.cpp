@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <utility>
 #include <variant>
 
 #include "textfile/output_target.h"
@@ -35,12 +39,38 @@ QString OpenReason(const std::string& path, int error) {
   return Reason(qt_error_string(error));
 }
 
+// How long a write to a full pipe waits before it looks at its cancel flag
+// again, in milliseconds.
+constexpr int kCancelCheck = 100;
+
+// Waits until `fd` takes at least PIPE_BUF bytes without blocking, or until
+// `cancel` is set (ECANCELED).
+bool WaitWritable(int fd, const std::atomic<bool>& cancel) {
+  for (;;) {
+    if (cancel.load()) {
+      errno = ECANCELED;
+      return false;
+    }
+    pollfd watched{fd, POLLOUT, 0};
+    const int ready = ::poll(&watched, 1, kCancelCheck);
+    if (ready > 0) return true;  // writable, or an error the write reports
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
 // A short write is retried, so a failure is always reported by the write
-// that failed, with its reason (a full disk, a size limit).
-bool WriteAll(int fd, std::string_view bytes) {
+// that failed, with its reason (a full disk, a size limit, a reader gone).
+// A pipe, socket or device is written PIPE_BUF bytes at a time once poll()
+// says there is room, which never blocks; a regular file in whole pieces.
+bool WriteAll(int fd, bool stepwise, std::string_view bytes, const std::atomic<bool>& cancel) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (cancel.load() || (stepwise && !WaitWritable(fd, cancel))) {
+      if (cancel.load()) errno = ECANCELED;
+      return false;
+    }
+    const size_t count = stepwise ? std::min<size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+    const ssize_t written = ::write(fd, bytes.data(), count);
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (written <= 0) {
       if (written == 0) errno = EIO;
       return false;
@@ -73,36 +103,47 @@ QString RefusalText(const QString& name, const EncodeResult& result, const std::
   return {};
 }
 
+// The system's reason for a failed write; a pipe whose reader has gone is
+// said in the user's terms.
+QString WriteReason(int error) {
+  if (error == EPIPE) return QStringLiteral("读取这个管道的程序已不再读取");
+  return Reason(qt_error_string(error));
+}
+
 QString WriteErrorText(const QString& name, const FileError& error) {
-  const QString reason = Reason(qt_error_string(error.error));
+  const QString reason = WriteReason(error.error);
   if (error.incomplete) return QStringLiteral("写入文件“%1”时出错：%2。").arg(name, reason) + kIncomplete;
   return QStringLiteral("写入文件“%1”时出错，文件未保存：%2。").arg(name, reason);
 }
 
 // Past the file size limit a write fails with EFBIG, reported and cleaned up
-// like a full disk, instead of SIGXFSZ ending the program.
-class FileSizeSignalIgnored {
+// like a full disk, instead of SIGXFSZ ending the program; a pipe whose
+// reader has gone fails with EPIPE instead of SIGPIPE ending it.
+class SignalIgnored {
  public:
-  FileSizeSignalIgnored() {
+  explicit SignalIgnored(int signal) : signal_(signal) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &saved_);
+    sigaction(signal_, &ignore, &saved_);
   }
-  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &saved_, nullptr); }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+  ~SignalIgnored() { sigaction(signal_, &saved_, nullptr); }
+  SignalIgnored(const SignalIgnored&) = delete;
+  SignalIgnored& operator=(const SignalIgnored&) = delete;
 
  private:
+  int signal_;
   struct sigaction saved_ {};
 };
 
 }  // namespace
 
-std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text, const std::string& charset) {
+WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const std::string& charset,
+                           const std::atomic<bool>& cancel) {
   const QString name = QDir::toNativeSeparators(path);
   const std::string encoded = QFile::encodeName(path).toStdString();
-  const FileSizeSignalIgnored sizeLimit;
+  const SignalIgnored sizeLimit(SIGXFSZ);
+  const SignalIgnored brokenPipe(SIGPIPE);
   // The window must not wait for a FIFO's reader, and saves a writable file
   // in a folder that takes no new file in place.
   OpenOptions options;
@@ -110,12 +151,15 @@ std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text
   options.failWithoutReader = true;
   std::variant<OutputFile, FileError> opened = OutputFile::Open(encoded, options);
   if (const auto* error = std::get_if<FileError>(&opened)) {
-    return QStringLiteral("无法保存到文件“%1”：%2。").arg(name, OpenReason(encoded, error->error));
+    return {WriteOutcome::Status::Failed,
+            QStringLiteral("无法保存到文件“%1”：%2。").arg(name, OpenReason(encoded, error->error))};
   }
   OutputFile& file = std::get<OutputFile>(opened);
+  struct stat st {};
+  const bool stepwise = ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode);
   int writeError = 0;
   FileEncoder encoder(charset, [&](std::string_view chunk) {
-    if (WriteAll(file.fd(), chunk)) return true;
+    if (WriteAll(file.fd(), stepwise, chunk, cancel)) return true;
     writeError = errno;
     return false;
   });
@@ -123,12 +167,27 @@ std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text
   const EncodeResult result = encoder.Finish();
   if (!result.ok()) {
     const FileError error = file.WriteFailed(writeError);
-    if (result.status == EncodeResult::Status::SinkFailed) return WriteErrorText(name, error);
-    return RefusalText(name, result, charset, error.incomplete);
+    if (writeError == ECANCELED) {
+      return {WriteOutcome::Status::Cancelled,
+              error.incomplete ? QStringLiteral("文件“%1”没有写完：保存已取消。").arg(name) + kIncomplete : QString()};
+    }
+    if (result.status == EncodeResult::Status::SinkFailed) {
+      return {WriteOutcome::Status::Failed, WriteErrorText(name, error)};
+    }
+    return {WriteOutcome::Status::Failed, RefusalText(name, result, charset, error.incomplete)};
   }
   const std::variant<std::monostate, FileError> committed = file.Commit();
-  if (const auto* error = std::get_if<FileError>(&committed)) return WriteErrorText(name, *error);
-  return std::nullopt;
+  if (const auto* error = std::get_if<FileError>(&committed)) {
+    return {WriteOutcome::Status::Failed, WriteErrorText(name, *error)};
+  }
+  return {};
+}
+
+std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text, const std::string& charset) {
+  const std::atomic<bool> never{false};
+  WriteOutcome outcome = WriteTextFile(path, text, charset, never);
+  if (outcome.status == WriteOutcome::Status::Written) return std::nullopt;
+  return std::move(outcome.message);
 }
 
 std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8, const std::string& charset) {

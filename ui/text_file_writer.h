@@ -9,6 +9,12 @@
 // in place, and a FIFO that nobody reads is refused at once instead of
 // waited for. An existing file keeps its owner and mode.
 //
+// Writes to anything but a regular file wait for room in bounded steps
+// (at most PIPE_BUF bytes once poll() reports it writable), so a slow
+// reader never holds the writer past a check of its cancel flag. A reader
+// that goes away is a failed write (EPIPE), never the end of the program:
+// SIGPIPE and SIGXFSZ are ignored while a file is written.
+//
 // Errors are sentences in the interface language that name the file and give
 // the system's reason or the character that the charset cannot hold, and say
 // when a file written in place now holds an incomplete text, e.g.
@@ -19,6 +25,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +42,19 @@ using Utf8Pieces = std::function<void(const std::function<bool(std::string_view)
 // or nothing when the file is in place.
 [[nodiscard]] std::optional<QString> WriteTextFile(const QString& path, const Utf8Pieces& text,
                                                    const std::string& charset);
+// How a write that may be cancelled ended.
+struct WriteOutcome {
+  enum class Status { Written, Failed, Cancelled };
+  Status status = Status::Written;
+  // Failed: what failed. Cancelled: empty unless a file written in place
+  // was cut short, which it then says.
+  QString message;
+};
+// WriteTextFile() that gives up, discarding what it wrote where it can,
+// once `cancel` is set; safe to run on a thread other than the
+// application's (set `cancel` from any thread).
+[[nodiscard]] WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const std::string& charset,
+                                         const std::atomic<bool>& cancel);
 // The same for a text in one piece.
 [[nodiscard]] std::optional<QString> WriteTextFile(const QString& path, std::string_view utf8,
                                                    const std::string& charset);

@@ -35,10 +35,11 @@ void TextPane::ForEachUtf8Piece(const std::function<bool(std::string_view)>& pie
 
 bool TextPane::SetText(std::u16string_view text) { return m_editor->Document().SetText(text); }
 
-void TextPane::BeginReplace(uint64_t utf8Bytes, Undo undo) {
-  m_editor->Document().BeginReplace(utf8Bytes,
-                                    undo == Undo::Yes ? PaneDocument::History::Keep : PaneDocument::History::Drop);
+void TextPane::BeginReplace(uint64_t utf8Bytes, uint64_t keptBytes) {
+  m_editor->Document().BeginReplace(utf8Bytes, keptBytes);
 }
+
+size_t TextPane::KeptTexts() const { return m_editor->Document().KeptTexts(); }
 
 void TextPane::AppendUtf8(std::string_view bytes) { m_editor->Document().Append(bytes); }
 
@@ -48,9 +49,13 @@ uint64_t TextPane::Utf8Size() const { return static_cast<uint64_t>(m_editor->Doc
 
 bool TextPane::IsEmpty() const { return m_editor->Document().IsEmpty(); }
 
-bool TextPane::ChangedSinceSync() const { return m_editor->Document().ChangedSinceSync(); }
+void TextPane::SetReadOnly(bool readOnly) {
+  m_editor->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+}
 
-void TextPane::MarkSynced() { m_editor->Document().MarkSynced(); }
+void TextPane::MarkSaved() { m_editor->Document().MarkSaved(); }
+
+bool TextPane::IsSaved() const { return m_editor->Document().IsSaved(); }
 
 void TextPane::RepaintNow() { m_editor->viewport()->repaint(); }
 

@@ -87,27 +87,34 @@ class TextPane : public QWidget {
   // call.
   void ForEachUtf8Piece(const std::function<bool(std::string_view)>& piece) const;
   // Replaces the whole text. Not undoable (like setting a field's text); the
-  // caret goes to the start. Counts as a change until MarkSynced(). False,
+  // caret goes to the start; the text is not saved (IsSaved()). False,
   // with the pane left empty, when the editor could not hold the text.
   [[nodiscard]] bool SetText(std::u16string_view text);
   // The same in pieces of UTF-8, for a text that is produced as a stream:
   // BeginReplace (with the expected size, to allocate once), AppendUtf8 for
   // each piece, EndReplace. EndReplace returns false, leaving the pane
-  // empty, when the editor could not hold the text. An undoable replacement
-  // is one step of the pane's undo: undo brings back the text it replaced,
-  // as it was, and redo the new one.
-  enum class Undo { No, Yes };
-  void BeginReplace(uint64_t utf8Bytes, Undo undo = Undo::No);
+  // empty, when the editor could not hold the text. The text replaced, and
+  // those it replaced in turn, stay for the pane's undo while together they
+  // hold at most `keptBytes` UTF-8 bytes, the oldest dropped first: undo at
+  // the start of a text's own edits brings back the text it replaced, as it
+  // was, and redo the one that replaced it.
+  void BeginReplace(uint64_t utf8Bytes, uint64_t keptBytes = 0);
   void AppendUtf8(std::string_view bytes);
   [[nodiscard]] bool EndReplace();
-  // The size of the text in the editor, in UTF-8 bytes (an undoable
-  // replacement keeps that much).
+  // The size of the text in the editor, in UTF-8 bytes.
   [[nodiscard]] uint64_t Utf8Size() const;
+  // The texts kept for undo and redo across replacements.
+  [[nodiscard]] size_t KeptTexts() const;
 
   [[nodiscard]] bool IsEmpty() const;
-  // Whether the text was edited since the last SetText() or MarkSynced().
-  [[nodiscard]] bool ChangedSinceSync() const;
-  void MarkSynced();
+  // A read-only pane takes no edit from the keyboard, the mouse, the
+  // clipboard or assistive technology; its text may still be set.
+  void SetReadOnly(bool readOnly);
+  // The editor's save point: MarkSaved() once the text is saved; IsSaved()
+  // while the pane shows that text again, edits made since undone, a
+  // replacement undone and redone (pane_document.h).
+  void MarkSaved();
+  [[nodiscard]] bool IsSaved() const;
 
   // Paints the text now, laying out the lines in view, instead of at the
   // next turn of the event loop.

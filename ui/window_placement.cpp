@@ -12,6 +12,14 @@ constexpr int kPollMs = 20;
 constexpr int kFrameWaitMs = 10000;
 }  // namespace
 
+QRect PlaceFrame(const QSize& frame, const QRect& available) {
+  QRect placed(QPoint(), frame);
+  placed.moveCenter(available.center());
+  if (frame.width() > available.width()) placed.moveLeft(available.left());
+  if (frame.height() > available.height()) placed.moveTop(available.top());
+  return placed;
+}
+
 ScreenCentring::ScreenCentring(QWidget* window) : QObject(window), m_window(window) {
   window->installEventFilter(this);
   m_poll.setInterval(kPollMs);
@@ -48,8 +56,7 @@ void ScreenCentring::Centre() {
   if (!handle) return;
   const QMargins margins = handle->frameMargins();
   m_centredWith = margins;
-  QRect frame(QPoint(), m_window->size().grownBy(margins));
-  frame.moveCenter(m_window->screen()->availableGeometry().center());
+  const QRect frame = PlaceFrame(m_window->size().grownBy(margins), m_window->screen()->availableGeometry());
   // The client's own position: window managers disagree on where a frame
   // position puts the frame (openbox adds the title bar twice).
   handle->setPosition(frame.topLeft() + QPoint(margins.left(), margins.top()));

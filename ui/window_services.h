@@ -27,7 +27,8 @@ class WindowServices {
   // A modal Yes/No question with No as the default button; true for Yes.
   virtual bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) = 0;
 
-  // The modal save-file prompt, opened on `initialName` with the name
+  // The modal save-file prompt, opened on `initialName` (a name in the
+  // working folder, or a path: that name in that folder) with the name
   // filters in the order given. A new name typed without an extension gets
   // `defaultSuffix`; a name that exists (a device, a file without an
   // extension) is taken as typed. New names are allowed, and choosing an

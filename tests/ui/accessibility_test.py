@@ -1,6 +1,7 @@
 """Reads and edits the window's text panes as a screen reader does, through
 AT-SPI: the template pane's text, the end of a 1,000,000-line result, and a
-key typed at the end of it, seen as a text-changed and a caret-moved event."""
+key typed at the end of it, seen as a text-changed and a caret-moved event;
+words and display lines inside the same items joined into one line."""
 import subprocess
 import sys
 import time
@@ -125,6 +126,27 @@ def main():
              "the long line's length")
     if out.getText(expected_count - 18, expected_count) != "%d, No.%d" % (LINES - 1, LINES):
         fail("the long line's end reads %r" % out.getText(expected_count - 18, expected_count))
+    # Words inside the long line are those of the one-line fields: the
+    # digits of an item, the dot before them, the ", " after them.
+    n = 123456
+    item = sum(3 + len(str(k)) + 2 for k in range(1, n))
+    for query, expected in ((out.getTextAtOffset, ("123456", item + 3, item + 9)),
+                            (out.getTextBeforeOffset, (".", item + 2, item + 3)),
+                            (out.getTextAfterOffset, (", ", item + 9, item + 11))):
+        got = tuple(query(item + 5, pyatspi.TEXT_BOUNDARY_WORD_START))
+        if got != expected:
+            fail("%s at %d reads %r, not %r" % (query.__name__, item + 5, got, expected))
+    # A line is the line as shown, between display breaks: what a screen
+    # reader speaks for a Down, and the lines after and before it tile the
+    # text.
+    line, start, end = out.getTextAtOffset(item + 5, pyatspi.TEXT_BOUNDARY_LINE_START)
+    if not (start <= item + 5 < end and 0 < end - start <= 2048 and line == out.getText(start, end)):
+        fail("the display line at %d reads %d characters [%d, %d)" % (item + 5, len(line), start, end))
+    after = tuple(out.getTextAfterOffset(item + 5, pyatspi.TEXT_BOUNDARY_LINE_START))
+    before = tuple(out.getTextBeforeOffset(item + 5, pyatspi.TEXT_BOUNDARY_LINE_START))
+    if after[1] != end or before[2] != start or not 0 < len(after[0]) <= 2048 or not 0 < len(before[0]) <= 2048:
+        fail("the display lines around [%d, %d) are [%d, %d) and [%d, %d)" %
+             (start, end, before[1], before[2], after[1], after[2]))
     middle = expected_count // 2
     expected_middle = out.getText(middle - 5, middle) + "Q" + out.getText(middle, middle + 5)
     events.clear()

@@ -126,7 +126,8 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("digits: 12a into 12") << Range::Digits << "12" << true << "12a" << "12" << 2;
     QTest::newRow("digits: x into empty") << Range::Digits << "" << false << "x" << "" << 0;
     QTest::newRow("digits: valid paste") << Range::Digits << "12" << true << "90" << "9012" << 2;
-    QTest::newRow("digits: full-width digit") << Range::Digits << "12" << false << "３" << "12" << 2;
+    QTest::newRow("digits: full-width digit") << Range::Digits << "12" << false << "３" << "123" << 3;
+    QTest::newRow("digits: full-width and ASCII, a line break after") << Range::Digits << "" << false << "1２\n" << "12" << 2;
     QTest::newRow("digits: a blank alone pastes nothing") << Range::Digits << "12" << true << " " << "12" << 0;
     QTest::newRow("digits: a number and a line break") << Range::Digits << "" << false << "1000\n" << "1000" << 4;
     QTest::newRow("digits: a blank and a number") << Range::Digits << "" << false << " 1000" << "1000" << 4;
@@ -137,7 +138,13 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("capitals: digit in letters") << Range::Capitals << "AB" << true << "C1" << "AB" << 2;
     QTest::newRow("small letters: mixed case") << Range::SmallLetters << "xy" << false << "Zz" << "xyzz" << 4;
     QTest::newRow("small letters: up to the line break") << Range::SmallLetters << "xy" << false << "a\nb" << "xya" << 3;
-    QTest::newRow("small letters: a blank is no number") << Range::SmallLetters << "xy" << false << " a" << "xy" << 2;
+    QTest::newRow("small letters: blank before trimmed") << Range::SmallLetters << "xy" << false << " a" << "xya" << 3;
+    QTest::newRow("capitals: blanks and a line break around") << Range::Capitals << "" << false << " ab\n" << "AB" << 2;
+    QTest::newRow("capitals: a blank after") << Range::Capitals << "" << false << "ab " << "AB" << 2;
+    QTest::newRow("small letters: tabs around") << Range::SmallLetters << "" << false << "\tcd\t" << "cd" << 2;
+    QTest::newRow("small letters: a blank inside") << Range::SmallLetters << "xy" << false << "a b" << "xy" << 2;
+    QTest::newRow("small letters: full-width capitals") << Range::SmallLetters << "" << false << "ＡＢ" << "ab" << 2;
+    QTest::newRow("capitals: full-width small letters") << Range::Capitals << "X" << false << "ｙｚ" << "XYZ" << 3;
     // clang-format on
   }
   void paste() {
@@ -252,7 +259,8 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
   }
 
   // Typed keys and input-method commits: letters take the chosen case;
-  // anything but ASCII letters restores the field.
+  // full-width digits and letters are taken as their ASCII forms; anything
+  // else restores the field.
   void typedLetters_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<Range>("range");
@@ -266,10 +274,12 @@ class FiltersTest : public QObject, protected WindowFixture<RecordingServices> {
     QTest::newRow("blank after AB restores AB") << "IDC_START" << Range::Capitals << "AB " << "" << "AB";
     QTest::newRow("end field: mixed case") << "IDC_END" << Range::SmallLetters << "XyZ" << "" << "xyz";
     QTest::newRow("end field: blank first") << "IDC_END" << Range::Capitals << " c" << "" << "C";
-    QTest::newRow("full-width capital") << "IDC_START" << Range::Capitals << "AB" << "Ｃ" << "AB";
+    QTest::newRow("full-width capital") << "IDC_START" << Range::Capitals << "AB" << "Ｃ" << "ABC";
     QTest::newRow("full-width digit") << "IDC_END" << Range::Capitals << "A" << "１" << "A";
     QTest::newRow("accented letter") << "IDC_START" << Range::SmallLetters << "ab" << "é" << "ab";
     QTest::newRow("letters committed") << "IDC_END" << Range::Capitals << "" << "cd" << "CD";
+    QTest::newRow("full-width digits committed") << "IDC_START" << Range::Digits << "1" << "２３" << "123";
+    QTest::newRow("full-width letter in digits") << "IDC_END" << Range::Digits << "1" << "Ａ" << "1";
     // clang-format on
   }
   void typedLetters() {

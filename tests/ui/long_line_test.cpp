@@ -193,13 +193,13 @@ class LongLineTest : public QObject, protected WindowFixture<> {
     pane->setFocus();
     QTest::keyClick(Editor(pane), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(Editor(pane), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(Clipboard()->text(), expected);
-    if (Clipboard()->supportsSelection()) QCOMPARE(Clipboard()->text(QClipboard::Selection), expected);
+    QCOMPARE(Clipboard()->text(), AsOffered(expected));
+    if (Clipboard()->supportsSelection()) QCOMPARE(Clipboard()->text(QClipboard::Selection), AsOffered(expected));
     // A part from inside the line, across display breaks.
     Editor(pane)->SendScintilla(Sci::SCI_SETSELECTION, 10UL, Editor(pane)->SendScintilla(Sci::SCI_GETLENGTH) - 10);
     QTest::keyClick(Editor(pane), Qt::Key_C, Qt::ControlModifier);
     const QString inner = QString::fromUtf8(expected.toUtf8().mid(10, expected.toUtf8().size() - 20));
-    QCOMPARE(Clipboard()->text(), inner);
+    QCOMPARE(Clipboard()->text(), AsOffered(inner));
   }
 
   // Edits at both ends of a long line and on either side of a display break

@@ -25,6 +25,7 @@
 #include "ui/main_window.h"
 #include "ui/text_pane.h"
 #include "ui/translation.h"
+#include "ui/window_placement.h"
 
 using namespace plenwick::ui;
 using namespace plenwick::ui::testing;
@@ -81,6 +82,27 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     // Centred on the screen.
     const QPoint offset = dlg->frameGeometry().center() - dlg->screen()->availableGeometry().center();
     QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+  }
+
+  // The frame is centred on the available area; where it is larger than
+  // that area (a scale factor of 2 on a small screen), its title bar and
+  // left edge stay on it.
+  void framePlacement_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("fits: centred") << QSize(600, 400) << QRect(0, 0, 1280, 900) << QRect(340, 250, 600, 400);
+    QTest::newRow("fits below a panel") << QSize(600, 400) << QRect(0, 30, 1280, 870) << QRect(340, 265, 600, 400);
+    QTest::newRow("too wide and too tall") << QSize(1400, 1000) << QRect(0, 30, 1280, 870) << QRect(0, 30, 1400, 1000);
+    QTest::newRow("too tall only") << QSize(600, 1000) << QRect(0, 0, 1280, 900) << QRect(340, 0, 600, 1000);
+    QTest::newRow("too wide only, second screen")
+        << QSize(1400, 400) << QRect(1280, 0, 1280, 900) << QRect(1280, 250, 1400, 400);
+  }
+  void framePlacement() {
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(PlaceFrame(frame, available), expected);
   }
 
   // Every control of the template exists with its object name, accessible
@@ -149,9 +171,9 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   }
 
   // Without a mouse: Tab from the variable field reaches the checked kind,
-  // Shift+Tab from the separator field the checked separator; the arrow
-  // keys then move the check within the group, running its handler as a
-  // click does.
+  // Shift+Tab from the separator field the checked separator; all four
+  // arrow keys then move the check within the group, round, running its
+  // handler as a click does.
   void radioGroupsByKeyboard() {
     Type(Edit("IDC_VARIABLE"), QStringLiteral("{n}"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -159,7 +181,15 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // letters lie right of digits
     QVERIFY(Control<QRadioButton>("IDC_KIND_LETTERS")->isChecked());
     QCOMPARE(FocusedControl(), Control("IDC_KIND_LETTERS"));
-    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());  // the kind switch ran
+    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());            // the kind switch ran
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);  // round to the first
+    QVERIFY(Control<QRadioButton>("IDC_KIND_DIGITS")->isChecked());
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_DIGITS"));
+    QVERIFY(!Control("IDC_LETTER_CASE")->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QVERIFY(Control<QRadioButton>("IDC_KIND_LETTERS")->isChecked());
+    QCOMPARE(FocusedControl(), Control("IDC_KIND_LETTERS"));
+    QVERIFY(Control("IDC_LETTER_CASE")->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(FocusedControl(), Control("IDC_END"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
@@ -169,6 +199,12 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     Edit("IDC_SEPARATOR")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(FocusedControl(), Control("IDC_SEP_NEWLINE"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked());
+    QVERIFY(Edit("IDC_SEPARATOR")->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QVERIFY(Control<QRadioButton>("IDC_SEP_NEWLINE")->isChecked());
+    QVERIFY(!Edit("IDC_SEPARATOR")->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QVERIFY(Control<QRadioButton>("IDC_SEP_CUSTOM")->isChecked());
     QVERIFY(Edit("IDC_SEPARATOR")->isEnabled());
@@ -523,8 +559,11 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   void digitsOnlyFieldsRefuseTypedLetters() {
     Type(Edit("IDC_START"), "1a2");
     QCOMPARE(Edit("IDC_START")->text(), QStringLiteral("12"));
-    Commit(Edit("IDC_END"), QStringLiteral("３"));
+    Commit(Edit("IDC_END"), QStringLiteral("Ａ"));
     QCOMPARE(Edit("IDC_END")->text(), QString());
+    // A full-width digit, as a Chinese input method types it, is a digit.
+    Commit(Edit("IDC_END"), QStringLiteral("３"));
+    QCOMPARE(Edit("IDC_END")->text(), QStringLiteral("3"));
   }
 
   void enterInTemplateInsertsCrLf() {
@@ -736,19 +775,21 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
   }
 
   // At the window's bound: the replaced result is kept for undo only while
-  // both results together fit it (6 x bytes for ASCII), the replaced one as
-  // the pane holds it, hand edits included. Beyond that Generate replaces it
-  // for good. The old result is "No.1" .. "No.5" (28 bytes), the new one
-  // "No.1" .. "No.9" (52 bytes), which alone fits every bound below.
+  // it fits beside the new one (the new one's footprint, 6 x bytes for
+  // ASCII, and 3 x the kept one's bytes), the replaced one as the pane holds
+  // it, hand edits included. Beyond that Generate replaces it for good. The
+  // old result is "No.1" .. "No.5" (28 bytes), the new one "No.1" .. "No.9"
+  // (52 bytes), which alone fits every bound below.
   void generateUndoAtTheBound_data() {
     QTest::addColumn<qulonglong>("bound");
     QTest::addColumn<QString>("typed");  // at the end of the old result
     QTest::addColumn<bool>("kept");
-    QTest::newRow("both fit exactly") << qulonglong{6 * (28 + 52)} << QString() << true;
-    QTest::newRow("one byte over") << qulonglong{6 * (28 + 52) - 1} << QString() << false;
+    QTest::newRow("both fit exactly") << qulonglong{6 * 52 + 3 * 28} << QString() << true;
+    QTest::newRow("one byte over") << qulonglong{6 * 52 + 3 * 28 - 1} << QString() << false;
     QTest::newRow("a hand edit takes the old result over")
-        << qulonglong{6 * (28 + 52 + 5)} << QStringLiteral(" more edits") << false;
-    QTest::newRow("the hand edit fits too") << qulonglong{6 * (28 + 52 + 11)} << QStringLiteral(" more edits") << true;
+        << qulonglong{6 * 52 + 3 * (28 + 5)} << QStringLiteral(" more edits") << false;
+    QTest::newRow("the hand edit fits too")
+        << qulonglong{6 * 52 + 3 * (28 + 11)} << QStringLiteral(" more edits") << true;
   }
   void generateUndoAtTheBound() {
     QFETCH(qulonglong, bound);
@@ -774,6 +815,63 @@ class MainWindowTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()), generated);
     dlg->ReadForm();
     QCOMPARE(QString::fromStdU16String(dlg->ResultField()), generated);
+    QCOMPARE(PromptTexts(), QStringList());
+  }
+
+  // Undo reaches back through several Generates, each with its hand edits,
+  // as far as the earlier results fit the window's bound beside the last
+  // one (the oldest dropped first); redo walks forward again. Results of
+  // "x{n}" for 1..3, 1..4, 1..5, 1..6: 10, 14, 18, 22 bytes, each with
+  // " eN" (3 bytes) typed at its end.
+  void undoAcrossGenerates_data() {
+    QTest::addColumn<qulonglong>("bound");
+    QTest::addColumn<int>("reached");  // the earliest result undo reaches; 0: the empty pane before them
+    // The last result's footprint is 6 x 22; the three before it with their
+    // edits take 3 x (13 + 17 + 21) = 153.
+    QTest::newRow("all three earlier ones") << qulonglong{6 * 22 + 153} << 0;
+    QTest::newRow("one byte short: the oldest dropped") << qulonglong{6 * 22 + 153 - 1} << 2;
+    QTest::newRow("room for the last before only") << qulonglong{6 * 22 + 3 * 21} << 3;
+    QTest::newRow("no room") << qulonglong{6 * 22} << 4;
+  }
+  void undoAcrossGenerates() {
+    QFETCH(qulonglong, bound);
+    QFETCH(int, reached);
+    QVERIFY(OpenWindow(bound));
+    QStringList generated;
+    QStringList edited;
+    for (int n = 1; n <= 4; ++n) {
+      Edit("IDC_END")->setText(QString());
+      if (n == 1) {
+        Fill("x{n}", "{n}", "1", "3");
+      } else {
+        Type(Edit("IDC_END"), QString::number(n + 2));
+      }
+      Generate();
+      generated << PaneText(Result());
+      Result()->setFocus();
+      QTest::keyClick(Editor(Result()), Qt::Key_End, Qt::ControlModifier);
+      QTest::keyClicks(Editor(Result()), QStringLiteral(" e%1").arg(n));
+      edited << PaneText(Result());
+    }
+    // Undo to the end, each text seen in turn: every result reached, edited
+    // and then as generated, newest first.
+    QStringList seen{PaneText(Result())};
+    for (int step = 0; step < 20; ++step) {
+      QTest::keyClick(Editor(Result()), Qt::Key_Z, Qt::ControlModifier);
+      if (PaneText(Result()) != seen.last()) seen << PaneText(Result());
+    }
+    QStringList expected;
+    for (int n = 4; n >= std::max(reached, 1); --n) expected << edited[n - 1] << generated[n - 1];
+    if (reached == 0) expected << QString();
+    qsizetype at = 0;
+    for (const QString& text : expected) {
+      at = seen.indexOf(text, at);
+      QVERIFY2(at >= 0, qPrintable(QStringLiteral("not reached in order: ") + text));
+    }
+    QCOMPARE(seen.last(), expected.last());
+    // Redo walks forward to the last result with its edit.
+    for (int step = 0; step < 20; ++step) QTest::keyClick(Editor(Result()), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(PaneText(Result()), edited[3]);
     QCOMPARE(PromptTexts(), QStringList());
   }
 

@@ -4,9 +4,11 @@
 // the selection, and edits; the line index the interface relies on exists
 // only while assistive technology is active.
 #include <QAccessible>
+#include <QLineEdit>
 #include <QtTest>
 
 #include "tests/ui/window_test_support.h"
+#include "ui/display_breaks.h"
 #include "ui/text_pane.h"
 
 using namespace plenwick::ui;
@@ -35,6 +37,36 @@ class PaneAccessibleTest : public QObject {
     return QAccessible::queryAccessibleInterface(PaneEditorOf())->editableTextInterface();
   }
   QString PaneText() { return QString::fromStdU16String(m_pane->Text()); }
+
+  // The pane's words at, before and after `offset` are `expected`'s at
+  // `offset - from`.
+  void VerifyWordsAt(QAccessibleTextInterface& expected, int offset, int from) {
+    const auto shifted = [from](int value) { return value < 0 ? value : value + from; };
+    using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+    for (const Query query : {static_cast<Query>(&QAccessibleTextInterface::textAtOffset),
+                              static_cast<Query>(&QAccessibleTextInterface::textBeforeOffset),
+                              static_cast<Query>(&QAccessibleTextInterface::textAfterOffset)}) {
+      int start = -2;
+      int end = -2;
+      int wantedStart = -2;
+      int wantedEnd = -2;
+      const QString word = (Text()->*query)(offset, QAccessible::WordBoundary, &start, &end);
+      const QString wanted = (expected.*query)(offset - from, QAccessible::WordBoundary, &wantedStart, &wantedEnd);
+      const QString where = QStringLiteral("offset %1: \"%2\" [%3, %4), wanted \"%5\" [%6, %7)")
+                                .arg(offset)
+                                .arg(word)
+                                .arg(start)
+                                .arg(end)
+                                .arg(wanted)
+                                .arg(shifted(wantedStart))
+                                .arg(shifted(wantedEnd));
+      // Where there is no such word the line edit's offsets are not
+      // always -1 (Qt answers [-1, 0) before the first word).
+      const bool same =
+          word == wanted && (wanted.isEmpty() || (start == shifted(wantedStart) && end == shifted(wantedEnd)));
+      QVERIFY2(same, qPrintable(where));
+    }
+  }
   long IndexKinds() { return PaneEditorOf()->SendScintilla(Sci::SCI_GETLINECHARACTERINDEX); }
 
  private slots:
@@ -100,6 +132,9 @@ class PaneAccessibleTest : public QObject {
     QCOMPARE(Text()->text(start, end), expected);
   }
 
+  // Words as the one-line fields find them: a blank followed by an
+  // ideograph is one run of what is not a word, as Qt's word boundaries
+  // have it; a line break is a unit of its own.
   void findsTextUnits_data() {
     QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
     QTest::addColumn<int>("offset");
@@ -115,6 +150,10 @@ class PaneAccessibleTest : public QObject {
                                                      << QStringLiteral("\U0001F600cd \u5B57\r\n") << QString();
     QTest::newRow("word") << QAccessible::WordBoundary << 0 << QStringLiteral("ab") << 0 << QString()
                           << QStringLiteral("\r\n");
+    QTest::newRow("word inside a word") << QAccessible::WordBoundary << 7 << QStringLiteral("cd") << 6
+                                        << QStringLiteral("\U0001F600") << QStringLiteral(" \u5B57");
+    QTest::newRow("word at the end: the last one")
+        << QAccessible::WordBoundary << 13 << QStringLiteral("x") << 12 << QStringLiteral("\r\n") << QString();
     QTest::newRow("no boundary: everything") << QAccessible::NoBoundary << 5 << kText << 0 << QString() << QString();
   }
   void findsTextUnits() {
@@ -133,6 +172,128 @@ class PaneAccessibleTest : public QObject {
     if (!before.isEmpty()) QCOMPARE(end, atStart);
     QCOMPARE(Text()->textAfterOffset(offset, boundary, &start, &end), after);
     if (!after.isEmpty()) QCOMPARE(start, atStart + at.size());
+  }
+
+  // Words are those of the one-line fields, offset by offset: at, before
+  // and after each offset of a line, the pane answers what a line edit
+  // holding the same text answers; on a line of 200,000 items, in the
+  // middle of its text and at its ends.
+  void wordsAgreeWithTheOneLineFields_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("words and blanks") << QStringLiteral("hello world foo");
+    QTest::newRow("items") << QStringLiteral("No.1, No.2,No.3 ;x");
+    QTest::newRow("runs of blanks and tabs") << QStringLiteral("a  b\t\tc");
+    QTest::newRow("Chinese") << QStringLiteral("ok 字母 数字，第一项。ok");
+    QTest::newRow("beyond the BMP") << QStringLiteral("x\U0001F600y z\U0001F600w");
+    QTest::newRow("digits and dots") << QStringLiteral("3.14 1,000 a1b2");
+  }
+  void wordsAgreeWithTheOneLineFields() {
+    QFETCH(QString, line);
+    QLineEdit field(line);
+    QAccessibleTextInterface* expected = QAccessible::queryAccessibleInterface(&field)->textInterface();
+    QVERIFY(m_pane->SetText(line.toStdU16String()));
+    // Each line starts and ends with a word in Latin letters: a line
+    // edit's textAtOffset() never returns at the end of its text, nor inside
+    // blanks, punctuation or ideographs that end or start it.
+    for (int offset = 0; offset < line.size(); ++offset) VerifyWordsAt(*expected, offset, 0);
+  }
+  // Where the line edit never answers, the pane does.
+  void wordsAtTheEndOfTheText() {
+    QVERIFY(m_pane->SetText(u"ab  "));
+    int start = -1;
+    int end = -1;
+    QCOMPARE(Text()->textAtOffset(3, QAccessible::WordBoundary, &start, &end), QStringLiteral("  "));
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 4);
+    QCOMPARE(Text()->textAtOffset(4, QAccessible::WordBoundary, &start, &end), QStringLiteral("  "));
+    QCOMPARE(Text()->textAfterOffset(3, QAccessible::WordBoundary, &start, &end), QString());
+    QCOMPARE(start, -1);
+    QCOMPARE(Text()->textBeforeOffset(3, QAccessible::WordBoundary, &start, &end), QStringLiteral("ab"));
+  }
+  void wordsAgreeOnALongLine() {
+    QStringList items;
+    for (int n = 1; n <= 200000; ++n) items << QStringLiteral("No.%1").arg(n);
+    const QString line = items.join(QStringLiteral(", "));
+    QVERIFY(m_pane->SetText(line.toStdU16String()));
+    QCOMPARE(Text()->characterCount(), line.size());
+    // A line edit holds a piece of the line around the offsets compared.
+    for (const int offset : {2, 9, 1044445, 1044447, 1044452, static_cast<int>(line.size()) - 3}) {
+      const int from = std::max(0, offset - 100);
+      QLineEdit field(line.mid(from, 200));
+      QAccessibleTextInterface* expected = QAccessible::queryAccessibleInterface(&field)->textInterface();
+      VerifyWordsAt(*expected, offset, from);
+    }
+    int start = -1;
+    int end = -1;
+    QCOMPARE(Text()->textAtOffset(1, QAccessible::WordBoundary, &start, &end), QStringLiteral("No"));
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 2);
+  }
+
+  // A line is the line as shown: on a line of 200,000 items, the piece
+  // between display breaks, which the next and previous lines tile; the
+  // paragraph is the whole line.
+  void linesAreDisplayLines() {
+    QStringList items;
+    for (int n = 1; n <= 200000; ++n) items << QStringLiteral("No.%1").arg(n);
+    const QString line = items.join(QStringLiteral(", "));
+    QVERIFY(m_pane->SetText(line.toStdU16String()));
+    for (const int offset : {0, 5000, static_cast<int>(line.size()) / 2, static_cast<int>(line.size()) - 1}) {
+      int start = -1;
+      int end = -1;
+      const QString shown = Text()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+      QVERIFY2(start <= offset && offset < end,
+               qPrintable(QStringLiteral("%1 in [%2, %3)").arg(offset).arg(start).arg(end)));
+      QVERIFY(end - start <= static_cast<int>(2 * kDisplayLine));
+      QCOMPARE(shown, line.mid(start, end - start));
+      int nextStart = -1;
+      int nextEnd = -1;
+      const QString next = Text()->textAfterOffset(offset, QAccessible::LineBoundary, &nextStart, &nextEnd);
+      if (end == line.size()) {
+        QVERIFY(next.isEmpty());
+      } else {
+        QCOMPARE(nextStart, end);
+        QCOMPARE(next, line.mid(nextStart, nextEnd - nextStart));
+      }
+      int beforeStart = -1;
+      int beforeEnd = -1;
+      Text()->textBeforeOffset(offset, QAccessible::LineBoundary, &beforeStart, &beforeEnd);
+      QCOMPARE(beforeEnd, start == 0 ? -1 : start);
+    }
+    int start = -1;
+    int end = -1;
+    QCOMPARE(Text()->textAtOffset(7, QAccessible::ParagraphBoundary, &start, &end).size(), line.size());
+  }
+
+  // A wrapped line reads row by row, the rows tiling it; the last row takes
+  // the line break.
+  void wrappedLinesReadByRows() {
+    TextPane pane(TextPane::Wrap::Word);
+    pane.resize(120, 200);
+    QVERIFY(ShowActive(&pane));
+    const QString first = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa");
+    QVERIFY(pane.SetText((first + QStringLiteral("\r\nx")).toStdU16String()));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(Editor(&pane))->textInterface();
+    QStringList rows;
+    int start = 0;
+    int end = -1;
+    QString row = text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    QCOMPARE(start, 0);
+    while (end > 0 && end <= first.size() + 2) {
+      rows << row;
+      row = text->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
+    }
+    QVERIFY2(rows.size() > 2, qPrintable(rows.join(u'|')));
+    QCOMPARE(rows.join(QString()), first + QStringLiteral("\r\n"));
+    QVERIFY(rows.last().endsWith(QStringLiteral("\r\n")));
+    QCOMPARE(row, QStringLiteral("x"));
+    // The row around an offset in the middle of the second row.
+    int secondStart = -1;
+    int secondEnd = -1;
+    QCOMPARE(
+        text->textAtOffset(static_cast<int>(rows[0].size()) + 1, QAccessible::LineBoundary, &secondStart, &secondEnd),
+        rows[1]);
+    QCOMPARE(secondStart, static_cast<int>(rows[0].size()));
   }
 
   void movesTheCaretAndTheSelection() {
@@ -218,7 +379,7 @@ class PaneAccessibleTest : public QObject {
 
   // A line longer than the pane's display lines reads as the text, display
   // breaks left out: the same text, count and offsets as Save and Copy see,
-  // one line, and change events at the text's offsets.
+  // one paragraph, and change events at the text's offsets.
   void aLongLineReadsAsTheText() {
     QString line;
     for (int n = 1; n <= 20000; ++n) line += QStringLiteral("#%1%2").arg(n).arg(n % 97 == 0 ? u"\U0001F600, " : u", ");
@@ -251,10 +412,10 @@ class PaneAccessibleTest : public QObject {
     }
     int start = 0;
     int end = 0;
-    QCOMPARE(Text()->textAtOffset(5000, QAccessible::LineBoundary, &start, &end), line + QStringLiteral("\r\n"));
+    QCOMPARE(Text()->textAtOffset(5000, QAccessible::ParagraphBoundary, &start, &end), line + QStringLiteral("\r\n"));
     QCOMPARE(start, 0);
     QCOMPARE(end, line.size() + 2);
-    QCOMPARE(Text()->textAtOffset(static_cast<int>(text.size()) - 1, QAccessible::LineBoundary, &start, &end),
+    QCOMPARE(Text()->textAtOffset(static_cast<int>(text.size()) - 1, QAccessible::ParagraphBoundary, &start, &end),
              QStringLiteral("end"));
     QCOMPARE(start, line.size() + 2);
 

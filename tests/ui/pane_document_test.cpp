@@ -36,9 +36,8 @@ class PaneDocumentTest : public QObject {
 
  private:
   // Feeds `text` in pieces of `piece` bytes.
-  static void Feed(PaneDocument& document, const std::string& text, size_t piece,
-                   PaneDocument::History history = PaneDocument::History::Drop) {
-    document.BeginReplace(text.size(), history);
+  static void Feed(PaneDocument& document, const std::string& text, size_t piece, uint64_t keptBytes = 0) {
+    document.BeginReplace(text.size(), keptBytes);
     for (size_t start = 0; start < text.size(); start += piece)
       document.Append(std::string_view(text).substr(start, piece));
     QVERIFY(document.EndReplace());
@@ -129,23 +128,42 @@ class PaneDocumentTest : public QObject {
     document.Replace(document.Length(), document.Length(), " edited");
     QVERIFY(document.CanUndo());
     const QByteArray edited = Bytes(old + " edited");
-    document.MarkSynced();
+    document.MarkSaved();  // the save point follows the edited old text through the swaps
+    QVERIFY(document.IsSaved());
 
-    Feed(document, Joined(5, "\r\n"), 3, PaneDocument::History::Keep);
+    Feed(document, Joined(5, "\r\n"), 3, PaneDocument::kKeepAll);
     QVERIFY(document.CanUndo());
     QVERIFY(!document.CanRedo());
-    document.MarkSynced();
+    QVERIFY(!document.IsSaved());
     document.Undo();
     QCOMPARE(Pieces(document), edited);
-    QVERIFY(document.ChangedSinceSync());
+    QVERIFY(document.IsSaved());
     QVERIFY(document.Length() > static_cast<long>(edited.size()));  // with its breaks again
     document.Undo();                                                // the old text's own edit
     QCOMPARE(Pieces(document), Bytes(old));
+    QVERIFY(!document.IsSaved());
     document.Redo();
     QCOMPARE(Pieces(document), edited);
+    QVERIFY(document.IsSaved());
     document.Redo();
     QCOMPARE(Pieces(document), Bytes(Joined(5, "\r\n")));
     QVERIFY(!document.CanRedo());
+    QVERIFY(!document.IsSaved());
+
+    // Replacements keep the texts before them within a byte budget, the
+    // oldest dropped first: three 10-byte texts, then a fourth that keeps 20
+    // bytes of them.
+    for (const char* text : {"first-text", "secondtext", "third-text"}) Feed(document, text, 4, PaneDocument::kKeepAll);
+    Feed(document, "fourthtext", 4, 20);
+    QCOMPARE(document.KeptTexts(), size_t{2});
+    document.Undo();
+    QCOMPARE(Pieces(document), QByteArray("third-text"));
+    document.Undo();
+    QCOMPARE(Pieces(document), QByteArray("secondtext"));
+    QVERIFY(!document.CanUndo());
+    document.Redo();
+    document.Redo();
+    QCOMPARE(Pieces(document), QByteArray("fourthtext"));
 
     // A replacement without history forgets both.
     QVERIFY(document.SetText(u"new"));

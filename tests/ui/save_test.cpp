@@ -11,8 +11,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -228,6 +230,78 @@ void Press(QMessageBox* box, QMessageBox::StandardButton which) {
     box->reject();
   }
 }
+
+// A process that opens a FIFO for reading by its name: started, then waited
+// for until it is blocked in that open (it counts as the FIFO's reader from
+// then on, so the window's save finds one). Killed when it is still running
+// at the end of its scope.
+class FifoReader {
+ public:
+  FifoReader(const QString& program, const QStringList& arguments, const QString& output = {}) {
+    if (!output.isEmpty()) m_process.setStandardOutputFile(output);
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted()) return;
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(m_process.processId()));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+      wchan.open(QIODevice::ReadOnly);
+      const QByteArray where = wchan.readAll();
+      wchan.close();
+      if (where == "wait_for_partner") {
+        m_ready = true;
+        return;
+      }
+      QThread::msleep(10);
+    }
+  }
+  ~FifoReader() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished();
+  }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  [[nodiscard]] bool ready() const { return m_ready; }
+  [[nodiscard]] qint64 pid() const { return m_process.processId(); }
+  bool Finish() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(10000); }
+
+ private:
+  QProcess m_process;
+  bool m_ready = false;
+};
+
+// Kills process `pid` if the test is still running after 15 s: a window
+// that waits for a reader forever then meets a broken pipe.
+class ReaderWatchdog {
+ public:
+  explicit ReaderWatchdog(qint64 pid)
+      : m_thread([this, pid] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_done.wait_for(lock, std::chrono::seconds(15), [this] { return m_finished; })) return;
+          m_fired = true;
+          ::kill(static_cast<pid_t>(pid), SIGKILL);
+        }) {}
+  ~ReaderWatchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_finished = true;
+    }
+    m_done.notify_one();
+    m_thread.join();
+  }
+  ReaderWatchdog(const ReaderWatchdog&) = delete;
+  ReaderWatchdog& operator=(const ReaderWatchdog&) = delete;
+  [[nodiscard]] bool fired() const { return m_fired; }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_finished = false;
+  std::atomic<bool> m_fired = false;
+  std::thread m_thread;
+};
 
 // How the save prompt is answered.
 enum class Answer { Cancel, WritableFile, MissingFolder };
@@ -553,6 +627,83 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QVERIFY(dlg->HasUnsavedResult());
   }
 
+  // A FIFO read by `head -n 3`, which ends after three lines: the writes
+  // after that meet a broken pipe, a failed save with its message, and the
+  // window and its result stay.
+  void fifoReaderStopsEarly() {
+    const QString path = Path("pipe");
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    Generate("x{n}", "1", "200000");
+    const QString resultBefore = QString::fromStdU16String(Result()->Text());
+    FifoReader head("head", {"-n", "3", path}, Path("head.out"));
+    QVERIFY(head.ready());
+    services->AnswerSaveWith(path);
+    {
+      const ReaderWatchdog watchdog(head.pid());
+      Save();
+      QVERIFY2(!watchdog.fired(), "the save waited for a reader that had stopped");
+    }
+    QVERIFY(head.Finish());
+    QCOMPARE(ReadBytes(Path("head.out")), QByteArray("x1\r\nx2\r\nx3\r\n"));
+    VerifyOneError(path, QStringLiteral("读取这个管道的程序已不再读取"));
+    QVERIFY(dlg->isVisible());
+    QVERIFY(dlg->HasUnsavedResult());
+    QCOMPARE(QString::fromStdU16String(Result()->Text()), resultBefore);
+  }
+
+  // A reader that opens the FIFO and reads nothing: once the pipe is full
+  // the save waits without freezing the window, under a busy box whose
+  // Cancel leaves the window as it was; a reader that goes away meanwhile
+  // fails the save with its message.
+  void fifoReaderThatDoesNotRead_data() {
+    QTest::addColumn<bool>("cancel");  // false: the reader is killed instead
+    QTest::newRow("Cancel pressed") << true;
+    QTest::newRow("reader goes away") << false;
+  }
+  void fifoReaderThatDoesNotRead() {
+    QFETCH(bool, cancel);
+    const QString path = Path("pipe");
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    Generate("x{n}", "1", "200000");  // far more than the pipe holds
+    const QString resultBefore = QString::fromStdU16String(Result()->Text());
+    FifoReader idle("sh", {"-c", "exec 3<\"$0\"; exec sleep 60", path});
+    QVERIFY(idle.ready());
+    services->AnswerSaveWith(path);
+    bool boxShown = false;
+    bool windowBlocked = false;
+    OnNextModal<QProgressDialog>(dlg.get(), [&](QProgressDialog* box) {
+      boxShown = true;
+      windowBlocked = box->windowModality() != Qt::NonModal;
+      QVERIFY(box->labelText().contains(QDir::toNativeSeparators(path)));
+      if (cancel) {
+        QPushButton* button = box->findChild<QPushButton*>();
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("取消"));
+        button->click();
+      } else {
+        ::kill(static_cast<pid_t>(idle.pid()), SIGKILL);
+      }
+    });
+    {
+      const ReaderWatchdog watchdog(idle.pid());
+      Save();
+      QVERIFY2(!watchdog.fired(), "the window froze waiting for the reader");
+    }
+    QVERIFY(boxShown);
+    QVERIFY(windowBlocked);
+    if (cancel) {
+      QCOMPARE(services->prompts.size(), size_t{0});
+    } else {
+      VerifyOneError(path, QStringLiteral("读取这个管道的程序已不再读取"));
+    }
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(dlg->HasUnsavedResult());
+    QCOMPARE(QString::fromStdU16String(Result()->Text()), resultBefore);
+    // The pane takes edits again.
+    Type(Result(), "z");
+    QCOMPARE(QString::fromStdU16String(Result()->Text()).size(), resultBefore.size() + 1);
+  }
+
   // Long names and paths, replacing an existing file: a name of NAME_MAX
   // bytes and a path of PATH_MAX - 1 bytes leave no room for a temporary
   // name made from the target's.
@@ -660,6 +811,90 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QCOMPARE(Edit("IDC_DIGIT_WIDTH")->text(), width);
     QCOMPARE(dlg->HasUnsavedResult(), unsaved);
     Edit("IDC_DIGIT_WIDTH")->setText("1");
+    QCOMPARE(EndsWithoutQuestion(), !unsaved);
+  }
+
+  // The save prompt opens where the last save went, whether it succeeded
+  // or not; the first one on the name alone, in the working folder.
+  void promptOpensInTheLastFolder() {
+    QVERIFY(QDir(dir->path()).mkdir("a"));
+    Generate("x{n}", "1", "3");
+    services->AnswerSaveWith(Path("a/out.txt"));
+    Save();
+    services->AnswerSaveWith(Path("missing/out.txt"));
+    Save();
+    Save();  // cancelled
+    QCOMPARE(services->savePrompts.size(), size_t{3});
+    QCOMPARE(services->savePrompts[0].initialName, QStringLiteral("Result"));
+    QCOMPARE(services->savePrompts[1].initialName, Path("a/Result"));
+    QCOMPARE(services->savePrompts[2].initialName, Path("missing/Result"));
+    // Qt's dialog opens in that folder.
+    QtWindowServices real;
+    QString opened;
+    OnNextModal<QFileDialog>(nullptr, [&](QFileDialog* fileDialog) {
+      opened = fileDialog->directory().absolutePath();
+      fileDialog->reject();
+    });
+    QVERIFY(!real.AskSaveFileName(dlg.get(), Path("a/Result"), QStringLiteral("txt"), kFilters));
+    QCOMPARE(opened, QDir(Path("a")).absolutePath());
+  }
+
+  // Saved or not follows the pane's save point: what the pane shows after
+  // undo and redo is compared with what was saved, not counted.
+  void savePoint_data() {
+    QTest::addColumn<QString>("before");  // generated ('G') and saved ('S') before the keys, in order
+    QTest::addColumn<QString>("keys");    // after saving: 'z' Ctrl+Z, 'y' Ctrl+Y, 't' types "t", 'b' Backspace
+    QTest::addColumn<bool>("unsaved");
+    QTest::newRow("saved") << "GS"
+                           << "" << false;
+    QTest::newRow("generate undone and redone") << "GGS"
+                                                << "zy" << false;
+    QTest::newRow("generate undone") << "GGS"
+                                     << "z" << true;
+    QTest::newRow("older result saved, newer undone") << "GSG"
+                                                      << "z" << false;
+    QTest::newRow("older result saved, newer undone and redone") << "GSG"
+                                                                 << "zy" << true;
+    // Two edits, as in any editor with a save point: only undo returns to it.
+    QTest::newRow("typed, then erased") << "GS"
+                                        << "tb" << true;
+    QTest::newRow("typed, undone and redone") << "GS"
+                                              << "tzy" << true;
+    QTest::newRow("typed, undone") << "GS"
+                                   << "tz" << false;
+  }
+  void savePoint() {
+    QFETCH(QString, before);
+    QFETCH(QString, keys);
+    QFETCH(bool, unsaved);
+    int generated = 0;
+    for (const QChar step : before) {
+      if (step == u'G') {
+        Edit("IDC_END")->setText(QString());
+        if (generated == 0) {
+          Generate("x{n}", "1", "3");
+        } else {
+          Type(Edit("IDC_END"), QString::number(3 + generated));
+          WindowFixture::Generate();
+        }
+        ++generated;
+      } else {
+        services->AnswerSaveWith(Path("out.txt"));
+        Save();
+        QCOMPARE(services->prompts.back().text, kSaved);
+      }
+    }
+    QWidget* editor = Editor(Result());
+    Result()->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    for (const QChar key : keys) {
+      if (key == u'z') QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+      if (key == u'y') QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+      if (key == u't') QTest::keyClicks(editor, "t");
+      if (key == u'b') QTest::keyClick(editor, Qt::Key_Backspace);
+    }
+    if (!unsaved) QCOMPARE(QString::fromStdU16String(Result()->Text()).toUtf8(), ReadBytes(Path("out.txt")));
+    QCOMPARE(dlg->HasUnsavedResult(), unsaved);
     QCOMPARE(EndsWithoutQuestion(), !unsaved);
   }
 

@@ -4,7 +4,9 @@
 // exists; elsewhere its checks are skipped.
 #include <QClipboard>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "tests/ui/window_test_support.h"
@@ -108,11 +110,11 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     Press(strokes);
     QCOMPARE(Selected(Result()), expected);
     if (HasPrimary()) {
-      QCOMPARE(Clipboard()->text(QClipboard::Selection), expected);
+      QCOMPARE(Clipboard()->text(QClipboard::Selection), AsOffered(expected));
       QCOMPARE(Clipboard()->ownsSelection(), !expected.isEmpty());
     }
     QTest::keyClick(ResultEditor(), Qt::Key_C, kCtrl);
-    QCOMPARE(Clipboard()->text(), expected);  // empty: Ctrl+C with nothing selected copies nothing
+    QCOMPARE(Clipboard()->text(), AsOffered(expected));  // empty: Ctrl+C with nothing selected copies nothing
   }
 
   // The clipboard keeps what was copied; the primary selection follows the
@@ -151,6 +153,27 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     QCOMPARE(PaneText(Result()).left(16), QStringLiteral("\r\nNo.2No.1\r\nNo.3"));
   }
 
+  // Copy offers the platform's line breaks to other programs (LF; CR LF
+  // would show as ^M in a terminal), read by xclip on X; the pane keeps
+  // CR LF, and a paste back gives the same text.
+  void copyOffersLfLineBreaks() {
+    Press({{Qt::Key_Home, kCtrl}, {Qt::Key_Down, kShift}, {Qt::Key_Down, kShift}, {Qt::Key_End, kShift}});
+    Press({{Qt::Key_C, kCtrl}});
+    QCOMPARE(Clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")), QByteArray("No.1\nNo.2\nNo.3"));
+    QCOMPARE(Clipboard()->text(), QStringLiteral("No.1\nNo.2\nNo.3"));
+    const QString all = PaneText(Result());
+    Press({{Qt::Key_V, kCtrl}});  // over the same selection
+    QCOMPARE(PaneText(Result()), all);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("no X clipboard on this platform");
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) QSKIP("xclip is not installed");
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-target", "UTF8_STRING"});
+    // The window answers xclip's request from its event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(xclip.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(xclip.exitCode(), 0);
+    QCOMPARE(xclip.readAllStandardOutput(), QByteArray("No.1\nNo.2\nNo.3"));
+  }
+
   // Text another program put on the clipboard is pasted with its line
   // breaks made CR LF, as typed ones are.
   void pasteFromElsewhereConvertsLineBreaks() {
@@ -167,11 +190,11 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     QTest::mouseMove(view, PointOf(LineStart(3)));
     QTest::mouseRelease(view, Qt::LeftButton, kNone, PointOf(LineStart(3)));
     QCOMPARE(Selected(Result()), QStringLiteral("No.2\r\nNo.3\r\n"));
-    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No.2\r\nNo.3\r\n"));
+    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No.2\nNo.3\n"));
     // Shift+click extends from the same anchor.
     QTest::mouseClick(view, Qt::LeftButton, kShift, PointOf(LineStart(4)));
     QCOMPARE(Selected(Result()), QStringLiteral("No.2\r\nNo.3\r\nNo.4\r\n"));
-    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No.2\r\nNo.3\r\nNo.4\r\n"));
+    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), QStringLiteral("No.2\nNo.3\nNo.4\n"));
     // A double click selects a word (QTest sends the double click alone).
     const QPoint word = PointOf(LineStart(5) + 1);
     QTest::mouseClick(view, Qt::LeftButton, kNone, word);
@@ -195,7 +218,7 @@ class SelectionTest : public QObject, protected WindowFixture<> {
     const QString selected = Selected(Result());
     QVERIFY(selected.startsWith(QStringLiteral("No.2\r\n")));
     QCOMPARE(selected, PaneText(Result()).mid(6, selected.size()));
-    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), selected);
+    if (HasPrimary()) QCOMPARE(Clipboard()->text(QClipboard::Selection), AsOffered(selected));
   }
 
   // A middle click pastes the primary selection at the click, also when it

@@ -112,6 +112,10 @@ class WindowFixture {
   std::unique_ptr<CPlenwickDlg> dlg;
 };
 
+// A pane's text as the clipboard, the primary selection and a drag give it
+// to other programs: CR LF as LF, the platform's line break.
+inline QString AsOffered(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 inline QStringList PromptTexts(const ScriptedWindowServices& services) {
   QStringList texts;
   for (const auto& prompt : services.prompts) texts << prompt.text;
