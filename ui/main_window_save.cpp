@@ -45,7 +45,8 @@ void CPlenwickDlg::OnSave() {
     if (!outcome.message.isEmpty()) ShowError(outcome.message);
     return;
   }
-  m_services.ShowMessage(this, kSavedText, kSavedCaption, MessageIcon::None);
+  m_services.ShowMessage(this, outcome.message.isEmpty() ? kSavedText : outcome.message, kSavedCaption,
+                         outcome.message.isEmpty() ? MessageIcon::None : MessageIcon::Exclamation);
   WriteForm();
   MarkResultSaved();
 }

@@ -178,6 +178,12 @@ WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const st
   }
   const std::variant<std::monostate, FileError> committed = file.Commit();
   if (const auto* error = std::get_if<FileError>(&committed)) {
+    // The whole text is in place; only the folder's sync failed.
+    if (error->replaced) {
+      return {WriteOutcome::Status::Written,
+              QStringLiteral("文件“%1”已保存，但它所在的文件夹未能同步：%2。断电后这次保存仍可能丢失。")
+                  .arg(name, WriteReason(error->error))};
+    }
     return {WriteOutcome::Status::Failed, WriteErrorText(name, *error)};
   }
   return {};

@@ -47,7 +47,8 @@ struct WriteOutcome {
   enum class Status { Written, Failed, Cancelled };
   Status status = Status::Written;
   // Failed: what failed. Cancelled: empty unless a file written in place
-  // was cut short, which it then says.
+  // was cut short, which it then says. Written: empty unless the file is in
+  // place but its folder could not be synced, which it then says.
   QString message;
 };
 // WriteTextFile() that gives up, discarding what it wrote where it can,
