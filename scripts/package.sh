@@ -22,7 +22,9 @@ git ls-files -z | tar -c --null --no-recursion --ignore-failed-read -T - --trans
 # package build's copy of it out (it does not change the packages).
 export DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck
 echo "-- dpkg-buildpackage: source and binary packages"
+SECONDS=0
 (cd "$tree" && dpkg-buildpackage -us -uc >"$out/build-1.log" 2>&1) || { tail -40 "$out/build-1.log"; exit 1; }
+echo "built in $SECONDS s"
 changes=$out/plenwick_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).changes
 
 echo "-- lintian: errors and warnings fail, the rest is shown"
@@ -31,7 +33,9 @@ lintian --fail-on error,warning --display-info --pedantic --info "$changes"
 echo "-- the binary packages again from the same tree, byte for byte"
 mkdir "$out/first"
 mv "$out"/*.deb "$out/first/"
+SECONDS=0
 (cd "$tree" && dpkg-buildpackage -us -uc -b >"$out/build-2.log" 2>&1) || { tail -40 "$out/build-2.log"; exit 1; }
+echo "built in $SECONDS s"
 for deb in "$out"/first/*.deb; do
   cmp "$deb" "$out/$(basename "$deb")" || { echo "not reproducible: $(basename "$deb")"; exit 1; }
 done
@@ -42,6 +46,9 @@ as_root=()
 [[ $(id -u) -eq 0 ]] || as_root=(sudo)
 status=0
 "${as_root[@]}" autopkgtest --output-dir "$out/autopkgtest" "$out/plenwick_$version.dsc" \
-  "$out"/plenwick_"$version"_*.deb "$out"/plenwick-batch_"$version"_*.deb -- null || status=$?
+  "$out"/plenwick_"$version"_*.deb "$out"/plenwick-batch_"$version"_*.deb -- null >"$out/autopkgtest.log" 2>&1 ||
+  status=$?
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q plenwick plenwick-batch >/dev/null
-exit "$status"
+# autopkgtest's own summary, and its whole log (apt's and the tests' output) on a failure.
+cat "$out/autopkgtest/summary" 2>/dev/null || true
+((status == 0)) || { cat "$out/autopkgtest.log"; exit "$status"; }
