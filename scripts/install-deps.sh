@@ -41,8 +41,9 @@ test_set=(
   fcitx5 fcitx5-frontend-qt6 fcitx5-rime librime-bin rime-data-pinyin-simp
 )
 extra_set=(
-  # the Debian package (dpkg-shlibdeps) and its checks
-  dpkg-dev lintian
+  # the Debian packages (dpkg-buildpackage with debhelper), their checks, and
+  # what their autopkgtests add to the sets above
+  dpkg-dev debhelper lintian autopkgtest bash-completion man-db
   # benchmarks: Google Benchmark, whole-run timing, and the tools compared against
   libbenchmark-dev hyperfine coreutils sed mawk gawk python3 diffutils time
   # fuzzing: clang with libFuzzer

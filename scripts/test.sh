@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build, every test again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing
-# run. Installs what it needs first.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run,
+# and the Debian packages with their checks. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,11 +18,6 @@ ctest --preset release -j"$jobs"
 
 echo "== every benchmark once, briefly (a smoke run: nothing is timed or compared)"
 bash scripts/bench-smoke.sh build
-
-echo "== the Debian package, checked by lintian"
-rm -f build/plenwick_*.deb
-(cd build && cpack -G DEB >/dev/null)
-lintian --fail-on error,warning build/plenwick_*.deb
 
 echo "== everything again under ASan + UBSan"
 cmake --preset asan
@@ -56,5 +51,8 @@ fuzz_failed=0
 wait "$generate_pid" || fuzz_failed=1
 wait "$multi_pid" || fuzz_failed=1
 ((fuzz_failed == 0)) || exit 1
+
+echo "== the Debian packages: built twice from debian/, lintian, autopkgtest"
+bash scripts/package.sh
 
 echo "All test stages passed."

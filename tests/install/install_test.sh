@@ -21,8 +21,6 @@ expected=(
   share/man/man1/plenwick-batch.1.gz
   share/bash-completion/completions/plenwick-batch
   share/locale/zh_CN/LC_MESSAGES/plenwick-batch.mo
-  share/doc/plenwick/copyright
-  share/doc/plenwick/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 
@@ -41,9 +39,10 @@ done
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
 
-# The manual page renders and lists the options; the completion loads and completes them.
-manual=$(man -l "$prefix/share/man/man1/plenwick-batch.1.gz" 2>/dev/null)
-for text in --range 'EXIT STATUS' 'SEE ALSO' 'seq(1)' '-h, --help'; do
+# The manual page renders, lists the options and keeps its Chinese examples;
+# the completion loads and completes them.
+manual=$(LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/plenwick-batch.1.gz" 2>/dev/null)
+for text in --range 'EXIT STATUS' 'SEE ALSO' 'seq(1)' '-h, --help' '第一章' '壹 贰'; do
   grep -qF -- "$text" <<<"$manual" || { echo "the manual page does not render or lacks '$text'"; exit 1; }
 done
 completions=$(bash -c 'source "$1"; COMP_WORDS=(plenwick-batch --ra); COMP_CWORD=1; _plenwick_batch; echo "${COMPREPLY[*]}"' \
