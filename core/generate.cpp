@@ -127,33 +127,8 @@ class Utf16Chunks {
   explicit Utf16Chunks(const Utf16Sink& sink) : sink_(sink) {}
 
   bool Put(std::string_view utf8) {
-    // Well-formed UTF-8 (the generator's output): ASCII is widened eight
-    // bytes at a time, anything else decoded a character at a time.
     buf_.resize(utf8.size());
-    char16_t* out = buf_.data();
-    const char* p = utf8.data();
-    const char* const end = p + utf8.size();
-    while (p != end) {
-      uint64_t word;
-      if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
-        for (int k = 0; k < 8; ++k) out[k] = static_cast<char16_t>(p[k]);
-        p += 8;
-        out += 8;
-        continue;
-      }
-      char32_t cp;
-      const size_t n = DecodeUtf8(std::string_view(p, static_cast<size_t>(end - p)), &cp);
-      assert(n != 0);
-      p += n;
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-      } else {
-        *out++ = static_cast<char16_t>(cp);
-      }
-    }
-    std::u16string_view rest(buf_.data(), static_cast<size_t>(out - buf_.data()));
+    std::u16string_view rest(buf_.data(), WriteUtf16(utf8, buf_.data()));
     while (!rest.empty()) {
       size_t cut = std::min(rest.size(), kChunk);
       if (cut < rest.size() && rest[cut - 1] >= 0xD800 && rest[cut - 1] <= 0xDBFF) --cut;

@@ -19,16 +19,6 @@ using u128 = unsigned __int128;
 
 uint64_t Saturate(u128 v) { return v > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(v); }
 
-// UTF-16 units of well-formed UTF-8: one per character, two for four bytes.
-uint64_t Utf16Units(std::string_view utf8) {
-  uint64_t units = 0;
-  for (const char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 struct ValueSums {
   u128 utf8 = 0;
   u128 utf16 = 0;
@@ -58,16 +48,17 @@ ValueSums RangeSums(const Variable& v, uint64_t count) {
   const int64_t step = (v.first <= v.last ? 1 : -1) * int64_t{v.step};
   const Numeral& n = v.numeral;
   if (!n.counts()) {
-    // One value at a time; the text's bytes are ASCII (Roman) or 3-byte characters (Chinese).
+    // One value at a time, each text measured.
     char text[kNumeralRoom];
     int64_t x = v.first;
     for (uint64_t k = 0; k < count; ++k, x += step) {
-      const size_t bytes = WriteNumeral(n, static_cast<int32_t>(x), text);
-      sums.utf8 += bytes;
-      sums.utf16 += n.notation == Numeral::Notation::Chinese ? bytes / 3 : bytes;
+      const std::string_view written(text, WriteNumeral(n, static_cast<int32_t>(x), text));
+      sums.utf8 += written.size();
+      sums.utf16 += Utf16Length(written);
     }
     return sums;
   }
+  // Digits are ASCII (Alphabet): as many units as bytes.
   const int width = n.positional() ? std::clamp(v.width, 0, kMaxWidth) : 0;
   auto add = [&](int64_t lo, int64_t hi, int64_t length) {
     const uint64_t within = StepsWithin(v.first, step, count, lo, hi);
@@ -75,7 +66,7 @@ ValueSums RangeSums(const Variable& v, uint64_t count) {
     sums.utf8 += total;
     sums.utf16 += total;
   };
-  const int64_t radix = n.radix;
+  const int64_t radix = n.digits->radix();
   if (n.notation == Numeral::Notation::Bijective) {
     for (int64_t low = 1, block = radix, len = 1; low <= INT32_MAX; low += block, block *= radix, ++len) {
       add(low, low + block - 1, len);
@@ -97,7 +88,7 @@ ValueSums ListSums(const Variable& v, uint64_t count) {
   for (uint64_t k = 0; k < count; ++k) {
     const std::string_view value = reader.Next();
     sums.utf8 += value.size();
-    sums.utf16 += Utf16Units(value);
+    sums.utf16 += Utf16Length(value);
   }
   return sums;
 }
@@ -147,7 +138,7 @@ ResultLengths LengthsOf(const Request& r) {
   const u128 n = items;
   for (const std::string_view piece : split.pieces) {
     total.utf8 += n * piece.size();
-    total.utf16 += n * Utf16Units(piece);
+    total.utf16 += n * Utf16Length(piece);
   }
   for (size_t i = 0; i < r.variables.size(); ++i) {
     if (occurrences[i] == 0) continue;
@@ -168,7 +159,7 @@ ResultLengths LengthsOf(const Request& r) {
     if (item_total != 0 && r.repeat > (~u128{0} / 2) / item_total) return UINT64_MAX;
     return Saturate(item_total * r.repeat + separators * separator_size);
   };
-  return {finish(total.utf8, separator.size()), finish(total.utf16, Utf16Units(separator))};
+  return {finish(total.utf8, separator.size()), finish(total.utf16, Utf16Length(separator))};
 }
 
 uint64_t LargestFittingCount(const Request& request, const LengthsFit& fits) {

@@ -34,13 +34,15 @@ class Counter {
       : numeral_(v.numeral),
         counts_(v.numeral.counts()),
         bijective_(v.numeral.notation == Numeral::Notation::Bijective),
-        radix_(counts_ ? v.numeral.radix : 10),
+        radix_(counts_ ? v.numeral.digits->radix() : 10),
         width_(v.numeral.positional() ? std::clamp(v.width, 0, kMaxWidth) : 0),
         sign_first_(!v.zerosBeforeSign),
         direction_(v.first <= v.last ? 1 : -1),
         step_(v.step) {
     if (counts_) {
-      digit_ = NumeralDigits(numeral_).data();
+      digit_ = v.numeral.digits->characters().data();
+      value_of_ = v.numeral.digits->values();
+      zero_ = digit_[0];
       for (uint32_t s = v.step; s != 0; s /= static_cast<uint32_t>(radix_)) {
         step_digits_[step_length_++] = static_cast<int8_t>(s % static_cast<uint32_t>(radix_));
       }
@@ -141,7 +143,7 @@ class Counter {
       top = direction_ > 0 ? Add() : Subtract();
     } else if (value_ < 0 && next < 0) {
       const int sign = SignAt();
-      buf_[sign] = '0';
+      buf_[sign] = zero_;
       top = direction_ > 0 ? Subtract() : Add();
       // In front of the zeros the sign moves with the magnitude's length.
       if (!sign_first_) top = std::min({top, sign, kCap - length_ - 1});
@@ -178,7 +180,7 @@ class Counter {
       }
       return;
     }
-    std::memset(buf_, '0', kCap);  // the zeros padding views
+    std::memset(buf_, zero_, kCap);  // the zeros padding views
     char text[kNumeralRoom];
     const size_t n = WriteNumeral(numeral_, static_cast<int32_t>(value), text);
     // A counting numeral keeps its magnitude apart from the sign.
@@ -188,12 +190,8 @@ class Counter {
     if (negative_) buf_[SignAt()] = '-';
   }
 
-  // The value of a digit character: 0-9 and a-z / A-Z for positional
-  // numerals, A-Z / a-z from 0 for letter codes.
-  int Index(char c) const {
-    if (bijective_) return (c | 0x20) - 'a';
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-  }
+  // The value of a digit character, from the numeral's alphabet.
+  int Index(char c) const { return value_of_[static_cast<unsigned char>(c)]; }
 
   // Adds the step to the magnitude digit by digit; returns the leftmost index
   // written, or -1 when a letter code would need another letter.
@@ -226,7 +224,7 @@ class Counter {
       buf_[i] = digit_[d];
     }
     if (!bijective_) {
-      while (length_ > 1 && buf_[kCap - length_] == '0') --length_;
+      while (length_ > 1 && buf_[kCap - length_] == zero_) --length_;
     }
     assert(bijective_ || i + 1 >= kCap - old_length);  // no borrow past the magnitude
     return i + 1;
@@ -245,7 +243,9 @@ class Counter {
   uint32_t step_;
   int8_t step_digits_[32] = {};  // least significant first
   int step_length_ = 0;
-  const char* digit_ = nullptr;  // value -> digit character
+  const char* digit_ = nullptr;       // value -> digit character
+  const int8_t* value_of_ = nullptr;  // digit character -> value
+  char zero_ = '0';                   // the digit of value 0 (positional), which pads
   int64_t value_ = 0;
   bool negative_ = false;
   int length_ = 0;                      // of the magnitude (counting numerals) or of the text

@@ -30,7 +30,8 @@ inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
   const int64_t direction = v.first <= v.last ? 1 : -1;
   const int64_t width = v.numeral.notation == Numeral::Notation::Positional ? v.width : 0;
   for (int64_t x = v.first; direction > 0 ? x <= v.last : x >= v.last; x += direction * int64_t{v.step}) {
-    out.push_back(ReferencePadded(ReferenceNumeral(v.numeral, x), width, v.zerosBeforeSign));
+    out.push_back(ReferencePadded(ReferenceNumeral(v.numeral, x), width, v.zerosBeforeSign,
+                                  static_cast<char16_t>(v.numeral.digits->characters()[0])));
   }
   return out;
 }
