@@ -12,7 +12,7 @@
 
 #include "core/utf.h"
 #include "tests/support/batch_compare.h"
-#include "tests/support/reference_multi_batch.h"
+#include "tests/support/reference_generate.h"
 
 namespace plenwick {
 namespace {
@@ -27,7 +27,7 @@ using testing::StreamedBatch;
 // what came.
 ::testing::AssertionResult AgreesWithReference(const Request& r) {
   const std::string streamed = StreamedBatch(r);
-  ::testing::AssertionResult same = SameBytes(streamed, testing::ReferenceMultiBatch(r));
+  ::testing::AssertionResult same = SameBytes(streamed, testing::ReferenceGenerate(r));
   if (!same) return same;
   const ResultLengths lengths = LengthsOf(r);
   if (lengths.utf8 != streamed.size() || lengths.utf16 != Utf16FromUtf8(streamed)->size()) {
@@ -431,7 +431,7 @@ TEST(GenerateTest, StreamedListsZippedWithRangesAgreeWithTheReference) {
     for (const auto& shape : shapes) {
       Request held = shape.request;
       held.variables[0].values = ValueList::FromLines(text).list;
-      const std::string expected = testing::ReferenceMultiBatch(held);
+      const std::string expected = testing::ReferenceGenerate(held);
       for (const Combination combination : {Combination::Zip, Combination::Product}) {
         if (combination == Combination::Product && held.variables.size() > 1) continue;
         for (const size_t piece : {size_t{1}, size_t{7}, size_t{1} << 16}) {

@@ -1,9 +1,9 @@
-// The batch built the slow, obvious way: every value formatted from scratch
-// (reference_numeral.h, without the core's numeral code), every item searched
-// afresh for the longest name at each place, every item written `repeat`
-// times. Tests and the fuzzers compare StreamUtf8 against it. The request
-// must pass Check, hold no streamed list, and yield few enough items to hold
-// in memory.
+// The engine's reference: a request's result built the slow, obvious way,
+// every value formatted from scratch (reference_numeral.h, without the core's
+// numeral code), every item searched afresh for the longest name at each
+// place, every item written `repeat` times. Tests and the fuzzers compare the
+// engine's every output against it. The request must pass Check, hold no
+// streamed list, and yield few enough items to hold in memory.
 #pragma once
 
 #include <algorithm>
@@ -36,7 +36,7 @@ inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
   return out;
 }
 
-inline std::string ReferenceMultiBatch(const Request& r) {
+inline std::string ReferenceGenerate(const Request& r) {
   const std::u16string text =
       r.templateUtf8.empty() ? ReferenceWellFormed(r.templateText) : *Utf16FromUtf8(r.templateUtf8);
   std::vector<std::u16string> names;
