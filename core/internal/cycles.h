@@ -61,6 +61,8 @@ class Cycles {
   // the innermost is no range or too long.
   static size_t FirstInner(std::vector<Cursor>& cursors, const ItemRenderer& item, uint32_t repeat);
 
+  // Renders the cycle that starts at the current item into block_, leaving
+  // the cursors at its last item; false when it is too short or too long.
   bool Build();
 
   // Brings the held cycle up to the outer variables' texts; false when one
