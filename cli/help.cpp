@@ -1,5 +1,7 @@
 #include "cli/help.h"
 
+#include "cli/messages.h"
+#include "core/numeral.h"
 #include "core/utf.h"
 
 namespace plenwick::cli {
@@ -17,15 +19,12 @@ constexpr const char* kNotes[] = {
     "--letters letter codes A..FXSHRXW (A..Z, AA, AB, ..., either case); up or down from FIRST toward LAST, every "
     "N-th value; LAST is written only when a step lands on it.",
 
-    "Numerals: --format FORMAT for the single range, --format NAME=FORMAT for a --range variable (repeatable): dec "
-    "(the default), hex, HEX (capital digits), oct, bin, roman, ROMAN (1..3999), chinese (零 一 … 十 百 千 万 亿, "
-    "negatives with 负), chinese-financial (壹 贰 … 拾 佰 仟 万 亿). Bounds and steps stay decimal (--range "
-    "'{h}=0..255' --format '{h}=hex'); --width and zero-led bounds pad dec, hex, HEX, oct and bin, the sign first. "
-    "--repeat N writes every item N times in a row.",
+    nullptr,  // the numerals, from their table: NumeralsNote()
 
     "Several variables: --range NAME=FIRST..LAST[..STEP] and --list NAME=FILE, repeatable. Two numbers make a number "
     "range, two letter codes a letter range (small letters when both bounds are written small); a bound written with "
-    "a leading zero pads every value to the wider bound's width (01..12: 01 02 ... 12; -05..5: -05 ... 000 ... 005). "
+    "a leading zero pads every value to the wider bound's width, at most 50 characters (01..12: 01 02 ... 12; "
+    "-05..5: -05 ... 000 ... 005). "
     "A list runs over the lines of a UTF-8 file ('-': standard input): an empty line is an empty value, a CR before "
     "a line break is dropped, a final line break ends the last line; a list without lines makes an empty batch, "
     "with a warning. "
@@ -49,6 +48,21 @@ constexpr const char* kNotes[] = {
     "mistake (an unknown, repeated or excluded option, a missing option or value, a stray argument, a value out of "
     "range).",
 };
+
+std::string NumeralsNote() {
+  std::string numerals;
+  for (const NamedNumeral& named : kNamedNumerals) {
+    if (!numerals.empty()) numerals += ", ";
+    numerals.append(named.name);
+    if (!named.summary.empty()) numerals.append(" ").append(named.summary);
+  }
+  return "Numerals: --format FORMAT for the single range, --format NAME=FORMAT for a --range variable (repeatable): " +
+         numerals +
+         ". Bounds and steps stay decimal (--range '{h}=0..255' --format '{h}=hex'); --width (at most 50) and "
+         "zero-led bounds pad " +
+         NumeralNames(&Numeral::positional, ", ", " and ") +
+         ", the sign first. --repeat N writes every item N times in a row.";
+}
 
 // Columns a character takes on a terminal: two for the wide East Asian
 // ranges, one for the rest.
@@ -121,8 +135,10 @@ std::string Wrap(std::string_view text, size_t width) {
 }
 
 std::string UsageLines() {
-  return "Usage: plenwick-batch --template TEXT --start FIRST --end LAST [OPTIONS]\n"
-         "  or:  plenwick-batch --template TEXT {--range|--list} NAME=VALUES... [OPTIONS]\n";
+  // TRANSLATORS: the two usage lines start with these words, the second
+  // indented by two spaces; the command lines after them stay as they are.
+  return std::string(Tr("Usage:")) + " plenwick-batch --template TEXT --start FIRST --end LAST [OPTIONS]\n  " +
+         Tr("or: ") + " plenwick-batch --template TEXT {--range|--list} NAME=VALUES... [OPTIONS]\n";
 }
 
 std::string HelpDescription() { return Wrap(kDescription, kHelpWidth); }
@@ -131,7 +147,7 @@ std::string HelpNotes() {
   std::string notes;
   for (const char* paragraph : kNotes) {
     if (!notes.empty()) notes += '\n';
-    notes += Wrap(paragraph, kHelpWidth);
+    notes += Wrap(paragraph != nullptr ? std::string(paragraph) : NumeralsNote(), kHelpWidth);
   }
   return notes;
 }

@@ -139,8 +139,13 @@ int ProtectListsFromTheOutput(const Job& job, dev_t device, ino_t inode, bool in
 
 int ReportFileError(const plenwick::FileError& error) {
   const char* reason = std::strerror(error.error);
-  Report(error.incomplete ? Say("cannot write '%s': %s (the file now holds an incomplete text)", error.path, reason)
-                          : Say("cannot write '%s': %s", error.path, reason));
+  if (error.incomplete) {
+    Report(Say("cannot write '%s': %s (the file now holds an incomplete text)", error.path, reason));
+  } else if (!error.folder.empty()) {
+    Report(Say("cannot write '%s': cannot create a file in its folder '%s': %s", error.path, error.folder, reason));
+  } else {
+    Report(Say("cannot write '%s': %s", error.path, reason));
+  }
   return kExitFailure;
 }
 

@@ -48,24 +48,48 @@ namespace plenwick::cli {
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
+// Where a variable of the request came from on the command line, so that a
+// refusal names the option and the text at fault.
+struct VariableSource {
+  std::string option;     // "--range 'n=1..5'", "--list 'x=a.txt'"; empty for the single range
+  std::string listPath;   // a list's file ("-": standard input)
+  std::string stepText;   // the step as written
+  std::string firstText;  // the bounds as written
+  std::string lastText;
+  std::string widthText;     // the single range's --width as written
+  std::string paddingBound;  // a --range's zero-led bound that sets its width
+  std::string formatOption;  // the --format that chose its numeral, as messages name it
+};
+
 // A run to make: the request, or the generator's refusal of it. The request
 // views the template in templateBytes and the lists in listFiles and
 // listStreams (held apart, so the views survive moving the job).
 struct Job {
   std::unique_ptr<std::string> templateBytes;  // UTF-8, line breaks as asked
   Request request;
-  std::optional<Refusal> refusal;                        // refused: RefusalMessage, status 1
+  std::optional<Refusal> refusal;                        // refused with status 1: RefusalMessage
   std::vector<std::unique_ptr<FileBytes>> listFiles;     // the bytes the lists held whole view
   std::vector<std::unique_ptr<FileStream>> listStreams;  // the files streamed lists read
-  std::vector<std::string> listNames;                    // per variable: its list file, for messages
+  std::vector<VariableSource> sources;                   // per variable of the request
+  std::string repeatText;                                // --repeat as written
   std::optional<std::string> output;                     // a path; none: standard output
   std::vector<std::string> warnings;                     // for stderr; the run goes on
 };
 
-// The message for a refusal (without the program's name): the generator's
-// refusal of an empty template, start or end, or a streamed list's fault;
-// status 1 either way.
-[[nodiscard]] std::string RefusalMessage(const Refusal& refusal, const Job& job);
+// The words for each of the generator's refusals (Check's, and a streamed
+// list's on the way), naming the option and the text at fault, and whether
+// it is a usage mistake (status 2, with the hint to try --help) or a batch
+// that cannot be made (status 1).
+struct RefusalWords {
+  std::string message;  // without the program's name
+  bool usage = false;
+};
+[[nodiscard]] RefusalWords WordRefusal(const Refusal& refusal, const Job& job);
+
+// The message of a refusal of status 1, as WordRefusal words it.
+[[nodiscard]] inline std::string RefusalMessage(const Refusal& refusal, const Job& job) {
+  return WordRefusal(refusal, job).message;
+}
 
 // Warnings known once the batch is written: the streamed lists that had no
 // lines (a list held whole is warned about before).

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "core/utf.h"
 
@@ -169,14 +170,30 @@ size_t WriteChinese(const Numeral& n, int32_t value, char* out) {
 }  // namespace
 
 std::optional<Numeral> NumeralNamed(std::string_view name) {
-  static constexpr std::pair<std::string_view, Numeral> kNames[] = {
-      {"dec", kDecimal},        {"hex", kHex},         {"HEX", kHexCapital},
-      {"oct", kOctal},          {"bin", kBinary},      {"roman", kRoman},
-      {"ROMAN", kRomanCapital}, {"chinese", kChinese}, {"chinese-financial", kChineseFinancial}};
-  for (const auto& [n, numeral] : kNames) {
-    if (n == name) return numeral;
+  for (const NamedNumeral& named : kNamedNumerals) {
+    if (named.name == name) return named.numeral;
   }
   return std::nullopt;
+}
+
+std::string NumeralNames(bool (Numeral::*keep)() const, std::string_view joint, std::string_view last_joint) {
+  std::vector<std::string_view> names;
+  for (const NamedNumeral& named : kNamedNumerals) {
+    if (keep == nullptr || (named.numeral.*keep)()) names.push_back(named.name);
+  }
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) text += i + 1 == names.size() ? last_joint : joint;
+    text += names[i];
+  }
+  return text;
+}
+
+std::string_view NameOfNumeral(const Numeral& numeral) {
+  for (const NamedNumeral& named : kNamedNumerals) {
+    if (named.numeral == numeral) return named.name;
+  }
+  return "letter codes";
 }
 
 std::string_view NumeralDigits(const Numeral& n) { return n.digits->characters(); }

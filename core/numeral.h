@@ -130,9 +130,40 @@ inline constexpr Numeral kRomanCapital{Numeral::Notation::Roman, 0, false};
 inline constexpr Numeral kChinese{Numeral::Notation::Chinese, 0};
 inline constexpr Numeral kChineseFinancial{Numeral::Notation::Chinese, 0, false, true};
 
-// The numeral of a format name: dec, hex, HEX, oct, bin, roman, ROMAN,
-// chinese, chinese-financial; nullopt for any other text.
+// The numerals a user names (the command line's --format), in the order
+// they are listed: the one list that reading a name, the messages, --help,
+// the manual page and the completion follow. A numeral is one row here; its
+// notation and digits are data in the Numeral.
+struct NamedNumeral {
+  std::string_view name;
+  Numeral numeral;
+  std::string_view summary;  // a few words for --help, after the name
+};
+inline constexpr NamedNumeral kNamedNumerals[] = {
+    {"dec", kDecimal, "(the default)"},
+    {"hex", kHex, ""},
+    {"HEX", kHexCapital, "(capital digits)"},
+    {"oct", kOctal, ""},
+    {"bin", kBinary, ""},
+    {"roman", kRoman, ""},
+    {"ROMAN", kRomanCapital, "(1..3999)"},
+    {"chinese", kChinese, "(零 一 … 十 百 千 万 亿, negatives with 负)"},
+    {"chinese-financial", kChineseFinancial, "(壹 贰 … 拾 佰 仟 万 亿)"},
+};
+
+// The numeral of a name of kNamedNumerals; nullopt for any other text.
 [[nodiscard]] std::optional<Numeral> NumeralNamed(std::string_view name);
+
+// The names of kNamedNumerals whose numerals pass `keep` (all when none is
+// given), joined by `joint`, with `last_joint` before the last.
+// Example: NumeralNames(&Numeral::positional, ", ", " and ") gives
+// "dec, hex, HEX, oct and bin".
+[[nodiscard]] std::string NumeralNames(bool (Numeral::*keep)() const, std::string_view joint,
+                                       std::string_view last_joint);
+
+// The name of `numeral` in kNamedNumerals; letter codes, which have none,
+// are "letter codes".
+[[nodiscard]] std::string_view NameOfNumeral(const Numeral& numeral);
 
 // The longest text WriteNumeral writes, in bytes, and the room it needs at
 // `out`: it moves its pieces in fixed sizes, past the text's end.

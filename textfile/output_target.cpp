@@ -150,7 +150,9 @@ bool RenameRefusedInStickyFolder(const std::string& path, const struct stat& st)
 
 std::string FileError::Describe() const {
   if (replaced) return "'" + path + "' holds the new text, but its folder could not be synced: " + std::strerror(error);
-  std::string text = "cannot write '" + path + "': " + std::strerror(error);
+  std::string text = "cannot write '" + path + "': ";
+  if (!folder.empty()) text += "cannot create a file in its folder '" + folder + "': ";
+  text += std::strerror(error);
   if (incomplete) text += " (the file now holds an incomplete text)";
   return text;
 }
@@ -167,7 +169,7 @@ sigset_t TerminatingSignals() noexcept {
 }
 
 std::variant<OutputTarget, FileError> InspectOutputTarget(const std::string& path) {
-  auto fail = [&](int error) { return FileError{path, error}; };
+  auto fail = [&](int error) { return FileError{path, error, false, false, {}}; };
   std::variant<Followed, int> followed = FollowLinks(path);
   if (const int* error = std::get_if<int>(&followed)) return fail(*error);
   const Followed& end = std::get<Followed>(followed);
@@ -217,7 +219,7 @@ std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path, Op
   std::variant<OutputTarget, FileError> inspected = InspectOutputTarget(path);
   if (FileError* error = std::get_if<FileError>(&inspected)) return *error;
   OutputTarget target = std::get<OutputTarget>(std::move(inspected));
-  auto fail = [&](int error) { return FileError{path, error}; };
+  auto fail = [&](int error) { return FileError{path, error, false, false, {}}; };
   g_committed = 0;
 
   if (target.descriptor >= 0) {
@@ -253,7 +255,9 @@ std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path, Op
   if (folder < 0 && errno == EACCES) {
     folder = ::open(FolderOf(target.finalPath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // cannot be synced
   }
-  if (folder < 0) return fail(errno);
+  // The temporary file is made in the folder: a failure there names it.
+  auto fail_in_folder = [&](int error) { return FileError{path, error, false, false, FolderOf(target.finalPath)}; };
+  if (folder < 0) return fail_in_folder(errno);
   bool named = false;
   int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0 && Unsupported(errno)) {
@@ -279,7 +283,7 @@ std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path, Op
       if (fd < 0) return fail(errno);
       return OutputFile(path, std::move(target), WriteStrategy::WriteInPlace, fd, -1, false);
     }
-    return fail(error);
+    return fail_in_folder(error);
   }
   target.mode = mode;
   OutputFile file(path, std::move(target), WriteStrategy::ReplaceAtomically, fd, folder, named);
@@ -318,7 +322,7 @@ void OutputFile::Discard() noexcept {
 
 FileError OutputFile::Failure(int error) {
   Discard();
-  return FileError{path_, error, strategy_ == WriteStrategy::WriteInPlace};
+  return FileError{path_, error, strategy_ == WriteStrategy::WriteInPlace, false, {}};
 }
 
 FileError OutputFile::WriteFailed(int error) { return Failure(error); }
@@ -355,7 +359,7 @@ std::variant<std::monostate, FileError> OutputFile::Commit() {
   g_committed = 1;
   const int synced = Sync(folderFd_);
   CloseQuietly(std::exchange(folderFd_, -1));
-  if (synced != 0) return FileError{path_, synced, false, true};
+  if (synced != 0) return FileError{path_, synced, false, true, {}};
   return std::monostate{};
 }
 

@@ -65,10 +65,13 @@ struct FileError {
   int error = 0;            // errno
   bool incomplete = false;  // the file was cut short in place and holds part of the new text
   bool replaced = false;    // the file holds the whole new text; only syncing its folder failed
+  std::string folder;       // set when the temporary file could not be made in this folder
 
   // "cannot write 'PATH': REASON", and " (the file now holds an incomplete
-  // text)" when incomplete; "'PATH' holds the new text, but its folder could
-  // not be synced: REASON" when replaced.
+  // text)" when incomplete; "cannot write 'PATH': cannot create a file in
+  // its folder 'FOLDER': REASON" when the temporary file could not be made;
+  // "'PATH' holds the new text, but its folder could not be synced: REASON"
+  // when replaced.
   [[nodiscard]] std::string Describe() const;
 };
 

@@ -70,7 +70,6 @@ TEST_F(CliTest, WritesBatches) {
       {"template lf to crlf",
        {"--template", "a\nb {n}", "--variable", "{n}", "--start", "1", "--end", "2", "--eol", "crlf"},
        "a\r\nb 1\r\na\r\nb 2"},
-      {"no variable", {"--template", "x", "--start", "1", "--end", "2"}, "x\nx"},
       {"lone CRs stay, lf",
        {"--template", "a\rb\r\n{n}\r", "--variable", "{n}", "--start", "1", "--end", "1"},
        "a\rb\n1\r"},
@@ -89,6 +88,15 @@ TEST_F(CliTest, WritesBatches) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// Forgetting --variable writes the template as it is; said, as a variable
+// that occurs nowhere is.
+TEST_F(CliTest, WarnsOfAMissingVariable) {
+  const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "x\nx");
+  EXPECT_EQ(r.err, "plenwick-batch: warning: no --variable is given: every item is the template as it is\n");
 }
 
 TEST_F(CliTest, ReadsTheTemplateFromAFile) {
@@ -318,7 +326,8 @@ TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
   const fs::path target = dir_ / "ro.txt";
   WriteFile(target, "precious");
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const BatchRun r = Run({"--template", "x", "--start", "1", "--end", "2", "--output", target.string()}, user);
+  const BatchRun r =
+      Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output", target.string()}, user);
   ASSERT_TRUE(r.started) << r.err;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "plenwick-batch: cannot write '" + target.string() + "': Permission denied\n");

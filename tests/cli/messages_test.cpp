@@ -130,8 +130,43 @@ TEST_F(MessagesTest, InEnglishAndInChinese) {
        "plenwick-batch: --range 'n=1..99999999999': the last bound '99999999999' is outside "
        "-2147483648..2147483647\n" +
            kTry,
-       "plenwick-batch: --range 'n=1..99999999999'：终值“99999999999”超出 -2147483648..2147483647 的范围\n" +
+       "plenwick-batch: --range“n=1..99999999999”：终值“99999999999”超出 -2147483648..2147483647 的范围\n" +
            kTryChinese},
+      {"no arguments at all",
+       {},
+       2,
+       "Usage: plenwick-batch --template TEXT --start FIRST --end LAST [OPTIONS]\n"
+       "  or:  plenwick-batch --template TEXT {--range|--list} NAME=VALUES... [OPTIONS]\n" +
+           kTry,
+       "用法： plenwick-batch --template TEXT --start FIRST --end LAST [OPTIONS]\n"
+       "  或： plenwick-batch --template TEXT {--range|--list} NAME=VALUES... [OPTIONS]\n" +
+           kTryChinese},
+      {"an unknown format, the names listed",
+       {"--template", "x", "--range", "n=1..2", "--format", "n=base36"},
+       2,
+       "plenwick-batch: --format 'n=base36': the format is one of dec, hex, HEX, oct, bin, roman, ROMAN, chinese, "
+       "chinese-financial, not 'base36'\n" +
+           kTry,
+       "plenwick-batch: --format“n=base36”：格式须为 dec、hex、HEX、oct、bin、roman、ROMAN、chinese、"
+       "chinese-financial 之一，而不是“base36”\n" +
+           kTryChinese},
+      {"padding only for positional numerals",
+       {"--template", "x", "--variable", "x", "--start", "1", "--end", "2", "--width", "3", "--format", "roman"},
+       2,
+       "plenwick-batch: --width pads dec, hex, HEX, oct and bin numbers, not 'roman'\n" + kTry,
+       "plenwick-batch: --width 只为 dec、hex、HEX、oct 和 bin 数字补零，不能用于“roman”\n" + kTryChinese},
+      {"a Roman bound named by its option",
+       {"--template", "x", "--variable", "x", "--start", "5", "--end", "4000", "--format", "roman"},
+       2,
+       "plenwick-batch: --end: 4000 has no Roman numeral; they run from 1 to 3999\n" + kTry,
+       "plenwick-batch: --end：4000 没有罗马数字写法；罗马数字的范围是 1 到 3999\n" + kTryChinese},
+      {"a zero-led bound wider than the limit",
+       {"--template", "x", "--range", "x=" + std::string(50, '0') + "1..2"},
+       2,
+       "plenwick-batch: --range 'x=" + std::string(50, '0') + "1..2': a zero-led bound pads to the width of '" +
+           std::string(50, '0') + "1', 51 characters; the most is 50\n" + kTry,
+       "plenwick-batch: --range“x=" + std::string(50, '0') + "1..2”：以零开头的边界按“" + std::string(50, '0') +
+           "1”的宽度补零，即 51 个字符；最多为 50 个\n" + kTryChinese},
       {"unexpected argument",
        {"--template", "x", "--range", "n=1..2", "extra"},
        2,

@@ -338,6 +338,31 @@ TEST_F(CliTest, StandardOutputPastTheFileSizeLimit) {
   EXPECT_EQ(r.out.size(), 4096u);
 }
 
+// A temporary file that cannot be made names the folder it was to be made
+// in, not only the file.
+TEST_F(CliTest, AFolderThatTakesNoFileIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: anyone else may not write the file itself";
+  const struct {
+    const char* name;
+    std::string path;
+    std::string folder;
+  } cases[] = {
+      {"a file of /proc", "/proc/version", "/proc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!fs::exists(c.path)) continue;
+    const BatchRun r =
+        Run({"--template", "{n}", "--variable", "{n}", "--start", "1", "--end", "2", "--output", c.path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("plenwick-batch: cannot write '" + c.path + "': cannot create a file in its folder '" +
+                              c.folder + "': ",
+                          0),
+              0u)
+        << r.err;
+  }
+}
+
 // "-" as the output is standard output, as "-" is standard input for every
 // input option; no file named "-" is made.
 TEST_F(CliTest, OutputDashIsStandardOutput) {
