@@ -3,20 +3,24 @@
 
 #include <variant>
 
-#include "core/form.h"
 #include "core/generate.h"
+#include "core/sequence.h"
 
 namespace {
 
-// The window's form for "{n}" over a range, as the request it reads into.
+// "{n}" over a range, joined by CR LF, as the window's form reads it.
 plenwick::Request Request(std::u16string tmpl, std::u16string start, std::u16string end, bool letters = false) {
-  plenwick::FormFields r;
+  const plenwick::ValueKind kind = letters ? plenwick::ValueKind::Letters : plenwick::ValueKind::Digits;
+  const int32_t first = *plenwick::ValueFromText(start, kind);
+  const int32_t last = *plenwick::ValueFromText(end, kind);
+  plenwick::Request r;
   r.templateText = std::move(tmpl);
-  r.variable = u"{n}";
-  r.startText = std::move(start);
-  r.endText = std::move(end);
-  r.kind = letters ? plenwick::ValueKind::Letters : plenwick::ValueKind::Digits;
-  return std::get<plenwick::Request>(plenwick::RequestFromForm(r));
+  plenwick::Variable v =
+      letters ? plenwick::Variable::Letters(u"{n}", first, last) : plenwick::Variable::Numbers(u"{n}", first, last);
+  v.zerosBeforeSign = !letters;
+  r.variables.push_back(std::move(v));
+  r.separator = u"\r\n";
+  return r;
 }
 
 void Report(benchmark::State& state, const plenwick::Request& r) {
@@ -24,7 +28,7 @@ void Report(benchmark::State& state, const plenwick::Request& r) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plenwick::LengthsOf(r).utf16 * 2));
 }
 
-void BM_GenerateBatchNumbers(benchmark::State& state) {
+void BM_GenerateUtf16Numbers(benchmark::State& state) {
   const plenwick::Request r =
       Request(u"No.{n}", u"1", std::u16string(u"1") + std::u16string(static_cast<size_t>(state.range(0)), u'0'));
   for (auto _ : state) {
@@ -33,9 +37,9 @@ void BM_GenerateBatchNumbers(benchmark::State& state) {
   }
   Report(state, r);
 }
-BENCHMARK(BM_GenerateBatchNumbers)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateUtf16Numbers)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
 
-void BM_GenerateBatchLetters(benchmark::State& state) {
+void BM_GenerateUtf16Letters(benchmark::State& state) {
   const plenwick::Request r = Request(u"Cell {n}", u"A", u"JXLKR", true);  // the 5,000,000th code
   for (auto _ : state) {
     std::variant<std::u16string, plenwick::Refusal> result = plenwick::GenerateUtf16(r);
@@ -43,7 +47,7 @@ void BM_GenerateBatchLetters(benchmark::State& state) {
   }
   Report(state, r);
 }
-BENCHMARK(BM_GenerateBatchLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateUtf16Letters)->Unit(benchmark::kMillisecond);
 
 void BM_StreamUtf8(benchmark::State& state, std::u16string start, std::u16string end) {
   const plenwick::Request r = Request(u"No.{n}", std::move(start), std::move(end));

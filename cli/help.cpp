@@ -2,6 +2,7 @@
 
 #include "cli/messages.h"
 #include "core/numeral.h"
+#include "core/utf.h"
 
 namespace plenwick::cli {
 namespace {
@@ -75,14 +76,10 @@ size_t Columns(char32_t c) {
 size_t DisplayWidth(std::string_view utf8) {
   size_t width = 0;
   for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
+    char32_t c = 0xFFFD;
+    const size_t length = DecodeUtf8(utf8.substr(i), &c);
     width += Columns(c);
-    i += length;
+    i += length != 0 ? length : 1;
   }
   return width;
 }

@@ -11,11 +11,6 @@
 namespace plenwick {
 namespace {
 
-constexpr std::string_view kSmallDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kCapitalDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::string_view kSmallLetters = "abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kCapitalLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 size_t Put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return text.size();
@@ -23,12 +18,13 @@ size_t Put(char* out, std::string_view text) {
 
 size_t WritePositional(const Numeral& n, int32_t value, char* out) {
   const std::string_view digits = NumeralDigits(n);
+  const auto radix = static_cast<uint32_t>(digits.size());
   char tmp[40];
   size_t len = 0;
   uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   do {
-    tmp[len++] = digits[m % n.radix];
-    m /= n.radix;
+    tmp[len++] = digits[m % radix];
+    m /= radix;
   } while (m != 0);
   size_t at = 0;
   if (value < 0) out[at++] = '-';
@@ -38,9 +34,10 @@ size_t WritePositional(const Numeral& n, int32_t value, char* out) {
 
 size_t WriteBijective(const Numeral& n, int32_t value, char* out) {
   const std::string_view digits = NumeralDigits(n);
-  char tmp[16];
+  const auto radix = static_cast<uint32_t>(digits.size());
+  char tmp[32];
   size_t len = 0;
-  for (uint32_t v = static_cast<uint32_t>(value); v > 0; v = (v - 1) / n.radix) tmp[len++] = digits[(v - 1) % n.radix];
+  for (uint32_t v = static_cast<uint32_t>(value); v > 0; v = (v - 1) / radix) tmp[len++] = digits[(v - 1) % radix];
   for (size_t i = 0; i < len; ++i) out[i] = tmp[len - 1 - i];
   return len;
 }
@@ -199,10 +196,7 @@ std::string_view NameOfNumeral(const Numeral& numeral) {
   return "letter codes";
 }
 
-std::string_view NumeralDigits(const Numeral& n) {
-  if (n.notation == Numeral::Notation::Bijective) return (n.small ? kSmallLetters : kCapitalLetters).substr(0, n.radix);
-  return (n.small ? kSmallDigits : kCapitalDigits).substr(0, n.radix);
-}
+std::string_view NumeralDigits(const Numeral& n) { return n.digits->characters(); }
 
 size_t WriteNumeral(const Numeral& n, int32_t value, char* out) {
   if (value < n.min() || value > n.max()) return 0;

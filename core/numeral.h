@@ -54,13 +54,57 @@
 
 namespace plenwick {
 
+// The digits of a positional or bijective numeral, as data: characters in
+// order of value, the first worth 0 (positional) or 1 (bijective), and the
+// value of each character, looked up rather than computed. Every digit is one
+// ASCII character (so a value's text has as many UTF-16 units as bytes), no
+// character repeats, and there are 2 to 64 of them; an alphabet that breaks
+// these rules does not compile as a constant.
+// Example: inline constexpr Alphabet kBase36Digits("0123456789abcdefghijklmnopqrstuvwxyz");
+class Alphabet {
+ public:
+  constexpr explicit Alphabet(std::string_view characters) : characters_(characters) {
+    if (characters.size() < 2 || characters.size() > 64) throw "an alphabet has 2 to 64 digits";
+    for (int8_t& value : values_) value = -1;
+    for (size_t i = 0; i < characters.size(); ++i) {
+      const auto c = static_cast<unsigned char>(characters[i]);
+      if (c >= 0x80 || values_[c] != -1) throw "digits are distinct ASCII characters";
+      values_[c] = static_cast<int8_t>(i);
+    }
+  }
+  Alphabet(const Alphabet&) = delete;  // numerals refer to the one constant
+  Alphabet& operator=(const Alphabet&) = delete;
+
+  [[nodiscard]] constexpr std::string_view characters() const { return characters_; }
+  [[nodiscard]] constexpr int radix() const { return static_cast<int>(characters_.size()); }
+  // The value of a digit character's place in the alphabet; -1 for any other.
+  [[nodiscard]] constexpr int ValueOf(char c) const { return values_[static_cast<unsigned char>(c)]; }
+  // The table ValueOf reads, for loops that keep it at hand.
+  [[nodiscard]] constexpr const int8_t* values() const { return values_; }
+
+ private:
+  std::string_view characters_;
+  int8_t values_[256] = {};
+};
+
+inline constexpr Alphabet kDecimalDigits("0123456789");
+inline constexpr Alphabet kHexDigits("0123456789abcdef");
+inline constexpr Alphabet kHexCapitalDigits("0123456789ABCDEF");
+inline constexpr Alphabet kOctalDigits("01234567");
+inline constexpr Alphabet kBinaryDigits("01");
+inline constexpr Alphabet kLetterDigits("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+inline constexpr Alphabet kSmallLetterDigits("abcdefghijklmnopqrstuvwxyz");
+
 struct Numeral {
   enum class Notation : uint8_t { Positional, Bijective, Roman, Chinese };
 
   Notation notation = Notation::Positional;
-  uint8_t radix = 10;      // positional and bijective
+  uint8_t radix = 10;      // positional and bijective: digits->radix()
   bool small = false;      // letters in small letters (hex digits, letter codes, Roman)
   bool financial = false;  // Chinese: the financial characters
+  // Positional and bijective: the digits, which are all the generator reads
+  // of them (radix and small describe them for the reader).
+  const Alphabet* digits = &kDecimalDigits;
 
   friend bool operator==(const Numeral&, const Numeral&) = default;
 
@@ -75,12 +119,12 @@ struct Numeral {
 };
 
 inline constexpr Numeral kDecimal{};
-inline constexpr Numeral kHex{Numeral::Notation::Positional, 16, true};
-inline constexpr Numeral kHexCapital{Numeral::Notation::Positional, 16, false};
-inline constexpr Numeral kOctal{Numeral::Notation::Positional, 8};
-inline constexpr Numeral kBinary{Numeral::Notation::Positional, 2};
-inline constexpr Numeral kLetterCodes{Numeral::Notation::Bijective, 26, false};
-inline constexpr Numeral kSmallLetterCodes{Numeral::Notation::Bijective, 26, true};
+inline constexpr Numeral kHex{Numeral::Notation::Positional, 16, true, false, &kHexDigits};
+inline constexpr Numeral kHexCapital{Numeral::Notation::Positional, 16, false, false, &kHexCapitalDigits};
+inline constexpr Numeral kOctal{Numeral::Notation::Positional, 8, false, false, &kOctalDigits};
+inline constexpr Numeral kBinary{Numeral::Notation::Positional, 2, false, false, &kBinaryDigits};
+inline constexpr Numeral kLetterCodes{Numeral::Notation::Bijective, 26, false, false, &kLetterDigits};
+inline constexpr Numeral kSmallLetterCodes{Numeral::Notation::Bijective, 26, true, false, &kSmallLetterDigits};
 inline constexpr Numeral kRoman{Numeral::Notation::Roman, 0, true};
 inline constexpr Numeral kRomanCapital{Numeral::Notation::Roman, 0, false};
 inline constexpr Numeral kChinese{Numeral::Notation::Chinese, 0};
@@ -144,8 +188,8 @@ size_t WriteNumeralRest(const Numeral& numeral, int32_t value, char* out);
 [[nodiscard]] std::string NumeralUtf8(const Numeral& numeral, int32_t value);
 [[nodiscard]] std::u16string NumeralText(const Numeral& numeral, int32_t value);
 
-// The digit characters of a positional or bijective numeral, in order: "0123456789abcdef"
-// (as many as the radix), "ABCDEFGHIJKLMNOPQRSTUVWXYZ".
+// The digit characters of a positional or bijective numeral, in order:
+// "0123456789abcdef", "ABCDEFGHIJKLMNOPQRSTUVWXYZ".
 [[nodiscard]] std::string_view NumeralDigits(const Numeral& numeral);
 
 }  // namespace plenwick

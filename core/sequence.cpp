@@ -1,14 +1,11 @@
 #include "core/sequence.h"
 
-#include <algorithm>
-
 #include "core/ascii.h"
 #include "core/decimal.h"
+#include "core/numeral.h"
 
 namespace plenwick {
 namespace {
-
-constexpr char16_t kLetterTable[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 std::optional<int32_t> LettersValue(std::u16string_view text) {
   if (text.empty()) return std::nullopt;
@@ -39,35 +36,8 @@ std::optional<int32_t> ValueFromText(std::u16string_view text, ValueKind kind) {
 bool DigitsClamped(std::u16string_view text) { return !ScanDecimal(text).Fits32(); }
 
 std::u16string TextFromValue(int32_t value, ValueKind kind) {
-  std::u16string text;
-  if (kind == ValueKind::Letters) {
-    if (value < 1) return text;
-    int32_t v = value;
-    while ((v - 1) / 26 != 0) {
-      int32_t q = v / 26;
-      const int32_t r = v % 26;
-      if (r != 0) {
-        text.push_back(kLetterTable[r - 1]);
-      } else {
-        text.push_back(u'Z');
-        --q;
-      }
-      v = q;
-    }
-    text.push_back(kLetterTable[(v - 1) % 26]);
-    std::reverse(text.begin(), text.end());
-    return text;
-  }
-  // Work on the magnitude in 64 bits so -2147483648 needs no special case.
-  int64_t magnitude = value;
-  if (magnitude < 0) magnitude = -magnitude;
-  do {
-    text.push_back(static_cast<char16_t>(u'0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text.push_back(u'-');
-  std::reverse(text.begin(), text.end());
-  return text;
+  if (kind == ValueKind::Letters) return value < 1 ? std::u16string() : NumeralText(kLetterCodes, value);
+  return NumeralText(kDecimal, value);
 }
 
 void PadWithZeros(std::u16string& text, int32_t width) {

@@ -1,5 +1,5 @@
 // Range values: conversion between the text of a range bound and the signed
-// 32-bit value the batch generator counts over.
+// 32-bit value the generator counts over.
 //
 // Two kinds of value exist:
 //   - Digits: decimal numbers. Reading follows the C library's wide-string to

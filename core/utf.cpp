@@ -1,5 +1,6 @@
 #include "core/utf.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +55,15 @@ uint64_t Utf8Length(std::u16string_view text) {
   return length;
 }
 
+uint64_t Utf16Length(std::string_view utf8) {
+  uint64_t units = 0;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 size_t DecodeUtf8(std::string_view bytes, char32_t* code_point) {
   if (bytes.empty()) return 0;
   const auto b0 = static_cast<unsigned char>(bytes[0]);
@@ -83,6 +93,18 @@ size_t DecodeUtf8(std::string_view bytes, char32_t* code_point) {
 
 namespace {
 
+// Writes a code point as one or two UTF-16 units; returns how many.
+size_t EncodeUtf16(char32_t cp, char16_t* out) {
+  if (cp < 0x10000) {
+    out[0] = static_cast<char16_t>(cp);
+    return 1;
+  }
+  cp -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
 // Decodes `bytes` onto `out`; at a byte that starts no well-formed sequence,
 // returns false, or writes U+FFFD and goes on when `lossy`.
 bool DecodeOnto(std::u16string& out, std::string_view bytes, bool lossy) {
@@ -94,13 +116,8 @@ bool DecodeOnto(std::u16string& out, std::string_view bytes, bool lossy) {
       cp = 0xFFFD;
       len = 1;
     }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
+    char16_t units[2];
+    out.append(units, EncodeUtf16(cp, units));
     i += len;
   }
   return true;
@@ -153,6 +170,27 @@ bool IsUtf8(std::string_view bytes) {
     i += len;
   }
   return true;
+}
+
+size_t WriteUtf16(std::string_view utf8, char16_t* out) {
+  char16_t* const start = out;
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  while (p != end) {
+    uint64_t word;
+    if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+      for (int k = 0; k < 8; ++k) out[k] = static_cast<char16_t>(p[k]);
+      p += 8;
+      out += 8;
+      continue;
+    }
+    char32_t cp;
+    const size_t n = DecodeUtf8(std::string_view(p, static_cast<size_t>(end - p)), &cp);
+    assert(n != 0);
+    p += n;
+    out += EncodeUtf16(cp, out);
+  }
+  return static_cast<size_t>(out - start);
 }
 
 void AppendUtf16FromUtf8(std::u16string& out, std::string_view bytes) { (void)DecodeOnto(out, bytes, true); }

@@ -15,6 +15,11 @@ namespace plenwick {
 // Example: Utf8Length(u"No.1 编号") == 11.
 [[nodiscard]] uint64_t Utf8Length(std::u16string_view text);
 
+// The UTF-16 units of well-formed UTF-8, without converting it: one per
+// character, two for a four-byte sequence.
+// Example: Utf16Length("No.1 编号") == 7.
+[[nodiscard]] uint64_t Utf16Length(std::string_view utf8);
+
 // Decodes the UTF-8 sequence at the front of `bytes` into *code_point and
 // returns its length, or 0 when it is not well-formed (truncated, overlong,
 // a surrogate, above U+10FFFF) or `bytes` is empty.
@@ -26,6 +31,11 @@ namespace plenwick {
 
 // Whether `bytes` are well-formed UTF-8, by the rules of DecodeUtf8.
 [[nodiscard]] bool IsUtf8(std::string_view bytes);
+
+// Writes the UTF-16 form of `utf8`, which must be well-formed, at `out`,
+// which has room for utf8.size() units; returns the units written. Runs of
+// ASCII are widened eight bytes at a time.
+size_t WriteUtf16(std::string_view utf8, char16_t* out);
 
 // Appends the UTF-16 form of `bytes` to `out`; each byte that does not start a
 // well-formed sequence becomes U+FFFD.

@@ -25,7 +25,7 @@ cmake --build --preset asan -j"$jobs"
 # The preset suppresses leaks inside the system's font and display libraries.
 ctest --preset asan -j"$jobs"
 
-echo "== fuzzing the generators (${FUZZ_SECONDS:-60} s each, side by side)"
+echo "== fuzzing the request and the form (${FUZZ_SECONDS:-60} s each, side by side)"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 # New inputs go to a working corpus in the build folder; seeds in the tree
@@ -43,13 +43,13 @@ fuzz() {  # target, seed folder (or ""), then libFuzzer's further options
   grep -E '^(Done|stat::)' "$log"  # the run count and final statistics; the whole report is in the log
 }
 # The two targets run side by side, one a core.
-fuzz fuzz_generate fuzz/corpus -dict=fuzz/fuzz_generate.dict &
-generate_pid=$!
-fuzz fuzz_multi "" &
-multi_pid=$!
+fuzz fuzz_form fuzz/corpus -dict=fuzz/fuzz_form.dict &
+form_pid=$!
+fuzz fuzz_request "" &
+request_pid=$!
 fuzz_failed=0
-wait "$generate_pid" || fuzz_failed=1
-wait "$multi_pid" || fuzz_failed=1
+wait "$form_pid" || fuzz_failed=1
+wait "$request_pid" || fuzz_failed=1
 ((fuzz_failed == 0)) || exit 1
 
 echo "== the Debian packages: built twice from debian/, lintian, autopkgtest"

@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/form.h"
+#include "core/generate.h"
 #include "plenwick_version.h"
 #include "tests/cli/batch_process.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/batch_compare.h"
-#include "tests/support/reference_batch.h"
+#include "tests/support/reference_generate.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -126,12 +126,11 @@ TEST_F(CliTest, LargeTemplateFilesGiveTheReferenceBatch) {
   const BatchRun r = Run({"--template-file", (dir_ / "big.txt").string(), "--variable", "{n}", "--start", "9", "--end",
                           "12", "--eol", "crlf"});
   ASSERT_EQ(r.status, 0) << r.err;
-  plenwick::FormFields request;
+  plenwick::Request request;
   request.templateUtf8 = with_crlf;
-  request.variable = std::u16string(u"{n}");
-  request.startText = std::u16string(u"9");
-  request.endText = std::u16string(u"12");
-  EXPECT_TRUE(plenwick::testing::SameBatch(r.out, plenwick::testing::ReferenceItems(request), u"\r\n"));
+  request.variables = {plenwick::Variable::Numbers(u"{n}", 9, 12)};
+  request.separator = u"\r\n";
+  EXPECT_TRUE(plenwick::testing::SameBytes(r.out, plenwick::testing::ReferenceGenerate(request)));
 }
 
 TEST_F(CliTest, RefusalsAndUsageErrors) {

@@ -12,7 +12,7 @@
 
 #include "core/utf.h"
 #include "tests/support/batch_compare.h"
-#include "tests/support/reference_multi_batch.h"
+#include "tests/support/reference_generate.h"
 
 namespace plenwick {
 namespace {
@@ -27,7 +27,7 @@ using testing::StreamedBatch;
 // what came.
 ::testing::AssertionResult AgreesWithReference(const Request& r) {
   const std::string streamed = StreamedBatch(r);
-  ::testing::AssertionResult same = SameBytes(streamed, testing::ReferenceMultiBatch(r));
+  ::testing::AssertionResult same = SameBytes(streamed, testing::ReferenceGenerate(r));
   if (!same) return same;
   const ResultLengths lengths = LengthsOf(r);
   if (lengths.utf8 != streamed.size() || lengths.utf16 != Utf16FromUtf8(streamed)->size()) {
@@ -89,7 +89,7 @@ TEST(GenerateTest, PositionalNumeralsAgreeAcrossCarries) {
         for (const int32_t width : {0, 6, 40}) {
           for (const bool before : {false, true}) {
             ASSERT_TRUE(AgreesWithReference(Single(u"<{n}>", Range(b[0], b[1], n, step, width, before))))
-                << b[0] << ".." << b[1] << " radix " << int{n.radix} << " step " << step << " width " << width;
+                << b[0] << ".." << b[1] << " radix " << n.digits->radix() << " step " << step << " width " << width;
           }
         }
       }
@@ -97,7 +97,7 @@ TEST(GenerateTest, PositionalNumeralsAgreeAcrossCarries) {
     for (const auto& b : {std::pair{1, 300000}, std::pair{-300000, -1}, std::pair{299999, 1}, std::pair{-1, -300000}}) {
       for (const uint32_t step : {1u, 7u, 300u}) {
         ASSERT_TRUE(AgreesWithReference(Single(u"{n}|{n}", Range(b.first, b.second, n, step), u"\n")))
-            << b.first << ".." << b.second << " radix " << int{n.radix} << " step " << step;
+            << b.first << ".." << b.second << " radix " << n.digits->radix() << " step " << step;
       }
     }
   }
@@ -113,6 +113,62 @@ TEST(GenerateTest, RunsOfDecimalsAndLetterCodesAgree) {
       Single(u"{n}", Range(kMax - 400000, kMax, kLetterCodes, 1), u""),
   };
   for (const Request& r : cases) ASSERT_TRUE(AgreesWithReference(r)) << r.variables[0].first;
+}
+
+// A numeral's digits are data: alphabets of any size, whose zero is no '0'
+// and whose characters are in no particular order, count, pad, carry and run
+// as the built-in ones do, positional and bijective alike.
+constexpr Alphabet kBase36Digits("0123456789abcdefghijklmnopqrstuvwxyz");
+constexpr Alphabet kTernaryDigits("xzy");
+constexpr Alphabet kBijectiveTenDigits("123456789X");
+constexpr Alphabet kBijectiveTwoDigits("12");
+constexpr Numeral kBase36{Numeral::Notation::Positional, 36, true, false, &kBase36Digits};
+constexpr Numeral kTernary{Numeral::Notation::Positional, 3, true, false, &kTernaryDigits};
+constexpr Numeral kBijectiveTen{Numeral::Notation::Bijective, 10, false, false, &kBijectiveTenDigits};
+constexpr Numeral kBijectiveTwo{Numeral::Notation::Bijective, 2, false, false, &kBijectiveTwoDigits};
+
+TEST(GenerateTest, AlphabetsAreData) {
+  EXPECT_EQ(StreamedBatch(Single(u"{n}", Range(35, 37, kBase36))), "z 10 11");
+  EXPECT_EQ(StreamedBatch(Single(u"{n}", Range(-1, 3, kTernary, 1, 3))), "-xz xxx xxz xxy xzx");
+  EXPECT_EQ(StreamedBatch(Single(u"{n}", Range(9, 12, kBijectiveTen))), "9 X 11 12");
+  EXPECT_EQ(StreamedBatch(Single(u"{n}", Range(1, 7, kBijectiveTwo))), "1 2 11 12 21 22 111");
+  for (const Numeral& n : {kBase36, kTernary}) {
+    for (const auto& b : {std::pair{-3000, 3000}, std::pair{3000, -3000}, std::pair{kMax - 300, kMax}}) {
+      for (const uint32_t step : {1u, 5u, 40u}) {
+        for (const int32_t width : {0, 9}) {
+          ASSERT_TRUE(AgreesWithReference(Single(u"<{n}>", Range(b.first, b.second, n, step, width))))
+              << NumeralDigits(n) << " " << b.first << ".." << b.second << " step " << step << " width " << width;
+        }
+      }
+    }
+  }
+  for (const Numeral& n : {kBijectiveTen, kBijectiveTwo}) {
+    for (const auto& b : {std::pair{1, 3000}, std::pair{3000, 1}, std::pair{kMax - 300, kMax}}) {
+      for (const uint32_t step : {1u, 5u, 40u}) {
+        ASSERT_TRUE(AgreesWithReference(Single(u"<{n}>", Range(b.first, b.second, n, step))))
+            << NumeralDigits(n) << " " << b.first << ".." << b.second << " step " << step;
+      }
+    }
+  }
+  // Long runs (blocks reused), a zip (items written directly) and a product.
+  Request zip;
+  zip.templateText = u"{a}/{b}";
+  zip.variables = {Variable::Numbers(u"{a}", -200000, 200000, 3, 5, kTernary),
+                   Variable::Numbers(u"{b}", 1, 300000, 7, 0, kBijectiveTen)};
+  zip.combination = Combination::Zip;
+  zip.separator = u"\n";
+  Request product = zip;
+  product.combination = Combination::Product;
+  product.variables[0].last = -199000;
+  product.variables[1].last = 3000;
+  const Request cases[] = {
+      Single(u"{n}", Range(1, 400000, kBase36), u"\n"),
+      Single(u"{n}", Range(300000, -300000, kTernary, 7, 14, true), u"\n"),
+      Single(u"{n}", Range(1, 400000, kBijectiveTwo), u"\n"),
+      zip,
+      product,
+  };
+  for (const Request& r : cases) ASSERT_TRUE(AgreesWithReference(r)) << Utf8FromUtf16(r.templateText);
 }
 
 TEST(GenerateTest, RomanAndChineseOverLongRanges) {
@@ -375,7 +431,7 @@ TEST(GenerateTest, StreamedListsZippedWithRangesAgreeWithTheReference) {
     for (const auto& shape : shapes) {
       Request held = shape.request;
       held.variables[0].values = ValueList::FromLines(text).list;
-      const std::string expected = testing::ReferenceMultiBatch(held);
+      const std::string expected = testing::ReferenceGenerate(held);
       for (const Combination combination : {Combination::Zip, Combination::Product}) {
         if (combination == Combination::Product && held.variables.size() > 1) continue;
         for (const size_t piece : {size_t{1}, size_t{7}, size_t{1} << 16}) {

@@ -1,30 +1,32 @@
 // Numerals written the slow, obvious way from their rules, sharing nothing
-// with the core's numeral code: positional digits by repeated division,
-// letter codes by bijective division, Roman numerals from a table per
+// with the core's numeral code but the digits a numeral's description holds:
+// positional digits by repeated division, bijective ones (letter codes) by
+// bijective division, Roman numerals from a table per
 // decimal place, Chinese numerals digit by digit over the decimal text.
 // Tests and the fuzz targets compare the generator against them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/numeral.h"
 
 namespace plenwick::testing {
 
-inline std::u16string ReferencePositional(int64_t v, unsigned radix, bool small) {
-  const char16_t* digits = small ? u"0123456789abcdef" : u"0123456789ABCDEF";
+inline std::u16string ReferencePositional(int64_t v, std::string_view digits) {
   std::u16string text;
-  for (uint64_t m = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v); text.empty() || m != 0; m /= radix) {
-    text.insert(text.begin(), digits[m % radix]);
+  for (uint64_t m = v < 0 ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v); text.empty() || m != 0;
+       m /= digits.size()) {
+    text.insert(text.begin(), static_cast<char16_t>(digits[m % digits.size()]));
   }
   return v < 0 ? u"-" + text : text;
 }
 
-inline std::u16string ReferenceLetterCode(int64_t v, bool small) {
+inline std::u16string ReferenceBijective(int64_t v, std::string_view digits) {
+  const auto radix = static_cast<int64_t>(digits.size());
   std::u16string code;
-  for (; v > 0; v = (v - 1) / 26)
-    code.insert(code.begin(), static_cast<char16_t>((small ? u'a' : u'A') + (v - 1) % 26));
+  for (; v > 0; v = (v - 1) / radix) code.insert(code.begin(), static_cast<char16_t>(digits[(v - 1) % radix]));
   return code;
 }
 
@@ -82,19 +84,20 @@ inline std::u16string ReferenceChinese(int64_t v, bool financial) {
 // Any numeral, without padding.
 inline std::u16string ReferenceNumeral(const Numeral& n, int64_t v) {
   switch (n.notation) {
-    case Numeral::Notation::Positional: return ReferencePositional(v, n.radix, n.small);
-    case Numeral::Notation::Bijective: return ReferenceLetterCode(v, n.small);
+    case Numeral::Notation::Positional: return ReferencePositional(v, n.digits->characters());
+    case Numeral::Notation::Bijective: return ReferenceBijective(v, n.digits->characters());
     case Numeral::Notation::Roman: return ReferenceRoman(v, n.small);
     case Numeral::Notation::Chinese: return ReferenceChinese(v, n.financial);
   }
   return {};
 }
 
-// Zeros to `width` units: after the sign, or in front of it.
-inline std::u16string ReferencePadded(std::u16string text, int64_t width, bool zeros_before_sign) {
+// Zeros (the digit `zero`) to `width` units: after the sign, or in front of it.
+inline std::u16string ReferencePadded(std::u16string text, int64_t width, bool zeros_before_sign,
+                                      char16_t zero = u'0') {
   const size_t sign = !zeros_before_sign && !text.empty() && text[0] == u'-' ? 1 : 0;
   if (width > 0 && text.size() < static_cast<size_t>(width))
-    text.insert(sign, static_cast<size_t>(width) - text.size(), u'0');
+    text.insert(sign, static_cast<size_t>(width) - text.size(), zero);
   return text;
 }
 

@@ -1,9 +1,9 @@
-// The batch built the slow, obvious way: every value formatted from scratch
-// (reference_numeral.h, without the core's numeral code), every item searched
-// afresh for the longest name at each place, every item written `repeat`
-// times. Tests and the fuzzers compare StreamUtf8 against it. The request
-// must pass Check, hold no streamed list, and yield few enough items to hold
-// in memory.
+// The engine's reference: a request's result built the slow, obvious way,
+// every value formatted from scratch (reference_numeral.h, without the core's
+// numeral code), every item searched afresh for the longest name at each
+// place, every item written `repeat` times. Tests and the fuzzers compare the
+// engine's every output against it. The request must pass Check, hold no
+// streamed list, and yield few enough items to hold in memory.
 #pragma once
 
 #include <algorithm>
@@ -30,12 +30,13 @@ inline std::vector<std::u16string> ReferenceValues(const Variable& v) {
   const int64_t direction = v.first <= v.last ? 1 : -1;
   const int64_t width = v.numeral.notation == Numeral::Notation::Positional ? v.width : 0;
   for (int64_t x = v.first; direction > 0 ? x <= v.last : x >= v.last; x += direction * int64_t{v.step}) {
-    out.push_back(ReferencePadded(ReferenceNumeral(v.numeral, x), width, v.zerosBeforeSign));
+    out.push_back(ReferencePadded(ReferenceNumeral(v.numeral, x), width, v.zerosBeforeSign,
+                                  static_cast<char16_t>(v.numeral.digits->characters()[0])));
   }
   return out;
 }
 
-inline std::string ReferenceMultiBatch(const Request& r) {
+inline std::string ReferenceGenerate(const Request& r) {
   const std::u16string text =
       r.templateUtf8.empty() ? ReferenceWellFormed(r.templateText) : *Utf16FromUtf8(r.templateUtf8);
   std::vector<std::u16string> names;

@@ -1,9 +1,9 @@
 // libFuzzer target: value reading, the UTF-8 decoder and the window's form
 // through the generator on arbitrary fields. Every form of the result
-// (GenerateUtf16, StreamUtf16, StreamUtf8, the UTF-8 template form) must give
-// the bytes of a reference that formats and replaces on its own, in chunks
-// within 64 KiB that end at character boundaries, and a sink that stops early
-// must get a prefix.
+// (GenerateUtf16, StreamUtf16, StreamUtf8, the UTF-8 template form) of the
+// request the form reads into must give the bytes of the engine's reference,
+// in chunks within their bounds that end at character boundaries, and a sink
+// that stops early must get a prefix.
 //
 // Input: flags, width, template repeat (2^(n % 16) copies, so items outgrow a
 // chunk), chunks to take before stopping (0: all), then UTF-16LE fields split
@@ -18,7 +18,7 @@
 #include "core/form.h"
 #include "core/generate.h"
 #include "core/utf.h"
-#include "tests/support/reference_batch.h"
+#include "tests/support/reference_generate.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::holds_alternative<std::u16string>(whole));
   const std::u16string& result = std::get<std::u16string>(whole);
 
-  const std::u16string expected = plenwick::testing::ReferenceBatch(r);
-  const std::string expected8 = plenwick::Utf8FromUtf16(expected);
+  const std::string expected8 = plenwick::testing::ReferenceGenerate(request);
+  const std::u16string expected = *plenwick::Utf16FromUtf8(expected8);
   Check(result == expected);
   Check(length == expected.size());
   Check(lengths.utf8 == expected8.size());

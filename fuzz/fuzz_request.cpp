@@ -11,7 +11,7 @@
 
 #include "core/generate.h"
 #include "core/utf.h"
-#include "tests/support/reference_multi_batch.h"
+#include "tests/support/reference_generate.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++chunks;
     return true;
   }));
-  Check(streamed == plenwick::testing::ReferenceMultiBatch(r));
+  Check(streamed == plenwick::testing::ReferenceGenerate(r));
   const std::u16string units = *plenwick::Utf16FromUtf8(streamed);
   const plenwick::ResultLengths lengths = plenwick::LengthsOf(r);
   Check(lengths.utf8 == streamed.size() && lengths.utf16 == units.size());

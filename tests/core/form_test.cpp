@@ -13,18 +13,16 @@
 #include "core/generate.h"
 #include "core/utf.h"
 #include "tests/support/batch_compare.h"
-#include "tests/support/reference_batch.h"
+#include "tests/support/reference_generate.h"
 
 namespace plenwick {
 namespace {
 
 std::string Narrow(std::u16string_view text) { return Utf8FromUtf16(text); }
 
-using GenerationRequest = FormFields;
-
 // What the window makes of its form: a result, or a refusal with its message
 // (none for the silent one).
-struct GenerationOutcome {
+struct FormOutcome {
   enum class Status { Done, RefusedWithMessage, RefusedSilently };
   Status status = Status::Done;
   std::u16string message;
@@ -32,16 +30,16 @@ struct GenerationOutcome {
   [[nodiscard]] bool done() const { return status == Status::Done; }
 };
 
-GenerationOutcome Refused(const Refusal& refusal, const FormFields& form) {
-  GenerationOutcome outcome;
+FormOutcome Refused(const Refusal& refusal, const FormFields& form) {
+  FormOutcome outcome;
   outcome.message = FormMessage(refusal, form);
-  outcome.status = outcome.message.empty() ? GenerationOutcome::Status::RefusedSilently
-                                           : GenerationOutcome::Status::RefusedWithMessage;
+  outcome.status =
+      outcome.message.empty() ? FormOutcome::Status::RefusedSilently : FormOutcome::Status::RefusedWithMessage;
   return outcome;
 }
 
 // The form's request, or the outcome of its refusal.
-std::optional<Request> Read(const FormFields& form, GenerationOutcome* outcome) {
+std::optional<Request> Read(const FormFields& form, FormOutcome* outcome) {
   std::variant<Request, Refusal> read = RequestFromForm(form);
   if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
     *outcome = Refused(*refusal, form);
@@ -50,14 +48,14 @@ std::optional<Request> Read(const FormFields& form, GenerationOutcome* outcome) 
   return std::get<Request>(std::move(read));
 }
 
-GenerationOutcome CheckRequest(const FormFields& form) {
-  GenerationOutcome outcome;
+FormOutcome CheckForm(const FormFields& form) {
+  FormOutcome outcome;
   (void)Read(form, &outcome);
   return outcome;
 }
 
-GenerationOutcome GenerateBatch(const FormFields& form) {
-  GenerationOutcome outcome;
+FormOutcome GenerateFromForm(const FormFields& form) {
+  FormOutcome outcome;
   const std::optional<Request> r = Read(form, &outcome);
   if (!r) return outcome;
   std::variant<std::u16string, Refusal> result = GenerateUtf16(*r);
@@ -67,8 +65,8 @@ GenerationOutcome GenerateBatch(const FormFields& form) {
 }
 
 template <typename Sink>
-GenerationOutcome Stream(const FormFields& form, const Sink& sink) {
-  GenerationOutcome outcome;
+FormOutcome Stream(const FormFields& form, const Sink& sink) {
+  FormOutcome outcome;
   const std::optional<Request> r = Read(form, &outcome);
   if (!r) return outcome;
   if constexpr (std::is_invocable_v<Sink, std::u16string_view>) {
@@ -78,11 +76,11 @@ GenerationOutcome Stream(const FormFields& form, const Sink& sink) {
   }
   return outcome;
 }
-GenerationOutcome StreamBatch(const FormFields& form, const Utf16Sink& sink) { return Stream(form, sink); }
-GenerationOutcome StreamBatchUtf8(const FormFields& form, const Utf8Sink& sink) { return Stream(form, sink); }
+FormOutcome StreamForm(const FormFields& form, const Utf16Sink& sink) { return Stream(form, sink); }
+FormOutcome StreamFormUtf8(const FormFields& form, const Utf8Sink& sink) { return Stream(form, sink); }
 
 ResultLengths Lengths(const FormFields& form) {
-  GenerationOutcome outcome;
+  FormOutcome outcome;
   const std::optional<Request> r = Read(form, &outcome);
   return r ? LengthsOf(*r) : ResultLengths{};
 }
@@ -90,19 +88,19 @@ uint64_t ResultLength(const FormFields& form) { return Lengths(form).utf16; }
 uint64_t ResultLengthUtf8(const FormFields& form) { return Lengths(form).utf8; }
 
 uint64_t ItemCount(const FormFields& form) {
-  GenerationOutcome outcome;
+  FormOutcome outcome;
   const std::optional<Request> r = Read(form, &outcome);
   return r ? ItemCount(*r) : 0;
 }
 
 uint64_t LargestFittingCount(const FormFields& form, const LengthsFit& fits) {
-  GenerationOutcome outcome;
+  FormOutcome outcome;
   const std::optional<Request> r = Read(form, &outcome);
   return r ? LargestFittingCount(*r, fits) : 0;
 }
 
-GenerationRequest Digits(std::u16string tmpl, std::u16string var, std::u16string start, std::u16string end) {
-  GenerationRequest r;
+FormFields Digits(std::u16string tmpl, std::u16string var, std::u16string start, std::u16string end) {
+  FormFields r;
   r.templateText = std::move(tmpl);
   r.variable = std::move(var);
   r.startText = std::move(start);
@@ -111,21 +109,21 @@ GenerationRequest Digits(std::u16string tmpl, std::u16string var, std::u16string
   return r;
 }
 
-GenerationRequest Letters(std::u16string start, std::u16string end, LetterCase letter_case = LetterCase::Capitals) {
-  GenerationRequest r = Digits(u"{c}", u"{c}", std::move(start), std::move(end));
+FormFields Letters(std::u16string start, std::u16string end, LetterCase letter_case = LetterCase::Capitals) {
+  FormFields r = Digits(u"{c}", u"{c}", std::move(start), std::move(end));
   r.kind = ValueKind::Letters;
   r.letterCase = letter_case;
   return r;
 }
 
-GenerationRequest Padded(GenerationRequest r, int32_t width) {
+FormFields Padded(FormFields r, int32_t width) {
   r.padEnabled = true;
   r.digitWidth = width;
   r.widthText = TextFromValue(width, ValueKind::Digits);
   return r;
 }
 
-GenerationRequest Joined(GenerationRequest r, std::u16string separator) {
+FormFields Joined(FormFields r, std::u16string separator) {
   r.separatorKind = SeparatorKind::Custom;
   r.separator = std::move(separator);
   return r;
@@ -133,51 +131,54 @@ GenerationRequest Joined(GenerationRequest r, std::u16string separator) {
 
 // Every way of producing the result must agree: in memory, both streams, and
 // the lengths computed in advance.
-void ExpectAllFormsGive(const GenerationRequest& r, const std::vector<std::u16string>& items,
-                        std::u16string_view separator) {
+void ExpectAllFormsGive(const FormFields& r, const std::vector<std::u16string>& items, std::u16string_view separator) {
   using testing::SameBatch;
-  const GenerationOutcome outcome = GenerateBatch(r);
+  const FormOutcome outcome = GenerateFromForm(r);
   ASSERT_TRUE(outcome.done()) << Narrow(outcome.message);
-  EXPECT_TRUE(SameBatch(outcome.result, items, separator)) << "GenerateBatch";
+  EXPECT_TRUE(SameBatch(outcome.result, items, separator)) << "GenerateFromForm";
   EXPECT_EQ(ResultLength(r), outcome.result.size());
 
   std::u16string streamed;
-  EXPECT_TRUE(StreamBatch(r, [&](std::u16string_view chunk) {
+  EXPECT_TRUE(StreamForm(r, [&](std::u16string_view chunk) {
                 streamed += chunk;
                 return true;
               }).done());
-  EXPECT_TRUE(SameBatch(streamed, items, separator)) << "StreamBatch";
+  EXPECT_TRUE(SameBatch(streamed, items, separator)) << "StreamForm";
 
   std::string streamed8;
-  EXPECT_TRUE(StreamBatchUtf8(r, [&](std::string_view chunk) {
+  EXPECT_TRUE(StreamFormUtf8(r, [&](std::string_view chunk) {
                 streamed8 += chunk;
                 return true;
               }).done());
-  EXPECT_TRUE(SameBatch(streamed8, items, separator)) << "StreamBatchUtf8";
+  EXPECT_TRUE(SameBatch(streamed8, items, separator)) << "StreamFormUtf8";
   EXPECT_EQ(ResultLengthUtf8(r), streamed8.size());
 }
 
-void ExpectAllFormsGive(const GenerationRequest& r, const std::u16string& expected) {
-  ExpectAllFormsGive(r, {expected}, u"");
+void ExpectAllFormsGive(const FormFields& r, const std::u16string& expected) { ExpectAllFormsGive(r, {expected}, u""); }
+
+// Against the engine's reference for the request the form reads into; the
+// reading itself is pinned down by the documented results.
+void ExpectAllFormsMatchReference(const FormFields& form) {
+  FormOutcome outcome;
+  const std::optional<Request> request = Read(form, &outcome);
+  ASSERT_TRUE(request) << Narrow(outcome.message);
+  ExpectAllFormsGive(form, *Utf16FromUtf8(testing::ReferenceGenerate(*request)));
 }
 
-void ExpectAllFormsMatchReference(const GenerationRequest& r) {
-  ExpectAllFormsGive(r, testing::ReferenceItems(r), testing::ReferenceSeparator(r));
-}
-
-struct BatchCase {
+struct FormCase {
   const char* name;
-  GenerationRequest request;
+  FormFields request;
   std::u16string expected;
 };
 
-TEST(BatchTest, ProducesTheDocumentedResults) {
-  GenerationRequest multi_line = Digits(u"line {n}\r\nsecond {n}", u"{n}", u"1", u"2");
-  const BatchCase cases[] = {
+TEST(FormTest, ProducesTheDocumentedResults) {
+  FormFields multi_line = Digits(u"line {n}\r\nsecond {n}", u"{n}", u"1", u"2");
+  const FormCase cases[] = {
       {"numbers up", Digits(u"No.{n}", u"{n}", u"1", u"3"), u"No.1\r\nNo.2\r\nNo.3"},
       {"numbers down", Digits(u"No.{n}", u"{n}", u"3", u"1"), u"No.3\r\nNo.2\r\nNo.1"},
       {"one item, no separator", Digits(u"No.{n}", u"{n}", u"5", u"5"), u"No.5"},
       {"padding to 2", Padded(Digits(u"{n}", u"{n}", u"8", u"11"), 2), u"08\r\n09\r\n10\r\n11"},
+      {"zeros go in front of the sign", Padded(Digits(u"{n}", u"{n}", u"-7", u"-6"), 4), u"00-7\r\n00-6"},
       {"padding to 0", Padded(Digits(u"{n}", u"{n}", u"8", u"11"), 0), u"8\r\n9\r\n10\r\n11"},
       {"padding to 1 never shortens", Padded(Digits(u"{n}", u"{n}", u"8", u"11"), 1), u"8\r\n9\r\n10\r\n11"},
       {"padding above 50 stops at 50", Padded(Digits(u"{n}", u"{n}", u"7", u"7"), 60), std::u16string(49, u'0') + u"7"},
@@ -200,13 +201,13 @@ TEST(BatchTest, ProducesTheDocumentedResults) {
        u"编号1号\U0001F600\r\n编号2号\U0001F600"},
       {"typed separator unused while line break is chosen",
        [] {
-         GenerationRequest r = Digits(u"{n}", u"{n}", u"1", u"2");
+         FormFields r = Digits(u"{n}", u"{n}", u"1", u"2");
          r.separator = std::u16string(1, u';');  // typed, but the line-break radio is chosen
          return r;
        }(),
        u"1\r\n2"},
   };
-  for (const BatchCase& c : cases) {
+  for (const FormCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectAllFormsGive(c.request, c.expected);
   }
@@ -214,7 +215,7 @@ TEST(BatchTest, ProducesTheDocumentedResults) {
 
 // The counter steps values in place; compare with formatting from scratch
 // across every boundary where the text changes length or sign.
-TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
+TEST(FormTest, SteppedValuesMatchValuesFormattedFromScratch) {
   const struct {
     const char16_t* start;
     const char16_t* end;
@@ -251,7 +252,7 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
   };
   for (const auto& range : ranges) {
     for (LetterCase letter_case : {LetterCase::Capitals, LetterCase::Small}) {
-      GenerationRequest r = Digits(u"<{v}|{v}>", u"{v}", range.start, range.end);
+      FormFields r = Digits(u"<{v}|{v}>", u"{v}", range.start, range.end);
       r.kind = range.kind;
       r.letterCase = letter_case;
       if (range.width) r = Padded(r, *range.width);
@@ -261,7 +262,7 @@ TEST(BatchTest, SteppedValuesMatchValuesFormattedFromScratch) {
   }
 }
 
-TEST(BatchTest, RunsEndAtTheEdgesOfTheValueRange) {
+TEST(FormTest, RunsEndAtTheEdgesOfTheValueRange) {
   ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"2147483645", u"2147483647"), u"2147483645\r\n2147483646\r\n2147483647");
   ExpectAllFormsGive(Digits(u"{n}", u"{n}", u"-2147483646", u"-2147483648"),
                      u"-2147483646\r\n-2147483647\r\n-2147483648");
@@ -269,68 +270,68 @@ TEST(BatchTest, RunsEndAtTheEdgesOfTheValueRange) {
   ExpectAllFormsGive(Letters(u"FXSHRXU", u"FXSHRXW"), u"FXSHRXU\r\nFXSHRXV\r\nFXSHRXW");
 }
 
-TEST(BatchTest, RefusalsComeInOrder) {
+TEST(FormTest, RefusalsComeInOrder) {
   const struct {
     const char* name;
-    GenerationRequest request;
-    GenerationOutcome::Status status;
+    FormFields request;
+    FormOutcome::Status status;
     std::u16string message;
   } cases[] = {
-      {"empty template", Digits(u"", u"", u"", u""), GenerationOutcome::Status::RefusedWithMessage, u"没有数据源。"},
-      {"empty start", Digits(u"x", u"", u"", u""), GenerationOutcome::Status::RefusedWithMessage, u"请输入初始值。"},
-      {"empty end", Digits(u"x", u"", u"1", u""), GenerationOutcome::Status::RefusedWithMessage, u"请输入终值。"},
+      {"empty template", Digits(u"", u"", u"", u""), FormOutcome::Status::RefusedWithMessage, u"没有数据源。"},
+      {"empty start", Digits(u"x", u"", u"", u""), FormOutcome::Status::RefusedWithMessage, u"请输入初始值。"},
+      {"empty end", Digits(u"x", u"", u"1", u""), FormOutcome::Status::RefusedWithMessage, u"请输入终值。"},
       {"padding with empty width",
        [] {
-         GenerationRequest r = Digits(u"x", u"", u"1", u"2");
+         FormFields r = Digits(u"x", u"", u"1", u"2");
          r.padEnabled = true;
          return r;
        }(),
-       GenerationOutcome::Status::RefusedSilently, u""},
-      {"letter start out of range", Letters(u"FXSHRXX", u"A"), GenerationOutcome::Status::RefusedWithMessage,
+       FormOutcome::Status::RefusedSilently, u""},
+      {"letter start out of range", Letters(u"FXSHRXX", u"A"), FormOutcome::Status::RefusedWithMessage,
        u"初值超出范围（最大为 FXSHRXW）。"},
       {"letter end out of range", Letters(u"A", u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 FXSHRXW）。"},
+       FormOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 FXSHRXW）。"},
       {"small letter end out of range", Letters(u"a", u"fxshrxx", LetterCase::Small),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 fxshrxw）。"},
-      {"letter start not a code", Letters(u"A1", u"B"), GenerationOutcome::Status::RefusedWithMessage,
+       FormOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 fxshrxw）。"},
+      {"letter start not a code", Letters(u"A1", u"B"), FormOutcome::Status::RefusedWithMessage,
        u"初值超出范围（最大为 FXSHRXW）。"},
       // Clamping would silently turn 3000000000..3000000005 into one item.
       {"number start beyond 32 bits", Digits(u"x", u"", u"3000000000", u"3000000005"),
-       GenerationOutcome::Status::RefusedWithMessage, u"初值超出范围（最大为 2147483647）。"},
-      {"number end beyond 32 bits", Digits(u"x", u"", u"1", u"99999999999"),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最大为 2147483647）。"},
-      {"negative end beyond 32 bits", Digits(u"x", u"", u"1", u"-2147483649"),
-       GenerationOutcome::Status::RefusedWithMessage, u"终值超出范围（最小为 -2147483648）。"},
+       FormOutcome::Status::RefusedWithMessage, u"初值超出范围（最大为 2147483647）。"},
+      {"number end beyond 32 bits", Digits(u"x", u"", u"1", u"99999999999"), FormOutcome::Status::RefusedWithMessage,
+       u"终值超出范围（最大为 2147483647）。"},
+      {"negative end beyond 32 bits", Digits(u"x", u"", u"1", u"-2147483649"), FormOutcome::Status::RefusedWithMessage,
+       u"终值超出范围（最小为 -2147483648）。"},
       {"negative start beyond 32 bits", Digits(u"x", u"", u"-99999999999", u"1"),
-       GenerationOutcome::Status::RefusedWithMessage, u"初值超出范围（最小为 -2147483648）。"},
+       FormOutcome::Status::RefusedWithMessage, u"初值超出范围（最小为 -2147483648）。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const GenerationOutcome outcome = GenerateBatch(c.request);
+    const FormOutcome outcome = GenerateFromForm(c.request);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(Narrow(outcome.message), Narrow(c.message));
     EXPECT_TRUE(outcome.result.empty());
-    EXPECT_EQ(CheckRequest(c.request).status, c.status);
+    EXPECT_EQ(CheckForm(c.request).status, c.status);
     EXPECT_EQ(ResultLength(c.request), 0u);
     bool called = false;
-    EXPECT_EQ(StreamBatch(c.request,
-                          [&](std::u16string_view) {
-                            called = true;
-                            return false;
-                          })
+    EXPECT_EQ(StreamForm(c.request,
+                         [&](std::u16string_view) {
+                           called = true;
+                           return false;
+                         })
                   .status,
               c.status);
     EXPECT_FALSE(called);
   }
 }
 
-TEST(BatchTest, PaddingIsIgnoredForLetters) {
-  GenerationRequest r = Padded(Letters(u"A", u"B"), 5);
+TEST(FormTest, PaddingIsIgnoredForLetters) {
+  FormFields r = Padded(Letters(u"A", u"B"), 5);
   ExpectAllFormsGive(r, u"A\r\nB");
 }
 
-TEST(BatchTest, LengthOfHugeRangesIsKnownWithoutBuilding) {
-  GenerationRequest r = Digits(u"No.{n}", u"{n}", u"1", u"2147483647");
+TEST(FormTest, LengthOfHugeRangesIsKnownWithoutBuilding) {
+  FormFields r = Digits(u"No.{n}", u"{n}", u"1", u"2147483647");
   EXPECT_EQ(ItemCount(r), 2147483647u);
   // 3 fixed units and 2 separator units per item, less the missing last separator,
   // plus the digits: 9*1 + 90*2 + ... + 900000000*9 + 1147483648*10.
@@ -338,18 +339,18 @@ TEST(BatchTest, LengthOfHugeRangesIsKnownWithoutBuilding) {
                           9000000ull * 7 + 90000000ull * 8 + 900000000ull * 9 + 1147483648ull * 10;
   EXPECT_EQ(ResultLength(r), 2147483647ull * 5 - 2 + digits);
 
-  GenerationRequest full = Digits(u"{n}", u"{n}", u"-2147483648", u"2147483647");
+  FormFields full = Digits(u"{n}", u"{n}", u"-2147483648", u"2147483647");
   EXPECT_EQ(ItemCount(full), 4294967296u);
 }
 
 // The count is the largest that fits: the range cut to it fits, one more
 // item does not.
-TEST(BatchTest, LargestFittingCountIsTheLargestThatFits) {
+TEST(FormTest, LargestFittingCountIsTheLargestThatFits) {
   auto unitsAtMost = [](uint64_t limit) { return [limit](uint64_t units, uint64_t) { return units <= limit; }; };
   auto bytesAtMost = [](uint64_t limit) { return [limit](uint64_t, uint64_t bytes) { return bytes <= limit; }; };
   const struct {
     const char* name;
-    GenerationRequest request;
+    FormFields request;
     LengthsFit fits;
     uint64_t count;
   } cases[] = {
@@ -373,7 +374,7 @@ TEST(BatchTest, LargestFittingCountIsTheLargestThatFits) {
     if (count == 0 || !first || !last) continue;
     const int64_t step = *first <= *last ? 1 : -1;
     auto cut = [&](uint64_t items) {
-      GenerationRequest r = c.request;
+      FormFields r = c.request;
       r.endText = TextFromValue(static_cast<int32_t>(*first + step * static_cast<int64_t>(items - 1)), r.kind);
       return r;
     };
@@ -384,10 +385,10 @@ TEST(BatchTest, LargestFittingCountIsTheLargestThatFits) {
   }
 }
 
-TEST(BatchTest, StreamStopsWhenTheSinkSaysSo) {
-  const GenerationRequest r = Digits(u"No.{n}", u"{n}", u"1", u"2000000000");
+TEST(FormTest, StreamStopsWhenTheSinkSaysSo) {
+  const FormFields r = Digits(u"No.{n}", u"{n}", u"1", u"2000000000");
   int chunks = 0;
-  const GenerationOutcome outcome = StreamBatchUtf8(r, [&](std::string_view chunk) {
+  const FormOutcome outcome = StreamFormUtf8(r, [&](std::string_view chunk) {
     EXPECT_LE(chunk.size(), 256u * 1024);
     return ++chunks < 3;
   });
@@ -397,11 +398,11 @@ TEST(BatchTest, StreamStopsWhenTheSinkSaysSo) {
 
 // Where a separator meets an item, two halves of a pair must not become one
 // character in one form and two U+FFFD in another.
-TEST(BatchTest, UnpairedSurrogatesAreTheSameTextInEveryForm) {
+TEST(FormTest, UnpairedSurrogatesAreTheSameTextInEveryForm) {
   const std::u16string high(1, u'\xD83D');
   const std::u16string low(1, u'\xDE00');
   const std::u16string fffd = u"\uFFFD";
-  const BatchCase cases[] = {
+  const FormCase cases[] = {
       {"separator ends high, item starts low", Joined(Digits(low + u"{n}", u"{n}", u"1", u"2"), u"," + high),
        fffd + u"1," + fffd + fffd + u"2"},
       {"item ends high, separator starts low", Joined(Digits(u"{n}" + high, u"{n}", u"1", u"2"), low + u","),
@@ -415,7 +416,7 @@ TEST(BatchTest, UnpairedSurrogatesAreTheSameTextInEveryForm) {
        u"7"},
       {"a pair split by the value", Digits(high + u"{n}" + low, u"{n}", u"7", u"7"), fffd + u"7" + fffd},
   };
-  for (const BatchCase& c : cases) {
+  for (const FormCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectAllFormsGive(c.request, c.expected);
   }
@@ -424,8 +425,8 @@ TEST(BatchTest, UnpairedSurrogatesAreTheSameTextInEveryForm) {
 // Matches are found in time linear in the template whatever the variable;
 // the rule stays left to right without overlaps, also for variables that
 // almost match everywhere or overlap themselves.
-TEST(BatchTest, FindsSelfOverlappingVariables) {
-  const BatchCase cases[] = {
+TEST(FormTest, FindsSelfOverlappingVariables) {
+  const FormCase cases[] = {
       {"aab in aaab", Digits(u"aaab", u"aab", u"1", u"1"), u"a1"},
       {"abab in ababab", Digits(u"ababab", u"abab", u"1", u"1"), u"1ab"},
       {"aa in aaaaa", Digits(u"aaaaa", u"aa", u"1", u"1"), u"11a"},
@@ -434,7 +435,7 @@ TEST(BatchTest, FindsSelfOverlappingVariables) {
       {"the whole template", Digits(u"编号", u"编号", u"1", u"1"), u"1"},
       {"multi-byte variable", Digits(u"x编号y编号", u"编号", u"1", u"1"), u"x1y1"},
   };
-  for (const BatchCase& c : cases) {
+  for (const FormCase& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectAllFormsGive(c.request, c.expected);
   }
@@ -442,22 +443,22 @@ TEST(BatchTest, FindsSelfOverlappingVariables) {
 
 // Templates far larger than a chunk go to the sink piece by piece: same text,
 // chunks within 256 KiB and ending at character boundaries, early stop obeyed.
-TEST(BatchTest, LargeTemplatesStreamPieceByPiece) {
+TEST(FormTest, LargeTemplatesStreamPieceByPiece) {
   std::u16string big;
   for (int i = 0; i < 30000; ++i) big += i % 7 == 0 ? u"编{n}" : u"ab\U0001F600";
-  GenerationRequest r = Joined(Digits(big, u"{n}", u"-3", u"2"), u"\U0001F600");
+  FormFields r = Joined(Digits(big, u"{n}", u"-3", u"2"), u"\U0001F600");
   r = Padded(r, 3);
   ExpectAllFormsMatchReference(r);
 
   std::u16string whole;
-  (void)StreamBatch(r, [&](std::u16string_view chunk) {
+  (void)StreamForm(r, [&](std::u16string_view chunk) {
     EXPECT_LE(chunk.size() * 2, 64u * 1024);
     EXPECT_FALSE(chunk.back() >= 0xD800 && chunk.back() <= 0xDBFF) << "a pair split between chunks";
     whole += chunk;
     return true;
   });
   int chunks = 0;
-  (void)StreamBatchUtf8(r, [&](std::string_view chunk) {
+  (void)StreamFormUtf8(r, [&](std::string_view chunk) {
     EXPECT_LE(chunk.size(), 256u * 1024);
     EXPECT_TRUE(Utf16FromUtf8(chunk).has_value()) << "chunk " << chunks << " does not end at a character";
     ++chunks;
@@ -466,18 +467,18 @@ TEST(BatchTest, LargeTemplatesStreamPieceByPiece) {
   EXPECT_GT(chunks, 3);
 
   int calls = 0;
-  (void)StreamBatchUtf8(r, [&](std::string_view) { return ++calls < 2; });
+  (void)StreamFormUtf8(r, [&](std::string_view) { return ++calls < 2; });
   EXPECT_EQ(calls, 2);
 }
 
 // The command line hands its template over as UTF-8 bytes, read in place.
-TEST(BatchTest, Utf8TemplateGivesTheSameBatch) {
+TEST(FormTest, Utf8TemplateGivesTheSameBatch) {
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "行{n}\r\n";
-  GenerationRequest r = Digits(u"", u"{n}", u"98", u"102");
+  FormFields r = Digits(u"", u"{n}", u"98", u"102");
   r.templateUtf8 = bytes;
   ExpectAllFormsMatchReference(r);
-  GenerationRequest small = Joined(Digits(u"", u"{n}", u"9", u"11"), u";");
+  FormFields small = Joined(Digits(u"", u"{n}", u"9", u"11"), u";");
   small.templateUtf8 = "<{n}>";
   ExpectAllFormsGive(small, u"<9>;<10>;<11>");
 }

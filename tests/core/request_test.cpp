@@ -1,3 +1,5 @@
+// The request: ranges in every kind of step, combinations, lists, counts and
+// refusals, and the fast paths, against the engine's reference.
 #include "core/generate.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/batch_compare.h"
-#include "tests/support/reference_multi_batch.h"
+#include "tests/support/reference_generate.h"
 
 namespace plenwick {
 namespace {
@@ -48,7 +50,7 @@ struct Case {
 };
 
 // Values of one variable: steps, signs, padding, lengths and the ends of the range.
-TEST(MultiBatchTest, RangesGiveTheDocumentedValues) {
+TEST(RequestTest, RangesGiveTheDocumentedValues) {
   const Case cases[] = {
       {"step lands on the end", Make(u"{n}", {N(1, 10, 3)}), "1 4 7 10"},
       {"step stops short of the end", Make(u"{n}", {N(1, 9, 3)}), "1 4 7"},
@@ -77,11 +79,11 @@ TEST(MultiBatchTest, RangesGiveTheDocumentedValues) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StreamedBatch(c.request), c.expected) << c.name;
-    EXPECT_EQ(testing::ReferenceMultiBatch(c.request), c.expected) << c.name;
+    EXPECT_EQ(testing::ReferenceGenerate(c.request), c.expected) << c.name;
   }
 }
 
-TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
+TEST(RequestTest, CombinesAndReplacesAsDocumented) {
   const Case cases[] = {
       {"product, first slowest", Make(u"{r}{c}", {Variable::Letters(u"{r}", 1, 2), Variable::Numbers(u"{c}", 1, 2)}),
        "A1 A2 B1 B2"},
@@ -114,11 +116,11 @@ TEST(MultiBatchTest, CombinesAndReplacesAsDocumented) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StreamedBatch(c.request), c.expected) << c.name;
-    EXPECT_EQ(testing::ReferenceMultiBatch(c.request), c.expected) << c.name;
+    EXPECT_EQ(testing::ReferenceGenerate(c.request), c.expected) << c.name;
   }
 }
 
-TEST(MultiBatchTest, ListsFromLines) {
+TEST(RequestTest, ListsFromLines) {
   const struct {
     std::string text;
     std::vector<std::string> values;
@@ -144,7 +146,7 @@ TEST(MultiBatchTest, ListsFromLines) {
   }
 }
 
-TEST(MultiBatchTest, CountsItemsAndOccurrences) {
+TEST(RequestTest, CountsItemsAndOccurrences) {
   const Request product = Make(u"{a}{ab}{a}", {Variable::Numbers(u"{a}", 1, 10), Variable::Letters(u"{ab}", 1, 26, 5),
                                                Variable::Numbers(u"{z}", 1, 3)});
   EXPECT_EQ(ItemCount(product), 10u * 6u * 3u);
@@ -159,7 +161,7 @@ TEST(MultiBatchTest, CountsItemsAndOccurrences) {
   EXPECT_EQ(ItemCount(huge), UINT64_MAX);
 }
 
-TEST(MultiBatchTest, RefusesWithTheReasonAndTheVariable) {
+TEST(RequestTest, RefusesWithTheReasonAndTheVariable) {
   using R = Refusal::Reason;
   struct RefusalCase {
     const char* name;
@@ -192,14 +194,14 @@ TEST(MultiBatchTest, RefusesWithTheReasonAndTheVariable) {
 
 // Every step from 1 to 40 across the places where digits carry, borrow and
 // change length, both directions, signs and paddings: against the reference.
-TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
+TEST(RequestTest, StepsAgreeWithTheReferenceAcrossCarries) {
   const int32_t bounds[][2] = {{-1005, 1005},      {1005, -1005},      {9990, 10020},     {kMax - 200, kMax},
                                {kMin, kMin + 200}, {kMax, kMax - 200}, {kMin + 200, kMin}};
   for (const auto& b : bounds) {
     for (uint32_t step = 1; step <= 40; ++step) {
       for (const int32_t width : {0, 4, 12}) {
         const Request r = Make(u"<{n}>", {N(b[0], b[1], step, width)});
-        ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r)))
+        ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceGenerate(r)))
             << b[0] << ".." << b[1] << " step " << step << " width " << width;
       }
     }
@@ -209,7 +211,7 @@ TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
       for (const int32_t span : {800, -800}) {
         if (first + span < 1) continue;
         const Request r = Make(u"{n}", {L(first, first + span, step, LetterCase::Small)});
-        ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r))) << first << " step " << step;
+        ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceGenerate(r))) << first << " step " << step;
       }
     }
   }
@@ -218,7 +220,7 @@ TEST(MultiBatchTest, StepsAgreeWithTheReferenceAcrossCarries) {
 // Long runs, where blocks of items are rendered once and reused with the
 // shared digits patched: carries through several of those digits, a change
 // of length, padding, both directions, two slots, and an outer variable.
-TEST(MultiBatchTest, LongRunsAgreeWithTheReference) {
+TEST(RequestTest, LongRunsAgreeWithTheReference) {
   const Request cases[] = {
       Make(u"{n}", {N(1, 400000, 7)}, u"\n"),
       Make(u"{n}", {N(1009999, 900000, 13)}, u"\n"),
@@ -229,14 +231,14 @@ TEST(MultiBatchTest, LongRunsAgreeWithTheReference) {
       Make(u"{a}:{n}", {Variable::Numbers(u"{a}", 1, 3), N(998000, 1003000, 2, 8)}, u"\n"),
   };
   for (const Request& r : cases) {
-    ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r))) << r.variables.back().first;
+    ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceGenerate(r))) << r.variables.back().first;
   }
 }
 
 // Products whose inner ranges are short, written a whole cycle at a time:
 // outer texts that carry through several units, change length, occur twice;
 // inner values that change length within the cycle.
-TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
+TEST(RequestTest, CyclesAgreeWithTheReference) {
   const Request cases[] = {
       Make(u"Plate {p} well {r}{c}", {Variable::Numbers(u"{p}", 1, 120), Variable::Letters(u"{r}", 1, 8),
                                       Variable::Numbers(u"{c}", 1, 12, 1, 2)}),
@@ -260,14 +262,14 @@ TEST(MultiBatchTest, CyclesAgreeWithTheReference) {
            u"\n"),
   };
   for (const Request& r : cases) {
-    ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceMultiBatch(r))) << Utf8FromUtf16(r.templateText);
+    ASSERT_TRUE(SameBytes(StreamedBatch(r), testing::ReferenceGenerate(r))) << Utf8FromUtf16(r.templateText);
   }
 }
 
-TEST(MultiBatchTest, LongItemsAndAnEarlyStop) {
+TEST(RequestTest, LongItemsAndAnEarlyStop) {
   const std::u16string big(100000, u'x');
   const Request r = Make(big + u"{n}", {N(1, 3)}, u"\n");
-  EXPECT_TRUE(SameBytes(StreamedBatch(r, big.size() + 2), testing::ReferenceMultiBatch(r)));
+  EXPECT_TRUE(SameBytes(StreamedBatch(r, big.size() + 2), testing::ReferenceGenerate(r)));
 
   const Request many = Make(u"{n}", {N(1, 1000000)});
   size_t chunks = 0;

@@ -1,0 +1,99 @@
+// One variable's walk over its values: a range's counter or a list's reader,
+// with the number of values left.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "core/internal/counter.h"
+#include "core/lengths.h"
+#include "core/request.h"
+
+namespace plenwick::internal {
+
+// One variable's walk over its values.
+class Cursor {
+ public:
+  explicit Cursor(const Variable& v)
+      : is_list_(v.kind == Variable::Kind::List),
+        streamed_(is_list_ && v.values.streamed()),
+        count_(ValueCount(v)),
+        start_(is_list_ ? Variable::Numbers(u"", 0, 0) : v),
+        counter_(start_),
+        list_(&v.values),
+        reader_(v.values) {
+    if (is_list_) {
+      empty_ = !reader_.HasNext();
+      if (!empty_) value_ = reader_.Next();
+    } else {
+      empty_ = count_ == 0;
+    }
+  }
+
+  bool empty() const { return empty_; }
+  bool HasNext() {
+    if (streamed_) return reader_.HasNext();
+    return index_ + 1 < count_;
+  }
+  uint64_t index() const { return index_; }
+  uint64_t count() const { return count_; }
+  uint64_t left() const { return count_ - 1 - index_; }
+  // Leading units the last step kept.
+  size_t kept() const { return is_list_ ? 0 : counter_.kept(); }
+  // The range's counter; nullptr for a list.
+  Counter* range() { return is_list_ ? nullptr : &counter_; }
+  // A streamed list's reader, for taking lines in bulk; nullptr otherwise.
+  ValueList::Reader* lines() { return streamed_ ? &reader_ : nullptr; }
+  // After `count` values were taken through lines().
+  void Took(uint64_t count) {
+    index_ += count;
+    value_ = reader_.Current();
+  }
+  void Skip(uint64_t n) { index_ += n; }
+
+  std::string_view text() const {
+    if (!is_list_) return std::string_view(counter_.data(), counter_.size());
+    return streamed_ ? reader_.Current() : value_;
+  }
+
+  // Both return how many trailing units changed, or kResized.
+  int Step() {
+    ++index_;
+    if (!is_list_) return counter_.Step();
+    return Moved(reader_.Next());
+  }
+  int Reset() {
+    index_ = 0;
+    if (!is_list_) {
+      const size_t before = counter_.size();
+      counter_ = start_;
+      return counter_.size() == before ? static_cast<int>(before) : kResized;
+    }
+    assert(!streamed_);
+    reader_ = ValueList::Reader(*list_);
+    return Moved(reader_.Next());
+  }
+
+ private:
+  int Moved(std::string_view value) {
+    const bool same = value.size() == value_.size();
+    value_ = value;
+    return same ? static_cast<int>(std::min<size_t>(value.size(), std::numeric_limits<int>::max())) : kResized;
+  }
+
+  bool is_list_;
+  bool streamed_;
+  uint64_t count_;
+  Counter start_;
+  Counter counter_;
+  const ValueList* list_;
+  ValueList::Reader reader_;
+  std::string_view value_;  // a list's current value
+  uint64_t index_ = 0;
+  bool empty_ = false;
+};
+
+}  // namespace plenwick::internal
