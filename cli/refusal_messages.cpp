@@ -92,15 +92,8 @@ RefusalWords WordRefusal(const Refusal& refusal, const Job& job) {
       if (path == "-") return Failure(Say("--list: cannot read standard input: %s", std::strerror(refusal.error)));
       return Failure(Say("--list: cannot read '%s': %s", Echo(path), std::strerror(refusal.error)));
     case Reason::TooLarge: return Failure(Say("out of memory"));
-    // The window's form's own reasons: a request the command line builds
-    // never meets them.
-    case Reason::NoStart:
-    case Reason::NoEnd:
-    case Reason::NoWidth:
-    case Reason::StartOutOfRange:
-    case Reason::EndOutOfRange: break;
   }
-  return Failure(Say("the request cannot be generated"));
+  return Failure(Say("out of memory"));  // not reached: every reason is worded above
 }
 
 std::vector<std::string> WarningsAfterTheRun(const Job& job) {

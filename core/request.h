@@ -61,14 +61,8 @@ struct Request {
 // each reason; `variable` names the variable concerned, where one is.
 struct Refusal {
   enum class Reason {
-    // The window's form (form.h), in the order it checks them.
-    NoTemplate,
-    NoStart,
-    NoEnd,
-    NoWidth,  // padding asked with no width given: refused without a message
-    StartOutOfRange,
-    EndOutOfRange,
     // The request.
+    NoTemplate,
     NoVariables,
     RepeatedName,
     ZeroStep,
@@ -87,7 +81,7 @@ struct Refusal {
   };
   Reason reason = Reason::NoTemplate;
   size_t variable = 0;
-  int64_t limit = 0;  // Start/EndOutOfRange, BoundOutOfRange: the value passed (the smallest or largest);
+  int64_t limit = 0;  // BoundOutOfRange: the value passed (the smallest or largest);
                       // ListLineTooLong: the longest line allowed, in bytes
   uint64_t line = 0;  // ListNotUtf8, ListLineTooLong, ListLineOutOfMemory: the line, counted from 1
   int error = 0;      // ListUnreadable: the errno value

@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
-#include "core/form.h"
 #include "core/generate.h"
 #include "core/utf.h"
 #include "tests/support/reference_generate.h"
+#include "ui/form/form.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.separatorKind = (flags & 8) ? plenwick::SeparatorKind::Custom : plenwick::SeparatorKind::LineBreak;
   r.digitWidth = width;
 
-  std::variant<plenwick::Request, plenwick::Refusal> read = plenwick::RequestFromForm(r);
-  if (std::holds_alternative<plenwick::Refusal>(read)) return 0;
+  std::variant<plenwick::Request, plenwick::FormRefusal> read = plenwick::RequestFromForm(r);
+  if (std::holds_alternative<plenwick::FormRefusal>(read)) return 0;
   const plenwick::Request request = std::get<plenwick::Request>(std::move(read));
   const plenwick::ResultLengths lengths = plenwick::LengthsOf(request);
   const uint64_t length = lengths.utf16;

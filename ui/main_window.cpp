@@ -226,10 +226,12 @@ LetterCase CPlenwickDlg::ChosenLetterCase() const { return static_cast<LetterCas
 void CPlenwickDlg::OnGenerate() {
   ReadForm();  // a bad width has been prompted for; generation goes on
   const FormFields form = MakeForm();
-  std::variant<Request, Refusal> read = RequestFromForm(form);
-  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+  std::variant<Request, FormRefusal> read = RequestFromForm(form);
+  if (const FormRefusal* refusal = std::get_if<FormRefusal>(&read)) {
     // An empty width with padding on was prompted for while reading the form.
-    if (refusal->reason != Refusal::Reason::NoWidth) ShowError(QString::fromStdU16String(FormMessage(*refusal, form)));
+    if (refusal->reason != FormRefusal::Reason::NoWidth) {
+      ShowError(QString::fromStdU16String(FormMessage(*refusal, form)));
+    }
     return;
   }
   const Request request = std::get<Request>(std::move(read));

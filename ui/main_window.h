@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/form.h"
+#include "ui/form/form.h"
 #include "ui/tracked_text.h"
 
 class QButtonGroup;

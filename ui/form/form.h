@@ -1,8 +1,9 @@
 // The window's form read into a request of one variable: its texts as typed,
-// checked in the order the window reports them.
+// checked in the order the window reports them, and the window's message for
+// each refusal. Plain C++: the window's controls fill a FormFields.
 //
 // Rules a caller relies on:
-//   - Refusals, first match wins: empty template (NoTemplate); empty start
+//   - Refusals (FormRefusal), first match wins: empty template (NoTemplate); empty start
 //     (NoStart); empty end (NoEnd); padding on with an empty width text
 //     (NoWidth, which the window shows no message for). Only emptiness is
 //     tested: a template of blanks passes.
@@ -58,13 +59,23 @@ struct FormFields {
   std::u16string separator;  // used only for SeparatorKind::Custom
 };
 
-[[nodiscard]] std::variant<Request, Refusal> RequestFromForm(const FormFields& form);
+// Why the form makes no request; TooLarge is the generator's refusal of a
+// result too large for memory, reported in the form's words.
+struct FormRefusal {
+  enum class Reason { NoTemplate, NoStart, NoEnd, NoWidth, StartOutOfRange, EndOutOfRange, TooLarge };
+  Reason reason = Reason::NoTemplate;
+  int64_t limit = 0;  // Start/EndOutOfRange: the value passed (the smallest or largest)
+
+  friend bool operator==(const FormRefusal&, const FormRefusal&) = default;
+};
+
+[[nodiscard]] std::variant<Request, FormRefusal> RequestFromForm(const FormFields& form);
 
 // The window's message for a refusal of its form: "没有数据源。",
 // "请输入初始值。", "请输入终值。", "初值超出范围" or "终值超出范围" followed by the
 // limit passed and "。" ("（最大为 2147483647）", "（最大为 FXSHRXW）" in the
 // form's letter case, "（最小为 -2147483648）"), "结果太大，内存不足以容纳。"
 // for TooLarge; empty for NoWidth, which the window refuses without a message.
-[[nodiscard]] std::u16string FormMessage(const Refusal& refusal, const FormFields& form);
+[[nodiscard]] std::u16string FormMessage(const FormRefusal& refusal, const FormFields& form);
 
 }  // namespace plenwick

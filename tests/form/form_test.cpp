@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "core/form.h"
 #include "core/generate.h"
 #include "core/utf.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/reference_generate.h"
+#include "ui/form/form.h"
 
 namespace plenwick {
 namespace {
@@ -30,7 +30,7 @@ struct FormOutcome {
   [[nodiscard]] bool done() const { return status == Status::Done; }
 };
 
-FormOutcome Refused(const Refusal& refusal, const FormFields& form) {
+FormOutcome Refused(const FormRefusal& refusal, const FormFields& form) {
   FormOutcome outcome;
   outcome.message = FormMessage(refusal, form);
   outcome.status =
@@ -40,8 +40,8 @@ FormOutcome Refused(const Refusal& refusal, const FormFields& form) {
 
 // The form's request, or the outcome of its refusal.
 std::optional<Request> Read(const FormFields& form, FormOutcome* outcome) {
-  std::variant<Request, Refusal> read = RequestFromForm(form);
-  if (const Refusal* refusal = std::get_if<Refusal>(&read)) {
+  std::variant<Request, FormRefusal> read = RequestFromForm(form);
+  if (const FormRefusal* refusal = std::get_if<FormRefusal>(&read)) {
     *outcome = Refused(*refusal, form);
     return std::nullopt;
   }
@@ -59,7 +59,7 @@ FormOutcome GenerateFromForm(const FormFields& form) {
   const std::optional<Request> r = Read(form, &outcome);
   if (!r) return outcome;
   std::variant<std::u16string, Refusal> result = GenerateUtf16(*r);
-  if (const Refusal* refusal = std::get_if<Refusal>(&result)) return Refused(*refusal, form);
+  if (std::holds_alternative<Refusal>(result)) return Refused(FormRefusal{FormRefusal::Reason::TooLarge}, form);
   outcome.result = std::get<std::u16string>(std::move(result));
   return outcome;
 }

@@ -1,16 +1,16 @@
-#include "core/form.h"
+#include "ui/form/form.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace plenwick {
 
-std::variant<Request, Refusal> RequestFromForm(const FormFields& f) {
-  using Reason = Refusal::Reason;
-  if (f.templateText.empty() && f.templateUtf8.empty()) return Refusal{Reason::NoTemplate};
-  if (f.startText.empty()) return Refusal{Reason::NoStart};
-  if (f.endText.empty()) return Refusal{Reason::NoEnd};
-  if (f.padEnabled && f.widthText.empty()) return Refusal{Reason::NoWidth};
+std::variant<Request, FormRefusal> RequestFromForm(const FormFields& f) {
+  using Reason = FormRefusal::Reason;
+  if (f.templateText.empty() && f.templateUtf8.empty()) return FormRefusal{Reason::NoTemplate};
+  if (f.startText.empty()) return FormRefusal{Reason::NoStart};
+  if (f.endText.empty()) return FormRefusal{Reason::NoEnd};
+  if (f.padEnabled && f.widthText.empty()) return FormRefusal{Reason::NoWidth};
   // A bound without a value, or one that reading would clamp, would silently
   // make a different range from the one typed.
   const bool digits = f.kind == ValueKind::Digits;
@@ -22,9 +22,9 @@ std::variant<Request, Refusal> RequestFromForm(const FormFields& f) {
     return digits && ValueFromText(text, f.kind) == kMinValue ? int64_t{kMinValue} : int64_t{kMaxValue};
   };
   const std::optional<int32_t> a = bound(f.startText);
-  if (!a) return Refusal{Reason::StartOutOfRange, 0, passed(f.startText)};
+  if (!a) return FormRefusal{Reason::StartOutOfRange, passed(f.startText)};
   const std::optional<int32_t> b = bound(f.endText);
-  if (!b) return Refusal{Reason::EndOutOfRange, 0, passed(f.endText)};
+  if (!b) return FormRefusal{Reason::EndOutOfRange, passed(f.endText)};
 
   Request request;
   request.templateText = f.templateText;
@@ -41,8 +41,8 @@ std::variant<Request, Refusal> RequestFromForm(const FormFields& f) {
   return request;
 }
 
-std::u16string FormMessage(const Refusal& refusal, const FormFields& form) {
-  using Reason = Refusal::Reason;
+std::u16string FormMessage(const FormRefusal& refusal, const FormFields& form) {
+  using Reason = FormRefusal::Reason;
   auto out_of_range = [&](std::u16string_view which) {
     std::u16string limit = TextFromValue(static_cast<int32_t>(refusal.limit), form.kind);
     if (form.kind == ValueKind::Letters && form.letterCase == LetterCase::Small) limit = ToAsciiLower(limit);
@@ -55,8 +55,9 @@ std::u16string FormMessage(const Refusal& refusal, const FormFields& form) {
     case Reason::NoWidth: return u"";
     case Reason::StartOutOfRange: return out_of_range(u"初值超出范围");
     case Reason::EndOutOfRange: return out_of_range(u"终值超出范围");
-    default: return u"结果太大，内存不足以容纳。";  // TooLarge: a form's request meets no other
+    case Reason::TooLarge: return u"结果太大，内存不足以容纳。";
   }
+  return u"";
 }
 
 }  // namespace plenwick
