@@ -59,31 +59,20 @@ std::string LocaleCharset() {
   return name;
 }
 
-struct FileEncoder::Converter {
-  IconvHandle cd;
-  std::vector<char> out;
-};
+// The line-break stage.
 
-FileEncoder::FileEncoder(const std::string& charset, ByteSink sink) : sink_(std::move(sink)) {
+LineBreakStage::LineBreakStage(std::string line_break, LinePieceSink out)
+    : lineBreak_(std::move(line_break)), out_(std::move(out)) {
   piece_.reserve(kChunk + 8);
-  if (IsUtf8Name(charset)) return;
-  const iconv_t opened = iconv_open(charset.c_str(), "UTF-8");
-  if (opened == reinterpret_cast<iconv_t>(-1)) {
-    result_.status = EncodeResult::Status::UnknownCharset;
-    return;
-  }
-  converter_ = std::make_unique<Converter>(Converter{IconvHandle(opened), std::vector<char>(kChunk * 4 + 64)});
 }
 
-FileEncoder::~FileEncoder() = default;
-
-void FileEncoder::Invalid() {
+void LineBreakStage::Invalid() {
   result_.status = EncodeResult::Status::InvalidInput;
   result_.character = 0xFFFD;
   result_.line = line_;
 }
 
-bool FileEncoder::Feed(std::string_view text) {
+bool LineBreakStage::Feed(std::string_view text) {
   if (!result_.ok()) return false;
   // First the rest of a character that the last piece cut off.
   while (partialSize_ > 0 && !text.empty()) {
@@ -107,7 +96,7 @@ bool FileEncoder::Feed(std::string_view text) {
       Append(text.substr(run, pos - run));
       if (c == '\r' || !pendingCr_) {
         ++line_;
-        Append("\r\n");
+        Append(lineBreak_);
       }
       pendingCr_ = c == '\r';
       run = ++pos;
@@ -140,44 +129,73 @@ bool FileEncoder::Feed(std::string_view text) {
   return result_.ok();
 }
 
-void FileEncoder::Append(std::string_view bytes) {
+void LineBreakStage::Append(std::string_view bytes) {
   if (!result_.ok()) return;
   piece_.append(bytes);
   if (piece_.size() >= kChunk) Flush();
 }
 
-void FileEncoder::Flush() {
-  if (!result_.ok() || piece_.empty()) return;
-  if (!converter_) {
-    if (!sink_(piece_)) result_.status = EncodeResult::Status::SinkFailed;
-  } else {
-    std::vector<char>& out = converter_->out;
-    char* in = piece_.data();
-    size_t in_left = piece_.size();
-    while (in_left > 0) {
-      char* dst = out.data();
-      size_t out_left = out.size();
-      const size_t rc = iconv(converter_->cd.get(), &in, &in_left, &dst, &out_left);
-      const int err = errno;
-      if (dst != out.data() && !sink_(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
-        result_.status = EncodeResult::Status::SinkFailed;
-        break;
-      }
-      if (rc == static_cast<size_t>(-1) && err != E2BIG) {
-        // EILSEQ: not representable. EINVAL cannot happen: pieces end on character boundaries.
-        result_.status = EncodeResult::Status::Unrepresentable;
-        Locate(piece_, static_cast<size_t>(in - piece_.data()), pieceFirstLine_, &result_);
-        break;
-      }
-    }
-  }
+void LineBreakStage::Flush() {
+  if (result_.ok() && !piece_.empty()) out_(piece_, pieceFirstLine_);
   piece_.clear();
   pieceFirstLine_ = line_;
 }
 
-EncodeResult FileEncoder::Finish() {
+EncodeResult LineBreakStage::Finish() {
   if (result_.ok() && partialSize_ > 0) Invalid();
   Flush();
+  return result_;
+}
+
+// The character-set stage.
+
+struct CharsetStage::Converter {
+  IconvHandle cd;
+  std::vector<char> out;
+};
+
+CharsetStage::CharsetStage(const std::string& charset, ByteSink sink) : sink_(std::move(sink)) {
+  if (IsUtf8Name(charset)) return;
+  const iconv_t opened = iconv_open(charset.c_str(), "UTF-8");
+  if (opened == reinterpret_cast<iconv_t>(-1)) {
+    result_.status = EncodeResult::Status::UnknownCharset;
+    return;
+  }
+  converter_ = std::make_unique<Converter>(Converter{IconvHandle(opened), std::vector<char>(kChunk * 4 + 64)});
+}
+
+CharsetStage::~CharsetStage() = default;
+
+bool CharsetStage::Put(std::string_view piece, uint64_t first_line) {
+  if (!result_.ok() || piece.empty()) return result_.ok();
+  if (!converter_) {
+    if (!sink_(piece)) result_.status = EncodeResult::Status::SinkFailed;
+    return result_.ok();
+  }
+  std::vector<char>& out = converter_->out;
+  // iconv's input is not const, but it does not write to it.
+  char* in = const_cast<char*>(piece.data());
+  size_t in_left = piece.size();
+  while (in_left > 0) {
+    char* dst = out.data();
+    size_t out_left = out.size();
+    const size_t rc = iconv(converter_->cd.get(), &in, &in_left, &dst, &out_left);
+    const int err = errno;
+    if (dst != out.data() && !sink_(std::string_view(out.data(), static_cast<size_t>(dst - out.data())))) {
+      result_.status = EncodeResult::Status::SinkFailed;
+      break;
+    }
+    if (rc == static_cast<size_t>(-1) && err != E2BIG) {
+      // EILSEQ: not representable. EINVAL cannot happen: pieces end on character boundaries.
+      result_.status = EncodeResult::Status::Unrepresentable;
+      Locate(piece, static_cast<size_t>(in - piece.data()), first_line, &result_);
+      break;
+    }
+  }
+  return result_.ok();
+}
+
+EncodeResult CharsetStage::Finish() {
   if (result_.ok() && converter_) {
     // Flush any shift state of stateful encodings.
     std::vector<char>& out = converter_->out;
@@ -189,6 +207,23 @@ EncodeResult FileEncoder::Finish() {
     }
   }
   return result_;
+}
+
+// The two stages for a file: CR LF line breaks, then the character set.
+
+FileEncoder::FileEncoder(const std::string& charset, ByteSink sink)
+    : charset_(charset, std::move(sink)), lines_("\r\n", [this](std::string_view piece, uint64_t first_line) {
+        if (!charset_.Put(piece, first_line)) lines_.Stop(charset_.result());
+      }) {
+  if (!charset_.result().ok()) lines_.Stop(charset_.result());
+}
+
+bool FileEncoder::Feed(std::string_view utf8) { return lines_.Feed(utf8); }
+
+EncodeResult FileEncoder::Finish() {
+  const EncodeResult lines = lines_.Finish();
+  if (!lines.ok()) return lines;
+  return charset_.Finish();
 }
 
 EncodeResult EncodeForFile(std::string_view utf8, const std::string& charset, const ByteSink& sink) {

@@ -46,13 +46,74 @@ struct EncodeResult {
 
 using ByteSink = std::function<bool(std::string_view chunk)>;
 
-// The encoding as a stage: pieces of UTF-8 in, the file's bytes out to the
-// sink in `charset` (an iconv name such as "UTF-8" or "GB18030"), in chunks
-// of up to about 64 KiB. Holds one chunk, whatever the text's size.
+// Normalised text for a later stage: whole characters of UTF-8, line breaks
+// already chosen, and the line (from 1) its first byte belongs to.
+using LinePieceSink = std::function<void(std::string_view piece, uint64_t first_line)>;
+
+// The line-break stage: pieces of UTF-8 split anywhere in, every CR LF, lone
+// LF and lone CR written as `line_break`, out in whole characters, in pieces
+// of about 64 KiB. Checks the UTF-8: a malformed or cut-off character stops
+// it with InvalidInput and its line. Knows no character set.
+class LineBreakStage {
+ public:
+  LineBreakStage(std::string line_break, LinePieceSink out);
+
+  // False once it has stopped (Finish() says why); pieces are then ignored.
+  bool Feed(std::string_view utf8);
+  // Hands on what is held back; a character cut off at the end is invalid.
+  [[nodiscard]] EncodeResult Finish();
+  // Stops it, keeping `result` (a later stage's failure).
+  void Stop(const EncodeResult& result) { result_ = result; }
+  [[nodiscard]] const EncodeResult& result() const { return result_; }
+
+ private:
+  void Append(std::string_view bytes);
+  void Flush();
+  void Invalid();
+
+  std::string lineBreak_;
+  LinePieceSink out_;
+  EncodeResult result_;
+  std::string piece_;  // normalised, whole characters, not yet handed on
+  uint64_t line_ = 1;  // the line the next byte belongs to
+  uint64_t pieceFirstLine_ = 1;
+  bool pendingCr_ = false;  // the last byte was a CR: a LF next is its pair
+  char partial_[4] = {};    // a character cut off at the end of the last piece
+  size_t partialSize_ = 0;
+};
+
+// The character-set stage: normalised UTF-8 pieces in, the file's bytes out
+// to the sink in `charset` (an iconv name such as "UTF-8" or "GB18030"). A
+// character the set cannot hold stops it with Unrepresentable, the character
+// and its line (lines counted by LF); a sink that refuses, with SinkFailed.
+class CharsetStage {
+ public:
+  CharsetStage(const std::string& charset, ByteSink sink);
+  ~CharsetStage();
+  CharsetStage(const CharsetStage&) = delete;
+  CharsetStage& operator=(const CharsetStage&) = delete;
+
+  // False once it has stopped.
+  bool Put(std::string_view piece, uint64_t first_line);
+  // Ends the text (the shift state of a stateful set returns to its start).
+  [[nodiscard]] EncodeResult Finish();
+  [[nodiscard]] const EncodeResult& result() const { return result_; }
+
+ private:
+  struct Converter;
+
+  ByteSink sink_;
+  std::unique_ptr<Converter> converter_;  // null for UTF-8
+  EncodeResult result_;
+};
+
+// The encoding for a plain-text file: pieces of UTF-8 in, CR LF line breaks
+// and `charset` out to the sink, in chunks of up to about 64 KiB; the
+// line-break stage feeding the character-set stage. Holds one chunk,
+// whatever the text's size.
 class FileEncoder {
  public:
   FileEncoder(const std::string& charset, ByteSink sink);
-  ~FileEncoder();
   FileEncoder(const FileEncoder&) = delete;
   FileEncoder& operator=(const FileEncoder&) = delete;
 
@@ -64,21 +125,8 @@ class FileEncoder {
   [[nodiscard]] EncodeResult Finish();
 
  private:
-  struct Converter;
-
-  void Append(std::string_view bytes);
-  void Flush();
-  void Invalid();
-
-  ByteSink sink_;
-  std::unique_ptr<Converter> converter_;  // null for UTF-8
-  EncodeResult result_;
-  std::string piece_;  // normalised, whole characters, not yet written
-  uint64_t line_ = 1;  // the line the next byte belongs to
-  uint64_t pieceFirstLine_ = 1;
-  bool pendingCr_ = false;  // the last byte was a CR: a LF next is its pair
-  char partial_[4] = {};    // a character cut off at the end of the last piece
-  size_t partialSize_ = 0;
+  CharsetStage charset_;
+  LineBreakStage lines_;
 };
 
 // Streams `utf8` to the sink encoded in `charset`: FileEncoder on one piece.

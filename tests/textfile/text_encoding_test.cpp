@@ -39,6 +39,41 @@ TEST(TextEncodingTest, WritesEveryLineBreakAsCrLf) {
   }
 }
 
+// The two stages stand alone: the line breaks chosen without a character
+// set (LF here, as the command line writes them), and a character set for
+// text whose line breaks are already chosen, its failure on the right line.
+TEST(TextEncodingTest, TheStagesStandAlone) {
+  const struct {
+    const char* name;
+    std::string in;
+    std::string lf;  // through LineBreakStage("\n")
+  } cases[] = {
+      {"every kind of break", "a\r\nb\nc\rd", "a\nb\nc\nd"},
+      {"a character split over two pieces", "\xE7\xBC\x96\r\n", "\xE7\xBC\x96\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    LineBreakStage lines("\n", [&](std::string_view piece, uint64_t) { out += piece; });
+    for (const char byte : c.in) EXPECT_TRUE(lines.Feed(std::string_view(&byte, 1)));
+    EXPECT_TRUE(lines.Finish().ok());
+    EXPECT_EQ(out, c.lf);
+  }
+  std::string gb;
+  CharsetStage charset("GB18030", [&](std::string_view chunk) {
+    gb += chunk;
+    return true;
+  });
+  EXPECT_TRUE(charset.Put("\xE7\xBC\x96\n", 1));
+  EXPECT_TRUE(charset.Finish().ok());
+  EXPECT_EQ(gb, "\xB1\xE0\n");
+  CharsetStage latin("ISO-8859-1", [](std::string_view) { return true; });
+  EXPECT_FALSE(latin.Put("a\nb\n\xE7\xBC\x96", 7));
+  EXPECT_EQ(latin.result().status, EncodeResult::Status::Unrepresentable);
+  EXPECT_EQ(latin.result().line, 9u);
+  EXPECT_EQ(latin.result().character, U'\u7F16');
+}
+
 TEST(TextEncodingTest, ConvertsToTheLocaleCharacterSet) {
   std::string out;
   ASSERT_TRUE(Encode("编号\n1", "GB18030", &out).ok());
