@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "ui/busy_cursor.h"
+#include "ui/window_texts.h"
 
 namespace plenwick::ui {
 namespace {
 
-const QString kCancelText = QStringLiteral("取消");
+const QString kCancelText = Text(texts::kCancel);
 
 }  // namespace
 

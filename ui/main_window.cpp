@@ -21,11 +21,12 @@
 #include "ui/text_pane.h"
 #include "ui/window_placement.h"
 #include "ui/window_services.h"
+#include "ui/window_texts.h"
 
 namespace plenwick::ui {
 namespace {
 
-const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要退出吗？");
+const QString kUnsavedQuestion = Text(texts::kUnsavedQuestion);
 
 // The refusal of a text of `units` UTF-16 units too large for the window;
 // `fitting`, when known and not 0, is the largest count of items of the
@@ -33,12 +34,9 @@ const QString kUnsavedQuestion = QStringLiteral("结果尚未保存，确定要�
 QString TooLarge(uint64_t units, uint64_t fitting = 0) {
   const QLocale locale(QLocale::Chinese, QLocale::China);
   const QString size = locale.toString(static_cast<qulonglong>(units));
-  return fitting == 0 ? QStringLiteral("结果有 %1 个字符，超出窗口能容纳的大小，请改用命令行程序 plenwick-batch 生成。")
-                            .arg(size)
-                      : QStringLiteral(
-                            "结果有 %1 个字符，超出窗口能容纳的大小。此模板在窗口中最多生成 %2 项，请缩小范围，"
-                            "或改用命令行程序 plenwick-batch 生成。")
-                            .arg(size, locale.toString(static_cast<qulonglong>(fitting)));
+  return fitting == 0
+             ? Text(texts::kTooLargeForWindow).arg(size)
+             : Text(texts::kTooLargeForWindowAtMost).arg(size, locale.toString(static_cast<qulonglong>(fitting)));
 }
 
 // A PNG read by Qt's own reader. QIcon::addFile() and QPixmap's loading
@@ -186,7 +184,7 @@ bool CPlenwickDlg::ExchangeInteger(bool save, DialogEdit* edit, int32_t& value) 
   }
   const std::optional<int32_t> number = ScanInteger(edit->text().toStdU16String());
   if (!number) {
-    FailOn(edit, QStringLiteral("请输入一个整数。"));
+    FailOn(edit, Text(texts::kEnterWholeNumber));
     return false;
   }
   value = *number;
@@ -195,7 +193,7 @@ bool CPlenwickDlg::ExchangeInteger(bool save, DialogEdit* edit, int32_t& value) 
 
 bool CPlenwickDlg::ValidateRange(bool save, DialogEdit* edit, int32_t value, int32_t min, int32_t max) {
   if (!save || (value >= min && value <= max)) return true;
-  FailOn(edit, QStringLiteral("请输入一个 %1 至 %2 之间的整数。").arg(min).arg(max));
+  FailOn(edit, Text(texts::kEnterNumberBetween).arg(min).arg(max));
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/main_window.h"
 #include "ui/string_table.h"
 #include "ui/text_pane.h"
+#include "ui/window_texts.h"
 
 namespace plenwick::ui {
 
@@ -32,10 +33,10 @@ QAction* AddCommand(QMenu* menu, const QString& text, SystemCommand id) {
 void CPlenwickDlg::CreateSystemMenu() {
   m_menuSystem = new QMenu(this);
   m_menuSystem->setObjectName(QStringLiteral("system_menu"));
-  connect(AddCommand(m_menuSystem, QStringLiteral("最小化(&N)"), SC_MINIMIZE), &QAction::triggered, this,
+  connect(AddCommand(m_menuSystem, Text(texts::kMinimizeItem), SC_MINIMIZE), &QAction::triggered, this,
           &CPlenwickDlg::showMinimized);
   // The Cancel command.
-  connect(AddCommand(m_menuSystem, QStringLiteral("关闭(&C)"), SC_CLOSE), &QAction::triggered, this,
+  connect(AddCommand(m_menuSystem, Text(texts::kCloseItem), SC_CLOSE), &QAction::triggered, this,
           &CPlenwickDlg::reject);
   const QString about = LoadResourceString(IDS_ABOUT_ITEM);
   if (!about.isEmpty()) {

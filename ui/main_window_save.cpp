@@ -15,13 +15,14 @@
 #include "ui/text_file_writer.h"
 #include "ui/text_pane.h"
 #include "ui/window_services.h"
+#include "ui/window_texts.h"
 
 namespace plenwick::ui {
 namespace {
 
-const QString kSavedText = QStringLiteral("文件保存成功！");
-const QString kSavedCaption = QStringLiteral("提醒！");
-const QString kSavingText = QStringLiteral("正在保存到文件“%1”……");
+const QString kSavedText = Text(texts::kSavedText);
+const QString kSavedCaption = Text(texts::kSavedCaption);
+const QString kSavingText = Text(texts::kSavingText);
 
 }  // namespace
 
@@ -33,7 +34,7 @@ void CPlenwickDlg::OnSave() {
                                   ? QStringLiteral("Result")
                                   : QDir(m_strLastSaveFolder).filePath(QStringLiteral("Result"));
   const std::optional<QString> path = m_services.AskSaveFileName(
-      this, initialName, QStringLiteral("txt"), {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件(*.*)")});
+      this, initialName, QStringLiteral("txt"), {Text(texts::kTextFilesFilter), Text(texts::kAllFilesFilter)});
   if (!path) {
     WriteForm();
     return;

@@ -17,11 +17,12 @@
 
 #include "textfile/output_target.h"
 #include "textfile/text_encoding.h"
+#include "ui/window_texts.h"
 
 namespace plenwick::ui {
 namespace {
 
-const QString kIncomplete = QStringLiteral("文件现在只含有不完整的文本。");
+const QString kIncomplete = Text(texts::kIncomplete);
 
 // The system's reason as the end of our own sentence.
 QString Reason(QString text) {
@@ -34,7 +35,7 @@ QString OpenReason(const std::string& path, int error) {
   if (error == EISDIR) return QCoreApplication::translate("QSaveFile", "Filename refers to a directory");
   struct stat st {};
   if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-    return QStringLiteral("没有程序在读取这个管道");
+    return Text(texts::kNobodyReadsThePipe);
   }
   return Reason(qt_error_string(error));
 }
@@ -83,20 +84,19 @@ bool WriteAll(int fd, bool stepwise, std::string_view bytes, const std::atomic<b
 QString RefusalText(const QString& name, const EncodeResult& result, const std::string& charset, bool incomplete) {
   const QString line = QString::number(result.line);
   // A file written in place has been cut short: it is not "not saved".
-  const QString lead =
-      incomplete ? QStringLiteral("文件“%1”没有写完：").arg(name) : QStringLiteral("文件“%1”未保存：").arg(name);
+  const QString lead = incomplete ? Text(texts::kNotWrittenWhole).arg(name) : Text(texts::kNotSaved).arg(name);
   const QString tail = incomplete ? kIncomplete : QString();
   switch (result.status) {
     case EncodeResult::Status::Unrepresentable:
       return lead +
-             QStringLiteral("第 %1 行的字符“%2”（U+%3）无法用系统的字符编码 %4 表示。")
+             Text(texts::kUnrepresentable)
                  .arg(line, QString::fromUcs4(&result.character, 1),
                       QStringLiteral("%1").arg(static_cast<uint>(result.character), 4, 16, QLatin1Char('0')).toUpper(),
                       QString::fromStdString(charset)) +
              tail;
-    case EncodeResult::Status::InvalidInput: return lead + QStringLiteral("第 %1 行含有无效的字符。").arg(line) + tail;
+    case EncodeResult::Status::InvalidInput: return lead + Text(texts::kInvalidCharacter).arg(line) + tail;
     case EncodeResult::Status::UnknownCharset:
-      return lead + QStringLiteral("系统的字符编码 %1 无法转换。").arg(QString::fromStdString(charset)) + tail;
+      return lead + Text(texts::kUnknownCharset).arg(QString::fromStdString(charset)) + tail;
     case EncodeResult::Status::Written:
     case EncodeResult::Status::SinkFailed: break;
   }
@@ -106,14 +106,14 @@ QString RefusalText(const QString& name, const EncodeResult& result, const std::
 // The system's reason for a failed write; a pipe whose reader has gone is
 // said in the user's terms.
 QString WriteReason(int error) {
-  if (error == EPIPE) return QStringLiteral("读取这个管道的程序已不再读取");
+  if (error == EPIPE) return Text(texts::kReaderGone);
   return Reason(qt_error_string(error));
 }
 
 QString WriteErrorText(const QString& name, const FileError& error) {
   const QString reason = WriteReason(error.error);
-  if (error.incomplete) return QStringLiteral("写入文件“%1”时出错：%2。").arg(name, reason) + kIncomplete;
-  return QStringLiteral("写入文件“%1”时出错，文件未保存：%2。").arg(name, reason);
+  if (error.incomplete) return Text(texts::kWriteFailed).arg(name, reason) + kIncomplete;
+  return Text(texts::kWriteFailedNotSaved).arg(name, reason);
 }
 
 // Past the file size limit a write fails with EFBIG, reported and cleaned up
@@ -151,8 +151,7 @@ WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const st
   options.failWithoutReader = true;
   std::variant<OutputFile, FileError> opened = OutputFile::Open(encoded, options);
   if (const auto* error = std::get_if<FileError>(&opened)) {
-    return {WriteOutcome::Status::Failed,
-            QStringLiteral("无法保存到文件“%1”：%2。").arg(name, OpenReason(encoded, error->error))};
+    return {WriteOutcome::Status::Failed, Text(texts::kCannotSave).arg(name, OpenReason(encoded, error->error))};
   }
   OutputFile& file = std::get<OutputFile>(opened);
   struct stat st {};
@@ -169,7 +168,7 @@ WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const st
     const FileError error = file.WriteFailed(writeError);
     if (writeError == ECANCELED) {
       return {WriteOutcome::Status::Cancelled,
-              error.incomplete ? QStringLiteral("文件“%1”没有写完：保存已取消。").arg(name) + kIncomplete : QString()};
+              error.incomplete ? Text(texts::kCancelledNotWrittenWhole).arg(name) + kIncomplete : QString()};
     }
     if (result.status == EncodeResult::Status::SinkFailed) {
       return {WriteOutcome::Status::Failed, WriteErrorText(name, error)};
@@ -180,9 +179,7 @@ WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const st
   if (const auto* error = std::get_if<FileError>(&committed)) {
     // The whole text is in place; only the folder's sync failed.
     if (error->replaced) {
-      return {WriteOutcome::Status::Written,
-              QStringLiteral("文件“%1”已保存，但它所在的文件夹未能同步：%2。断电后这次保存仍可能丢失。")
-                  .arg(name, WriteReason(error->error))};
+      return {WriteOutcome::Status::Written, Text(texts::kSavedNotSynced).arg(name, WriteReason(error->error))};
     }
     return {WriteOutcome::Status::Failed, WriteErrorText(name, *error)};
   }

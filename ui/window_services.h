@@ -6,6 +6,8 @@
 #include <QtCore/qcontainerfwd.h>  // QStringList
 #include <QString>
 
+#include "ui/window_texts.h"
+
 #include <optional>
 
 class QWidget;
@@ -15,7 +17,7 @@ namespace plenwick::ui {
 enum class MessageIcon { None, Exclamation, Question };
 
 // The caption of every error box the window shows.
-inline const QString kErrorCaption = QStringLiteral("错误 ！");
+inline const QString kErrorCaption = Text(texts::kErrorCaption);
 
 class WindowServices {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/window_texts.h"
+
 namespace plenwick {
 
 std::variant<Request, FormRefusal> RequestFromForm(const FormFields& f) {
@@ -46,16 +48,18 @@ std::u16string FormMessage(const FormRefusal& refusal, const FormFields& form) {
   auto out_of_range = [&](std::u16string_view which) {
     std::u16string limit = TextFromValue(static_cast<int32_t>(refusal.limit), form.kind);
     if (form.kind == ValueKind::Letters && form.letterCase == LetterCase::Small) limit = ToAsciiLower(limit);
-    return std::u16string(which) + (refusal.limit < 0 ? u"（最小为 " : u"（最大为 ") + limit + u"）。";
+    return std::u16string(which) +
+           std::u16string(refusal.limit < 0 ? ui::texts::kLimitSmallest : ui::texts::kLimitLargest) + limit +
+           std::u16string(ui::texts::kLimitEnd);
   };
   switch (refusal.reason) {
-    case Reason::NoTemplate: return u"没有数据源。";
-    case Reason::NoStart: return u"请输入初始值。";
-    case Reason::NoEnd: return u"请输入终值。";
+    case Reason::NoTemplate: return std::u16string(ui::texts::kNoTemplate);
+    case Reason::NoStart: return std::u16string(ui::texts::kNoStart);
+    case Reason::NoEnd: return std::u16string(ui::texts::kNoEnd);
     case Reason::NoWidth: return u"";
-    case Reason::StartOutOfRange: return out_of_range(u"初值超出范围");
-    case Reason::EndOutOfRange: return out_of_range(u"终值超出范围");
-    case Reason::TooLarge: return u"结果太大，内存不足以容纳。";
+    case Reason::StartOutOfRange: return out_of_range(ui::texts::kStartOutOfRange);
+    case Reason::EndOutOfRange: return out_of_range(ui::texts::kEndOutOfRange);
+    case Reason::TooLarge: return std::u16string(ui::texts::kTooLargeForMemory);
   }
   return u"";
 }
