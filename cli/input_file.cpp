@@ -213,18 +213,17 @@ std::string FileStream::ReadWhole() {
 }
 
 int64_t FileStream::Read(char* buffer, size_t capacity) {
-  if (holding_) {
-    const size_t n = std::min(capacity, whole_.size() - held_);
-    std::memcpy(buffer, whole_.data() + held_, n);
-    held_ += n;
-    if (n > 0) given_ = true;
-    if (n == 0) ended_ = true;
-    return static_cast<int64_t>(n);
-  }
-  const int64_t n = ReadPiece(buffer, capacity);
+  const int64_t n = holding_ ? ReadHeld(buffer, capacity) : ReadPiece(buffer, capacity);
   if (n > 0) given_ = true;
   if (n == 0) ended_ = true;
   return n;
+}
+
+int64_t FileStream::ReadHeld(char* buffer, size_t capacity) {
+  const size_t n = std::min(capacity, whole_.size() - held_);
+  std::memcpy(buffer, whole_.data() + held_, n);
+  held_ += n;
+  return static_cast<int64_t>(n);
 }
 
 int64_t FileStream::ReadPiece(char* buffer, size_t capacity) {

@@ -79,6 +79,7 @@ class FileStream {
  private:
   FileStream() = default;
   int64_t ReadPiece(char* buffer, size_t capacity);
+  int64_t ReadHeld(char* buffer, size_t capacity);
 
   int fd_ = -1;
   bool regular_ = false;

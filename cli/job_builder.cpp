@@ -14,8 +14,6 @@
 namespace plenwick::cli {
 namespace {
 
-std::string Limit(int64_t value) { return std::to_string(value); }
-
 // What every run shares: the template, the separator, the output.
 struct Common {
   bool crlf = false;
@@ -47,7 +45,8 @@ void BuildSingle(const Declared& d, const Raw& o, const Common& c, Inputs& input
   if (d.width->count() != 0) {
     const std::optional<int32_t> w = Whole(o.width, kMaxValue);
     if (!w)
-      throw UsageError{Say("--width takes a whole number from 0 to %s, not '%s'", Limit(kMaxWidth), Echo(o.width))};
+      throw UsageError{
+          Say("--width takes a whole number from 0 to %s, not '%s'", std::to_string(kMaxWidth), Echo(o.width))};
     width = *w;
     source.widthText = o.width;
   }

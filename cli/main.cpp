@@ -148,7 +148,7 @@ int WriteOutputFile(const std::string& path, const Job& job) {
       }
     }
   }
-  std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path);
+  std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path, target);
   if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return ReportFileError(*error);
   plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
   if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job)) {

@@ -209,7 +209,11 @@ int KeepOwnerAndMode(int fd, const OutputTarget& target) {
 std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path, OpenOptions options) {
   std::variant<OutputTarget, FileError> inspected = InspectOutputTarget(path);
   if (FileError* error = std::get_if<FileError>(&inspected)) return *error;
-  OutputTarget target = std::get<OutputTarget>(std::move(inspected));
+  return Open(path, std::get<OutputTarget>(std::move(inspected)), options);
+}
+
+std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path, OutputTarget target,
+                                                     OpenOptions options) {
   auto fail = [&](int error) { return FileError{path, error, false, false, {}}; };
   g_committed = 0;
 

@@ -110,6 +110,10 @@ struct OpenOptions {
 class OutputFile {
  public:
   [[nodiscard]] static std::variant<OutputFile, FileError> Open(const std::string& path, OpenOptions options = {});
+  // The same for a target InspectOutputTarget(path) has just given, for a
+  // caller that looks at it first.
+  [[nodiscard]] static std::variant<OutputFile, FileError> Open(const std::string& path, OutputTarget target,
+                                                                OpenOptions options = {});
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;

@@ -102,24 +102,18 @@ class FileSizeLimit {
   bool m_ok = false;
 };
 
-// Opens a FIFO for reading, and drains it, if the test is still running
-// after 10 s: a save that waits for a reader then fails instead of hanging.
-class FifoWatchdog {
+// Runs `act` on a thread of its own if it is still alive after `limit`: a
+// save that would hang then fails instead, and the test goes on.
+class Watchdog {
  public:
-  explicit FifoWatchdog(std::string fifo)
-      : m_thread([this, fifo = std::move(fifo)] {
+  Watchdog(std::chrono::seconds limit, std::function<void()> act)
+      : m_thread([this, limit, act = std::move(act)] {
           std::unique_lock<std::mutex> lock(m_mutex);
-          if (m_done.wait_for(lock, std::chrono::seconds(10), [this] { return m_finished; })) return;
+          if (m_done.wait_for(lock, limit, [this] { return m_finished; })) return;
           m_fired = true;
-          const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-          if (fd < 0) return;
-          fcntl(fd, F_SETFL, 0);
-          char buffer[4096];
-          while (read(fd, buffer, sizeof buffer) > 0) {
-          }
-          close(fd);
+          act();
         }) {}
-  ~FifoWatchdog() {
+  ~Watchdog() {
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
       m_finished = true;
@@ -127,8 +121,8 @@ class FifoWatchdog {
     m_done.notify_all();
     m_thread.join();
   }
-  FifoWatchdog(const FifoWatchdog&) = delete;
-  FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
   [[nodiscard]] bool fired() const { return m_fired; }
 
  private:
@@ -139,6 +133,17 @@ class FifoWatchdog {
   std::thread m_thread;
 };
 
+// Opens a FIFO for reading and drains it: a save waiting for a reader then
+// goes on (a watchdog's act).
+void DrainFifo(const std::string& fifo) {
+  const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return;
+  fcntl(fd, F_SETFL, 0);
+  char buffer[4096];
+  while (read(fd, buffer, sizeof buffer) > 0) {
+  }
+  close(fd);
+}
 // A locale of the given character set, compiled into a temporary folder
 // (no root needed) and put in force for one scope.
 class CompiledLocale {
@@ -270,37 +275,6 @@ class FifoReader {
  private:
   QProcess m_process;
   bool m_ready = false;
-};
-
-// Kills process `pid` if the test is still running after 15 s: a window
-// that waits for a reader forever then meets a broken pipe.
-class ReaderWatchdog {
- public:
-  explicit ReaderWatchdog(qint64 pid)
-      : m_thread([this, pid] {
-          std::unique_lock<std::mutex> lock(m_mutex);
-          if (m_done.wait_for(lock, std::chrono::seconds(15), [this] { return m_finished; })) return;
-          m_fired = true;
-          ::kill(static_cast<pid_t>(pid), SIGKILL);
-        }) {}
-  ~ReaderWatchdog() {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      m_finished = true;
-    }
-    m_done.notify_one();
-    m_thread.join();
-  }
-  ReaderWatchdog(const ReaderWatchdog&) = delete;
-  ReaderWatchdog& operator=(const ReaderWatchdog&) = delete;
-  [[nodiscard]] bool fired() const { return m_fired; }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_done;
-  bool m_finished = false;
-  std::atomic<bool> m_fired = false;
-  std::thread m_thread;
 };
 
 // How the save prompt is answered.
@@ -614,7 +588,8 @@ class SaveTest : public QObject, protected WindowFixture<> {
     services->AnswerSaveWith(path);
     bool waited = false;
     {
-      const FifoWatchdog watchdog(QFile::encodeName(path).toStdString());
+      const Watchdog watchdog(std::chrono::seconds(10),
+                              [fifo = QFile::encodeName(path).toStdString()] { DrainFifo(fifo); });
       Save();
       waited = watchdog.fired();
     }
@@ -639,7 +614,9 @@ class SaveTest : public QObject, protected WindowFixture<> {
     QVERIFY(head.ready());
     services->AnswerSaveWith(path);
     {
-      const ReaderWatchdog watchdog(head.pid());
+      // A window that waits for a reader forever then meets a broken pipe.
+      const Watchdog watchdog(std::chrono::seconds(15),
+                              [pid = head.pid()] { ::kill(static_cast<pid_t>(pid), SIGKILL); });
       Save();
       QVERIFY2(!watchdog.fired(), "the save waited for a reader that had stopped");
     }
@@ -685,7 +662,9 @@ class SaveTest : public QObject, protected WindowFixture<> {
       }
     });
     {
-      const ReaderWatchdog watchdog(idle.pid());
+      // A window that waits for a reader forever then meets a broken pipe.
+      const Watchdog watchdog(std::chrono::seconds(15),
+                              [pid = idle.pid()] { ::kill(static_cast<pid_t>(pid), SIGKILL); });
       Save();
       QVERIFY2(!watchdog.fired(), "the window froze waiting for the reader");
     }
