@@ -1,13 +1,19 @@
 // Writing bytes to a descriptor, the one loop both programs write through,
-// and the one policy for the file size limit.
+// and the one policy for signals a write can raise.
 //
 // Rules:
-//   - WriteAll writes every byte, through short writes and EINTR. It fails
-//     with the errno of the write that failed, or EIO for a write that wrote
-//     nothing, and says nothing of how much was written before.
-//   - While a FileSizeSignalIgnored lives, a write past the file size limit
-//     (ulimit -f) fails with EFBIG, reported and cleaned up like a full disk,
-//     instead of SIGXFSZ ending the process. It restores what was there.
+//   - WriteAll writes every byte, through short writes, EINTR and (on a
+//     non-blocking descriptor) EAGAIN, after which it waits for room. It
+//     fails with the errno of the write that failed, or EIO for a write that
+//     wrote nothing, and says nothing of how much was written before.
+//   - The cancellable WriteAll gives up with ECANCELED once `cancel` is set.
+//     To anything but a regular file it writes at most PIPE_BUF bytes at a
+//     time, once poll() reports room, and looks at `cancel` at least every
+//     100 ms, so a reader that stops reading never holds it.
+//   - While a SignalIgnored lives its signal is ignored; it restores what was
+//     there. With SIGXFSZ ignored a write past the file size limit (ulimit -f)
+//     fails with EFBIG, reported and cleaned up like a full disk, instead of
+//     ending the process; with SIGPIPE ignored a reader gone is EPIPE.
 //
 // Example:
 //   const FileSizeSignalIgnored size_limit;
@@ -16,22 +22,32 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace plenwick {
 
 // 0, or the errno of the write that failed.
 [[nodiscard]] int WriteAll(int fd, std::string_view bytes) noexcept;
+// 0, ECANCELED once `cancel` is set, or the errno of the write that failed.
+// `cancel` may be set from any thread.
+[[nodiscard]] int WriteAll(int fd, std::string_view bytes, const std::atomic<bool>& cancel) noexcept;
 
-class FileSizeSignalIgnored {
+class SignalIgnored {
  public:
-  FileSizeSignalIgnored() noexcept;
-  ~FileSizeSignalIgnored();
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+  explicit SignalIgnored(int signal) noexcept;
+  ~SignalIgnored();
+  SignalIgnored(const SignalIgnored&) = delete;
+  SignalIgnored& operator=(const SignalIgnored&) = delete;
 
  private:
+  int signal_;
   struct sigaction saved_ {};
+};
+
+class FileSizeSignalIgnored : public SignalIgnored {
+ public:
+  FileSizeSignalIgnored() noexcept : SignalIgnored(SIGXFSZ) {}
 };
 
 }  // namespace plenwick

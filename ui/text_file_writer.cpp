@@ -4,19 +4,16 @@
 #include <QDir>
 #include <QFile>
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <utility>
 #include <variant>
 
 #include "textfile/output_target.h"
 #include "textfile/text_encoding.h"
+#include "textfile/write_all.h"
 #include "ui/window_texts.h"
 
 namespace plenwick::ui {
@@ -38,47 +35,6 @@ QString OpenReason(const std::string& path, int error) {
     return Text(texts::kNobodyReadsThePipe);
   }
   return Reason(qt_error_string(error));
-}
-
-// How long a write to a full pipe waits before it looks at its cancel flag
-// again, in milliseconds.
-constexpr int kCancelCheck = 100;
-
-// Waits until `fd` takes at least PIPE_BUF bytes without blocking, or until
-// `cancel` is set (ECANCELED).
-bool WaitWritable(int fd, const std::atomic<bool>& cancel) {
-  for (;;) {
-    if (cancel.load()) {
-      errno = ECANCELED;
-      return false;
-    }
-    pollfd watched{fd, POLLOUT, 0};
-    const int ready = ::poll(&watched, 1, kCancelCheck);
-    if (ready > 0) return true;  // writable, or an error the write reports
-    if (ready < 0 && errno != EINTR) return false;
-  }
-}
-
-// A short write is retried, so a failure is always reported by the write
-// that failed, with its reason (a full disk, a size limit, a reader gone).
-// A pipe, socket or device is written PIPE_BUF bytes at a time once poll()
-// says there is room, which never blocks; a regular file in whole pieces.
-bool WriteAll(int fd, bool stepwise, std::string_view bytes, const std::atomic<bool>& cancel) {
-  while (!bytes.empty()) {
-    if (cancel.load() || (stepwise && !WaitWritable(fd, cancel))) {
-      if (cancel.load()) errno = ECANCELED;
-      return false;
-    }
-    const size_t count = stepwise ? std::min<size_t>(bytes.size(), PIPE_BUF) : bytes.size();
-    const ssize_t written = ::write(fd, bytes.data(), count);
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 QString RefusalText(const QString& name, const EncodeResult& result, const std::string& charset, bool incomplete) {
@@ -116,33 +72,15 @@ QString WriteErrorText(const QString& name, const FileError& error) {
   return Text(texts::kWriteFailedNotSaved).arg(name, reason);
 }
 
-// Past the file size limit a write fails with EFBIG, reported and cleaned up
-// like a full disk, instead of SIGXFSZ ending the program; a pipe whose
-// reader has gone fails with EPIPE instead of SIGPIPE ending it.
-class SignalIgnored {
- public:
-  explicit SignalIgnored(int signal) : signal_(signal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(signal_, &ignore, &saved_);
-  }
-  ~SignalIgnored() { sigaction(signal_, &saved_, nullptr); }
-  SignalIgnored(const SignalIgnored&) = delete;
-  SignalIgnored& operator=(const SignalIgnored&) = delete;
-
- private:
-  int signal_;
-  struct sigaction saved_ {};
-};
-
 }  // namespace
 
 WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const std::string& charset,
                            const std::atomic<bool>& cancel) {
   const QString name = QDir::toNativeSeparators(path);
   const std::string encoded = QFile::encodeName(path).toStdString();
-  const SignalIgnored sizeLimit(SIGXFSZ);
+  // A write past the file size limit fails with EFBIG and a pipe whose reader
+  // has gone with EPIPE, each reported like a full disk; neither ends the window.
+  const FileSizeSignalIgnored sizeLimit;
   const SignalIgnored brokenPipe(SIGPIPE);
   // The window must not wait for a FIFO's reader, and saves a writable file
   // in a folder that takes no new file in place.
@@ -154,13 +92,10 @@ WriteOutcome WriteTextFile(const QString& path, const Utf8Pieces& text, const st
     return {WriteOutcome::Status::Failed, Text(texts::kCannotSave).arg(name, OpenReason(encoded, error->error))};
   }
   OutputFile& file = std::get<OutputFile>(opened);
-  struct stat st {};
-  const bool stepwise = ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode);
   int writeError = 0;
   FileEncoder encoder(charset, [&](std::string_view chunk) {
-    if (WriteAll(file.fd(), stepwise, chunk, cancel)) return true;
-    writeError = errno;
-    return false;
+    writeError = WriteAll(file.fd(), chunk, cancel);
+    return writeError == 0;
   });
   text([&encoder](std::string_view piece) { return encoder.Feed(piece); });
   const EncodeResult result = encoder.Finish();
