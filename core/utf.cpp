@@ -109,7 +109,7 @@ size_t EncodeUtf16(char32_t cp, char16_t* out) {
 // returns false, or writes U+FFFD and goes on when `lossy`.
 bool DecodeOnto(std::u16string& out, std::string_view bytes, bool lossy) {
   for (size_t i = 0; i < bytes.size();) {
-    char32_t cp;
+    char32_t cp = 0;
     size_t len = DecodeUtf8(bytes.substr(i), &cp);
     if (len == 0) {
       if (!lossy) return false;
@@ -164,7 +164,7 @@ bool IsUtf8(std::string_view bytes) {
       i += 3;
       continue;
     }
-    char32_t cp;
+    char32_t cp = 0;
     const size_t len = DecodeUtf8(bytes.substr(i), &cp);
     if (len == 0) return false;
     i += len;
@@ -184,7 +184,7 @@ size_t WriteUtf16(std::string_view utf8, char16_t* out) {
       out += 8;
       continue;
     }
-    char32_t cp;
+    char32_t cp = 0;
     const size_t n = DecodeUtf8(std::string_view(p, static_cast<size_t>(end - p)), &cp);
     assert(n != 0);
     p += n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string_view>
 
 #include "core/internal/list_source.h"
 #include "core/utf.h"
@@ -69,8 +70,9 @@ bool ValueList::Source::HasNext() {
     if (buffer.size() > max_line) {
       upto = next_end;
     } else if (!at_end) {
-      const void* last = ::memrchr(buffer.data() + next_end - 1, '\n', filled - (next_end - 1));
-      upto = static_cast<size_t>(static_cast<const char*>(last) - buffer.data()) + 1;
+      // The byte before next_end is a line feed, so one is found.
+      const std::string_view tail(buffer.data() + next_end - 1, filled - (next_end - 1));
+      upto = next_end + tail.rfind('\n');
     }
     if (IsUtf8(std::string_view(buffer.data() + checked, upto - checked))) {
       checked = upto;

@@ -27,6 +27,9 @@ test_set=(
   googletest libgtest-dev libgmock-dev git clang-format
   # system calls traced by the file-writing tests (the folder sync, a signal at the rename)
   strace
+  # the core built for Windows and its tests run there: MinGW-w64's compiler
+  # (the POSIX-threads flavour, for std::thread) and wine
+  g++-mingw-w64-x86-64-posix wine64
   # locale sources and charmaps, for the save test's GB2312 locale
   locales
   # desktop tests: a virtual X server, key presses, a window manager, a

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build, every test again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run,
-# and the Debian packages with their checks. Installs what it needs first.
+# the core built for Windows with its tests under wine, and the Debian packages
+# with their checks. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,6 +52,21 @@ fuzz_failed=0
 wait "$form_pid" || fuzz_failed=1
 wait "$request_pid" || fuzz_failed=1
 ((fuzz_failed == 0)) || exit 1
+
+echo "== the core built for Windows (MinGW-w64), its tests run under wine"
+# A prefix of the build's own, and one wineserver kept for every test: a
+# first run starts wine's services, which would otherwise hold the caller's
+# pipes, and each later start would pay for a new server.
+export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+cmake --preset windows
+/usr/lib/wine/wineserver -p
+/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+cmake --build --preset windows -j"$jobs"
+windows_status=0
+ctest --preset windows -j"$jobs" || windows_status=$?
+/usr/lib/wine/wineserver -k || true
+((windows_status == 0)) || exit 1
 
 echo "== the Debian packages: built twice from debian/, lintian, autopkgtest"
 bash scripts/package.sh
