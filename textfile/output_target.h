@@ -1,6 +1,8 @@
 // How a result is written to a path the user named, decided from what is at
-// that path now, and the POSIX writer that follows the decision. The command
-// line and the window's Save both write through OutputFile.
+// that path now, and the writer that follows the decision: the POSIX one
+// (output_target.cpp) and the Windows one (output_target_windows.cpp), which
+// keeps the same rules where Windows has the same things. The command line
+// and the window's Save both write through OutputFile.
 //
 // Rules:
 //   - Nothing there, or a regular file with one name: write a temporary file
@@ -38,17 +40,32 @@
 //     sync fails the text is in place all the same, but the new name may not
 //     outlive a power cut: Commit() fails with FileError::replaced set.
 //
+// On Windows (paths are UTF-8, turned into UTF-16 for the system):
+//   - A regular file is replaced through a temporary file beside it,
+//     flushed (FlushFileBuffers) and moved over the target with
+//     MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). One
+//     with more than one hard link is written in place. A read-only file is
+//     refused (EACCES). Links are followed by the system, which writes their
+//     target; the permission bits and owner are the new file's own.
+//   - The devices NUL and CON (with or without a colon or an extension, in
+//     any case, alone or as the last part of a path) and \\.\ paths are
+//     written directly.
+//   - No path names one of the process's descriptors.
+//
 // Errors are values naming the file (the path as given) and the system's
-// errno; each program words them in its own language.
+// errno (a Windows error code turned into its errno); each program words
+// them in its own language.
 //
 // Example:
 //   std::variant<OutputFile, FileError> out = OutputFile::Open("link-to-/dev/null");
 //   // out holds an OutputFile writing /dev/null directly; the link is kept.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/types.h>
+#endif
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -74,11 +91,11 @@ struct OutputTarget {
   int descriptor = -1;    // >= 0: the path names this process's own descriptor, written through it
   bool exists = false;    // finalPath names an existing file
   bool fifo = false;      // ...which is a FIFO
-  mode_t mode = 0;        // when it exists: its permission bits (07777)
-  uid_t owner = 0;
-  gid_t group = 0;
-  dev_t device = 0;  // ...and its identity
-  ino_t inode = 0;
+  uint32_t mode = 0;      // when it exists: its permission bits (07777)
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint64_t device = 0;  // ...and its identity (on Windows the volume and file index)
+  uint64_t inode = 0;
 };
 
 // Decides how to write `path` (see the rules above). Fails with EISDIR for a
@@ -90,8 +107,8 @@ struct OutputTarget {
 
 // Gives `fd`, a file that replaces `target`, the target's owner and group
 // (where the process may: EPERM is not an error) and permission bits. Does
-// nothing when `fd` is the target itself (a write in place). Returns 0 or
-// the errno of the call that failed.
+// nothing when `fd` is the target itself (a write in place), nor on Windows.
+// Returns 0 or the errno of the call that failed.
 [[nodiscard]] int KeepOwnerAndMode(int fd, const OutputTarget& target);
 
 struct OpenOptions {
@@ -151,6 +168,7 @@ class OutputFile {
   bool namedTemporary_ = false;  // the temporary file has the pending name
 };
 
+#ifndef _WIN32
 // The signals whose default action ends the process and that a handler can
 // answer by removing a temporary file: those from a terminal, kill, timers
 // and pipes (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE, the
@@ -160,10 +178,11 @@ class OutputFile {
 // which a writer ignores so that a write past the size limit fails with
 // EFBIG instead.
 [[nodiscard]] sigset_t TerminatingSignals() noexcept;
+#endif
 
 // Unlinks the temporary file of an OutputFile that is being written, if it
 // has a name. Async-signal-safe: for a handler of the TerminatingSignals()
-// that then re-raises the signal.
+// that then re-raises the signal (on Windows, for a console control handler).
 void RemovePendingTemporaryFile() noexcept;
 
 // Whether an OutputFile of this process has been committed: its text is in

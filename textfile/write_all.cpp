@@ -71,4 +71,6 @@ SignalIgnored::SignalIgnored(int signal) noexcept : signal_(signal) {
 
 SignalIgnored::~SignalIgnored() { ::sigaction(signal_, &saved_, nullptr); }
 
+FileSizeSignalIgnored::FileSizeSignalIgnored() noexcept : SignalIgnored(SIGXFSZ) {}
+
 }  // namespace plenwick

@@ -14,13 +14,18 @@
 //     there. With SIGXFSZ ignored a write past the file size limit (ulimit -f)
 //     fails with EFBIG, reported and cleaned up like a full disk, instead of
 //     ending the process; with SIGPIPE ignored a reader gone is EPIPE.
+//   - On Windows (write_all_windows.cpp) descriptors are the C runtime's, in
+//     binary mode; a cancellable write looks at `cancel` between pieces of
+//     64 KiB; no write raises a signal, so a SignalIgnored does nothing.
 //
 // Example:
 //   const FileSizeSignalIgnored size_limit;
 //   if (const int error = WriteAll(fd, "text"); error != 0) ... strerror(error)
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <string_view>
@@ -42,12 +47,15 @@ class SignalIgnored {
 
  private:
   int signal_;
+#ifndef _WIN32
   struct sigaction saved_ {};
+#endif
 };
 
+// SIGXFSZ ignored, where there is one.
 class FileSizeSignalIgnored : public SignalIgnored {
  public:
-  FileSizeSignalIgnored() noexcept : SignalIgnored(SIGXFSZ) {}
+  FileSizeSignalIgnored() noexcept;
 };
 
 }  // namespace plenwick

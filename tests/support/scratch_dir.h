@@ -1,6 +1,7 @@
-// A fresh folder under /tmp for one test, removed with everything in it when
-// the test ends (path() is empty when the folder could not be made), and
-// whole files read and written as bytes.
+// A fresh folder under /tmp (on Windows the user's temporary folder) for one
+// test, removed with everything in it when the test ends (path() is empty
+// when the folder could not be made), and whole files read and written as
+// bytes.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -16,8 +18,21 @@ namespace plenwick::testing {
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& prefix) {
+#ifdef _WIN32
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+      const std::filesystem::path candidate = base / (prefix + "-" + std::to_string(random() % 1000000000));
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+        return;
+      }
+    }
+#else
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~ScratchDir() {
     std::error_code ignored;
