@@ -6,6 +6,8 @@
 set -uo pipefail
 app=$1
 openbox=$2
+# shellcheck source=desktop_session.sh
+source "$(dirname "$0")/desktop_session.sh"
 wm_pid=
 app_pid=
 cleanup() {
@@ -18,13 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'cleanup; rm -rf "$scratch"' EXIT
-HOME=$scratch XDG_CONFIG_HOME=$scratch "$openbox" >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { cat "$scratch/openbox.log" >&2; fail "openbox did not start on $DISPLAY"; }
+start_window_manager "$openbox" "$scratch" || exit 1
 
 "$app" 2>"$scratch/app.log" &
 app_pid=$!
