@@ -36,23 +36,33 @@ wm_pid=
 speechd_pid=
 orca_pid=
 app_pid=
-cleanup() {
-  local pids=() pid guard
-  # Orca handles the signal when an event wakes it: the program's exit.
-  for pid in "$orca_pid" "$app_pid" "$speechd_pid" "$wm_pid" "$launcher_pid"; do
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null && pids+=("$pid")
+# Ends process PID with SIGNAL (TERM unless given), or with KILL when it is
+# still there after 10 s.
+stop() {
+  local pid=$1 signal=${2:-TERM}
+  [[ -n $pid ]] && kill -s "$signal" "$pid" 2>/dev/null || return 0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
   done
-  # A process that ignores the request is killed. The sleep, left behind
-  # when the guard goes, must not hold the test's output open.
-  (
-    sleep 10 >/dev/null 2>&1
-    for pid in "${pids[@]}"; do
-      kill -0 "$pid" 2>/dev/null && echo "killing $pid" >&2 && kill -KILL "$pid"
-    done
-  ) &
-  guard=$!
-  wait "${pids[@]}" 2>/dev/null
-  kill "$guard" 2>/dev/null
+  echo "killing $(cat "/proc/$pid/comm") ($pid)" >&2
+  kill -KILL "$pid" 2>/dev/null
+}
+cleanup() {
+  # Orca handles a signal only when an event wakes it, and completes its
+  # debug log only when it ends so; the log is wanted after a failure only.
+  if [[ -n $failed ]]; then
+    kill "$orca_pid" 2>/dev/null
+    stop "$app_pid"
+    stop "$orca_pid"
+  else
+    stop "$orca_pid" KILL
+    stop "$app_pid"
+  fi
+  stop "$speechd_pid"
+  stop "$wm_pid"
+  stop "$launcher_pid"
+  wait 2>/dev/null
   [[ -n $failed ]] && report
   if [[ -n ${KEEP_SCRATCH:-} ]]; then
     echo "kept $scratch" >&2
