@@ -1,7 +1,8 @@
 """The window read by the real Orca: a result of five lines read line by
 line, then 200,000 items joined by ", " into one line of 2,088,893
 characters. Each Down must make Orca speak the next line as shown, exactly
-what the pane reports for it, and nothing else, within a second of the key.
+what the pane reports for it, and nothing else, within a second of the key;
+a field taking the focus is spoken with its whole text.
 Argument: the speech log orca_test.sh keeps, one utterance a line after the
 time it arrived."""
 import subprocess
@@ -145,15 +146,30 @@ def generate(speech, app, result, fields, length):
     # the result came, it has handled the result's events. Moved to the
     # result at once, the focus could reach the pane before Orca handles
     # the change of text there, and Orca would take the focus as known and
-    # say nothing of it.
-    find(app, pyatspi.ROLE_TEXT, "终值").queryComponent().grabFocus()
-    speech.until(lambda text: text.startswith("终值"), "the end field taking the focus")
+    # say nothing of it; the same holds for a field whose text was just set,
+    # so the focus goes to the Generate button.
+    find(app, pyatspi.ROLE_PUSH_BUTTON, "生成").queryComponent().grabFocus()
+    speech.until(lambda text: text.startswith("生成"), "the Generate button taking the focus")
+
+
+def focus_field(speech, app, name):
+    """Moves the focus to the field `name`; Orca must speak its name, then
+    its whole text (Qt's own interface for a line edit lost the last
+    character)."""
+    field = find(app, pyatspi.ROLE_TEXT, name)
+    field.queryComponent().grabFocus()
+    _, _, skipped = speech.until(lambda text: text.startswith(name), "the field %s taking the focus" % name)
+    _, spoken = speech.next("the text of the field " + name)
+    text = field.queryText().getText(0, -1)
+    if spoken != text + ".":
+        fail("the field %s holding %r was spoken %r" % (name, text, spoken))
+    return skipped
 
 
 def main():
     speech = Speech(sys.argv[1])
     app = wait_for(lambda: application("plenwick"), "the program on the accessibility bus")
-    template = wait_for(lambda: find(app, pyatspi.ROLE_TEXT, "模板"), "the template pane")
+    wait_for(lambda: find(app, pyatspi.ROLE_TEXT, "模板"), "the template pane")
     result = find(app, pyatspi.ROLE_TEXT, "结果")
     # The window opens with the focus in the template pane, which Orca
     # announces once it follows the window.
@@ -172,10 +188,9 @@ def main():
     focus(speech, result, "结果", report)
     read_down(speech, result, DOWNS, report)
 
-    # Nothing more was said of the result: the next utterance is the
-    # template pane taking the focus.
-    template.queryComponent().grabFocus()
-    _, _, skipped = speech.until(lambda text: text.startswith("模板"), "the template pane taking the focus")
+    # Nothing more was said of the result: the next utterance is a field
+    # taking the focus, a field of six digits.
+    skipped = focus_field(speech, app, "终值")
     if skipped:
         fail("after the last Down Orca spoke %r" % [text[:120] for text in skipped])
     print("\n".join(report))
