@@ -1,7 +1,8 @@
 """Reads and edits the window's text panes as a screen reader does, through
-AT-SPI: a field's word and attributes at its end, the template pane's text, the end of a 1,000,000-line result, and a
-key typed at the end of it, seen as a text-changed and a caret-moved event;
-words and display lines inside the same items joined into one line."""
+AT-SPI: a field's word and attributes at its end, the template pane's text,
+the end of a 1,000,000-line result, and a key typed at the end of it, seen
+as a text-changed and a caret-moved event; words and display lines inside
+the same items joined into one line."""
 import subprocess
 import sys
 import time
