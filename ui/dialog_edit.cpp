@@ -21,10 +21,10 @@
 
 namespace plenwick::ui {
 
-// Qt cuts a field's text at 32,767 characters by default, silently, also
-// when pasting; the generator takes texts of any length.
-// The fields' accessible interface is installed before the first field is
-// built: Qt builds the first line edit's own interface while building it.
+// The fields' accessible interface is installed before the line edit is
+// built: installed in the body, it came too late for the first field, which
+// kept Qt's own. Qt cuts a field's text at 32,767 characters by default,
+// silently, also when pasting; the generator takes texts of any length.
 DialogEdit::DialogEdit(QWidget* parent) : QLineEdit((InstallFieldAccessibility(), parent)) {
   setMaxLength(std::numeric_limits<int>::max());
 }
