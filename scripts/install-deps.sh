@@ -39,6 +39,12 @@ test_set=(
   xclip
   # the accessibility bus and its Python client
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
+  # a real screen reader, Orca, and the speech service it speaks through;
+  # the test captures the speech as text with speech-dispatcher's generic
+  # module and gives it libao's null driver for audio: no synthesiser or
+  # sound server (speech-dispatcher-audio-plugins and libao4 come with it);
+  # Orca looks for another Orca of the user with pgrep, as the test does
+  orca speech-dispatcher procps
   # a real input method: fcitx5 with Rime's pinyin (fcitx5-pinyin would pull
   # in Qt 5 WebEngine for its configuration tools)
   fcitx5 fcitx5-frontend-qt6 fcitx5-rime librime-bin rime-data-pinyin-simp

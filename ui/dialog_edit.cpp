@@ -17,12 +17,17 @@
 #include <limits>
 
 #include "core/ascii.h"
+#include "ui/field_accessible.h"
 
 namespace plenwick::ui {
 
-// Qt cuts a field's text at 32,767 characters by default, silently, also
-// when pasting; the generator takes texts of any length.
-DialogEdit::DialogEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
+// The fields' accessible interface is installed before the line edit is
+// built: installed in the body, it came too late for the first field, which
+// kept Qt's own. Qt cuts a field's text at 32,767 characters by default,
+// silently, also when pasting; the generator takes texts of any length.
+DialogEdit::DialogEdit(QWidget* parent) : QLineEdit((InstallFieldAccessibility(), parent)) {
+  setMaxLength(std::numeric_limits<int>::max());
+}
 
 bool DialogEdit::Refuses(const QString& typed) const {
   if (!m_bDigitsOnly) return false;

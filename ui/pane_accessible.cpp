@@ -4,15 +4,14 @@
 
 #include <QMetaObject>
 #include <QRect>
-#include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "ui/pane_editor.h"
+#include "ui/word_units.h"
 
 namespace plenwick::ui {
 namespace {
@@ -270,13 +269,9 @@ QString PaneAccessible::UnitNear(int offset, QAccessible::TextBoundaryType bound
   return Unit(start, end, startOffset, endOffset);
 }
 
-// Words are found as the one-line fields find them (Qt's word boundaries,
-// QTextBoundaryFinder's, where a word starts or ends): words, runs of blanks
-// and runs of punctuation are the units. Only the text around the offset is
+// Words are those of word_units.h. Only the text around the offset is
 // looked at, kWordReach units on either side: enough for any word and its
-// neighbours but a longer one, which then ends where that text does. A line
-// break is a unit of its own. At the end of the text the word at the offset
-// is the last one.
+// neighbours but a longer one, which then ends where that text does.
 QString PaneAccessible::WordNear(int offset, Neighbour neighbour, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = -1;
   const int count = characterCount();
@@ -285,32 +280,12 @@ QString PaneAccessible::WordNear(int offset, Neighbour neighbour, int* startOffs
   const long from = PositionOf(std::max(0, offset - kWordReach));
   const int base = OffsetOf(from);
   const QString piece = Range(*Pane(), from, PositionOf(std::min(count, offset + kWordReach)));
-  std::vector<int> bounds{0};
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece);
-  for (qsizetype at = finder.toNextBoundary(); at > 0 && at < piece.size(); at = finder.toNextBoundary()) {
-    if (finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) {
-      bounds.push_back(static_cast<int>(at));
-    }
-  }
-  // A line break is a unit of its own, as in the text's lines.
-  for (qsizetype at = piece.indexOf(u'\n'); at >= 0; at = piece.indexOf(u'\n', at + 1)) {
-    if (at > 0 && piece[at - 1] == u'\r') bounds.push_back(static_cast<int>(at - 1));
-    bounds.push_back(static_cast<int>(at + 1));
-  }
-  bounds.push_back(static_cast<int>(piece.size()));
-  std::sort(bounds.begin(), bounds.end());
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-  // The unit at the offset: [bounds[unit], bounds[unit + 1]).
-  const int local = offset - base;
-  auto unit = static_cast<int>(std::upper_bound(bounds.begin(), bounds.end(), local) - bounds.begin()) - 1;
-  unit = std::min(unit, static_cast<int>(bounds.size()) - 2);
-  if (neighbour == Neighbour::Before) --unit;
-  if (neighbour == Neighbour::After) ++unit;
-  if (unit < 0 || unit + 1 >= static_cast<int>(bounds.size())) return {};
-  const auto first = static_cast<size_t>(unit);
-  *startOffset = base + bounds[first];
-  *endOffset = base + bounds[first + 1];
-  return piece.mid(bounds[first], bounds[first + 1] - bounds[first]);
+  const int step = neighbour == Neighbour::Before ? -1 : neighbour == Neighbour::After ? 1 : 0;
+  const TextSpan unit = WordUnitNear(piece, offset - base, step);
+  if (unit.start < 0) return {};
+  *startOffset = base + unit.start;
+  *endOffset = base + unit.end;
+  return piece.mid(unit.start, unit.end - unit.start);
 }
 
 QString PaneAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,

@@ -1,7 +1,8 @@
 """Reads and edits the window's text panes as a screen reader does, through
-AT-SPI: the template pane's text, the end of a 1,000,000-line result, and a
-key typed at the end of it, seen as a text-changed and a caret-moved event;
-words and display lines inside the same items joined into one line."""
+AT-SPI: a field's word and attributes at its end, the template pane's text,
+the end of a 1,000,000-line result, and a key typed at the end of it, seen
+as a text-changed and a caret-moved event; words and display lines inside
+the same items joined into one line."""
 import subprocess
 import sys
 import time
@@ -81,6 +82,17 @@ def main():
     line = tuple(read.getTextAtOffset(3, pyatspi.TEXT_BOUNDARY_LINE_START))
     if line != ("No.{n}", 0, 6):
         fail("template line reads %r" % (line,))
+
+    # A field's word at its end, which Qt's own interface for a line edit
+    # never answered (the window froze), and one run of attributes over its
+    # text.
+    end_field = find(app, pyatspi.ROLE_TEXT, "终值").queryText()
+    digits = str(LINES)
+    word = tuple(end_field.getTextAtOffset(len(digits), pyatspi.TEXT_BOUNDARY_WORD_START))
+    if word != (digits, 0, len(digits)):
+        fail("the end field's word at its end reads %r" % (word,))
+    if tuple(end_field.getAttributeRun(2, False))[1:] != (0, len(digits)):
+        fail("the end field's attributes run over %r" % (tuple(end_field.getAttributeRun(2, False))[1:],))
 
     generate = find(app, pyatspi.ROLE_PUSH_BUTTON, "生成")
     generate.queryAction().doAction(0)
