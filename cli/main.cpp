@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -94,28 +95,33 @@ void HandleInterruptions() {
   }
 }
 
-// Streamed lists that are the output file itself (device and inode). One
-// written in place would be cut short before it is read: it is read whole
-// first. One written through a descriptor (standard output, /dev/stdout)
-// would grow as it is read: refused, as cat refuses it. Replaced atomically,
-// the old file is read while the new one is written beside it. Returns the
-// exit status to end with, or 0 to go on.
+// Streamed lists and tables that are the output file itself (device and
+// inode). One written in place would be cut short before it is read: it is
+// read whole first. One written through a descriptor (standard output,
+// /dev/stdout) would grow as it is read: refused, as cat refuses it.
+// Replaced atomically, the old file is read while the new one is written
+// beside it. Returns the exit status to end with, or 0 to go on.
 int ProtectListsFromTheOutput(const Job& job, dev_t device, ino_t inode, bool in_place) {
-  for (const auto& stream : job.listStreams) {
-    if (!stream->IsFile(device, inode)) continue;
-    const std::string& path = stream->path();
-    if (!in_place) {
-      Report(path == "-" ? Say("--list: standard input is also the output; a list cannot be read while the batch "
-                               "is written into it")
-                         : Say("--list: '%s' is also the output; a list cannot be read while the batch is written "
-                               "into it",
-                               Echo(path)));
-      return kExitFailure;
-    }
-    if (const std::string error = stream->ReadWhole(); !error.empty()) {
-      Report(path == "-" ? Say("--list: cannot read standard input: %s", error)
-                         : Say("--list: cannot read '%s': %s", Echo(path), error));
-      return kExitFailure;
+  const std::pair<const char*, const std::vector<std::unique_ptr<plenwick::cli::FileStream>>*> inputs[] = {
+      {"--list", &job.listStreams}, {"--table", &job.tableStreams}};
+  for (const auto& [option, streams] : inputs) {
+    for (const auto& stream : *streams) {
+      if (!stream->IsFile(device, inode)) continue;
+      const std::string& path = stream->path();
+      if (!in_place) {
+        Report(path == "-" ? Say("%s: standard input is also the output; a list cannot be read while the batch "
+                                 "is written into it",
+                                 option)
+                           : Say("%s: '%s' is also the output; a list cannot be read while the batch is written "
+                                 "into it",
+                                 option, Echo(path)));
+        return kExitFailure;
+      }
+      if (const std::string error = stream->ReadWhole(); !error.empty()) {
+        Report(path == "-" ? Say("%s: cannot read standard input: %s", option, error)
+                           : Say("%s: cannot read '%s': %s", option, Echo(path), error));
+        return kExitFailure;
+      }
     }
   }
   return 0;

@@ -14,8 +14,9 @@ namespace plenwick::cli {
 struct Raw {
   std::string template_text, template_file, variable, variable_file, start, end, step, width;
   std::string separator, separator_file, eol = "lf", output, repeat;
+  std::string table_format = "csv", table_encoding = "UTF-8", table_names = "{*}";
   bool letters = false, lower = false, zip = false;
-  std::vector<std::string> ranges, lists, formats;
+  std::vector<std::string> ranges, lists, formats, tables;
 };
 
 struct Declared {
@@ -32,6 +33,10 @@ struct Declared {
   CLI::Option* output;
   CLI::Option* range;
   CLI::Option* list;
+  CLI::Option* table;
+  CLI::Option* table_format;
+  CLI::Option* table_encoding;
+  CLI::Option* table_names;
   CLI::Option* format;
   CLI::Option* repeat;
 };

@@ -105,7 +105,7 @@ std::optional<Refusal> Generate(const Request& r, ItemWriter& out) {
   return std::nullopt;
 }
 
-// The refusal a streamed list met while the batch was written.
+// The refusal a streamed list or table met while the batch was written.
 std::optional<Refusal> ListRefusal(const Request& r, const std::vector<const ValueList::Source*>& sources) {
   for (size_t i = 0; i < r.variables.size(); ++i) {
     const ValueList::Source* s = sources[i];
@@ -116,6 +116,12 @@ std::optional<Refusal> ListRefusal(const Request& r, const std::vector<const Val
     }
     if (s->too_large_line != 0) return Refusal{Reason::ListLineOutOfMemory, i, 0, s->too_large_line, 0};
     if (s->error != 0) return Refusal{Reason::ListUnreadable, i, 0, 0, s->error};
+  }
+  for (size_t i = 0; i < r.variables.size(); ++i) {
+    const Variable& v = r.variables[i];
+    if (v.kind == Variable::Kind::Column && v.column == 0 && v.table->fault()) {
+      return Refusal{Reason::TableRowFault, i, 0, v.table->fault().row, 0};
+    }
   }
   return std::nullopt;
 }
@@ -166,8 +172,8 @@ void PrefaultForWriting(void* data, size_t bytes) {
 std::variant<std::u16string, Refusal> GenerateUtf16(const Request& r) {
   if (std::optional<Refusal> refusal = Check(r)) return *refusal;
   bool streamed = false;
-  for (const Variable& v : r.variables) streamed = streamed || (v.kind == Variable::Kind::List && v.values.streamed());
-  const uint64_t length = streamed ? 0 : LengthsOf(r).utf16;  // a streamed list's is not known
+  for (const Variable& v : r.variables) streamed = streamed || v.Streamed() || v.kind == Variable::Kind::Column;
+  const uint64_t length = streamed ? 0 : LengthsOf(r).utf16;  // a streamed list's or a table's is not known
   std::u16string result;
   try {
     if (length > result.max_size()) throw std::bad_alloc();
@@ -192,7 +198,7 @@ std::optional<Refusal> StreamUtf8(const Request& r, const Utf8Sink& sink) {
   std::vector<const ValueList::Source*> sources;
   for (const Variable& v : r.variables) sources.push_back(v.kind == Variable::Kind::List ? v.values.source() : nullptr);
   ItemWriter out(sink);
-  (void)Generate(r, out);
+  (void)Generate(r, out);  // the cursors start every held table's walk over
   std::optional<Refusal> refusal = ListRefusal(r, sources);
   // A batch cut short by its list keeps what the sink has not received.
   if (!refusal) out.Flush();
