@@ -44,10 +44,8 @@ std::string TableFaultMessage(const std::string& path, const TableFault& fault, 
     case Kind::NameWithLineBreak: return Say("%s: %s: the header cell holds a line break", file, where);
     case Kind::UnclosedQuote: return Say("%s: %s: the quote opened here is never closed", file, where);
     case Kind::TextAfterQuote:
-      return Say(
-          "%s: %s: text follows the closing quote (write a quote inside a quoted field as "
-          ")",
-          file, where);
+      return Say("%s: %s: text follows the closing quote (a quote inside a quoted field is written twice)", file,
+                 where);
     case Kind::FieldCount:
       return Say("%s: %s: %s fields, but the header names %s columns", file, where, std::to_string(fault.count),
                  std::to_string(names.size()));
@@ -58,7 +56,7 @@ std::string TableFaultMessage(const std::string& path, const TableFault& fault, 
       if (path == "-") return Say("--table: cannot read standard input: %s", std::strerror(fault.error));
       return Say("--table: cannot read '%s': %s", Echo(path), std::strerror(fault.error));
   }
-  return Say("%s: %s", file, where);  // not reached: every kind is worded above
+  return file;  // not reached: every kind is worded above
 }
 
 std::string AbsentWarning(std::u16string_view name) {
