@@ -34,6 +34,8 @@ test_set=(
   xvfb xauth xdotool x11-utils openbox weston desktop-file-utils appstream
   # the clipboard as another program reads it
   xclip
+  # the reference the CSV reader is checked against (Python's csv module)
+  python3
   # the accessibility bus and its Python client
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   # a real input method: fcitx5 with Rime's pinyin (fcitx5-pinyin would pull
