@@ -208,6 +208,9 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   Job job;
   // "-" is standard output, as every input option's "-" is standard input.
   if (d.output->count() != 0 && o.output != "-") job.output = o.output;
+  if (d.output_each->count() != 0) job.outputEach = o.output_each;
+  job.noClobber = o.no_clobber;
+  if (o.progress || o.no_progress) job.progress = o.progress;
   Common c;
   c.crlf = o.eol == "crlf";
   // The template stays UTF-8, in one buffer the requests view.
@@ -258,7 +261,9 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   const std::vector<size_t> occurrences = OccurrenceCounts(job.request);
   for (size_t i = 0; i < occurrences.size(); ++i) {
     // The single range's own warning is given above, with its empty name.
-    if (occurrences[i] == 0 && !job.sources[i].option.empty()) {
+    // A variable that names the files of --output-each is used too.
+    const bool names_files = job.outputEach && Contains(*job.outputEach, Utf8FromUtf16(job.request.variables[i].name));
+    if (occurrences[i] == 0 && !names_files && !job.sources[i].option.empty()) {
       job.warnings.push_back(AbsentWarning(job.request.variables[i].name));
     }
   }

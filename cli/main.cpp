@@ -17,8 +17,11 @@
 #include <variant>
 #include <vector>
 
+#include "cli/each_output.h"
+#include "cli/each_run.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/progress.h"
 #include "core/generate.h"
 #include "textfile/output_target.h"
 #include "textfile/write_all.h"
@@ -38,11 +41,14 @@ struct StreamFault {
   std::optional<plenwick::Refusal> refusal;
 };
 
-// Streams the batch to fd.
-std::optional<StreamFault> StreamTo(int fd, const Job& job) {
+// Streams the batch to fd, showing progress when asked.
+std::optional<StreamFault> StreamTo(int fd, const Job& job, bool progress = false) {
   int error = 0;
+  const plenwick::ResultLengths lengths = progress ? plenwick::LengthsOf(job.request) : plenwick::ResultLengths{};
+  plenwick::cli::Progress shown(progress, progress ? plenwick::ItemCount(job.request) : 0, lengths.utf8);
   const plenwick::Utf8Sink sink = [&](std::string_view chunk) {
     error = plenwick::WriteAll(fd, chunk);
+    shown.AddBytes(chunk.size());
     return error == 0;
   };
   // The request was checked before any output was opened; only a streamed
@@ -76,6 +82,7 @@ void HoldClosedStandardStreams() {
 extern "C" void RemoveTemporaryAndRaise(int signal_number) {
   if (plenwick::OutputCommitted()) ::_exit(0);
   plenwick::RemovePendingTemporaryFile();
+  plenwick::cli::RemovePendingEachTemporary();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -157,7 +164,7 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path, target);
   if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return ReportFileError(*error);
   plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
-  if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job)) {
+  if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job, plenwick::cli::ShowProgress(job))) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
     return ReportFileError(file.WriteFailed(fault->error));
   }
@@ -192,8 +199,15 @@ int Run(int argc, char** argv) {
   // Standard output and --output alike.
   const plenwick::FileSizeSignalIgnored size_limit;
   plenwick::cli::SetUpMessages();
-  std::variant<Job, plenwick::cli::Finished> read =
-      plenwick::cli::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
+  const std::vector<std::string> args(argv, argv + argc);
+  // A file per item reads its inputs twice; standard input too.
+  if (plenwick::cli::EachRunReadsStandardInput(args)) {
+    if (const int error = plenwick::cli::PrepareStandardInput(); error != 0) {
+      Report(Say("cannot read standard input: %s", std::strerror(error)));
+      return kExitFailure;
+    }
+  }
+  std::variant<Job, plenwick::cli::Finished> read = plenwick::cli::ReadCommandLine(args);
   if (const auto* finished = std::get_if<plenwick::cli::Finished>(&read)) {
     // Help and version go straight to the descriptor, so a failed write
     // (a full disk, a closed stdout) is seen and reported.
@@ -210,6 +224,7 @@ int Run(int argc, char** argv) {
     Report(plenwick::cli::RefusalMessage(*job.refusal, job));
     return kExitFailure;
   }
+  if (job.outputEach) return plenwick::cli::WriteEachFile(args, job);
   if (const int status = job.output ? WriteOutputFile(*job.output, job) : WriteStandardOutput(job); status != 0) {
     return status;
   }

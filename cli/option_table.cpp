@@ -93,7 +93,28 @@ Declared Declare(CLI::App& app, Raw& o) {
           ->option_text("PATH")
           ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "empty" : ""; }, "", "non-empty"));
 
+  d.output_each =
+      app.add_option("--output-each", o.output_each,
+                     "write each item to a file of its own, PATH-TEMPLATE with the variables replaced "
+                     "('letters/{name}.txt'); see below")
+          ->option_text("PATH-TEMPLATE")
+          ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "empty" : ""; }, "", "non-empty"));
+  d.no_clobber = app.add_flag("--no-clobber", o.no_clobber,
+                              "with --output-each: refuse the run, writing nothing, if a file exists already")
+                     ->option_text(" ")
+                     ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  d.progress = app.add_flag("--progress", o.progress,
+                            "show progress on stderr even when it is not a terminal (default: on a terminal)")
+                   ->option_text(" ")
+                   ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  d.no_progress = app.add_flag("--no-progress", o.no_progress, "show no progress, even on a terminal")
+                      ->option_text(" ")
+                      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+
   d.template_text->excludes(d.template_file);
+  d.progress->excludes(d.no_progress);
+  for (CLI::Option* joined : {d.output, d.separator, d.separator_file, d.repeat}) d.output_each->excludes(joined);
+  d.no_clobber->needs(d.output_each);
   d.variable->excludes(d.variable_file);
   d.separator->excludes(d.separator_file);
   for (CLI::Option* single : {d.variable, d.variable_file, d.start, d.end, d.step, letters, lower, d.width}) {

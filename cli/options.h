@@ -82,7 +82,10 @@ struct Job {
   std::vector<VariableSource> sources;                    // per variable of the request
   std::string repeatText;                                 // --repeat as written
   std::optional<std::string> output;                      // a path; none: standard output
-  std::vector<std::string> warnings;                      // for stderr; the run goes on
+  std::optional<std::string> outputEach;                  // --output-each's PATH-TEMPLATE
+  bool noClobber = false;
+  std::optional<bool> progress;       // --progress, --no-progress; none: on a terminal
+  std::vector<std::string> warnings;  // for stderr; the run goes on
 };
 
 // The words for each of the generator's refusals (Check's, and a streamed

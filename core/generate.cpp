@@ -205,6 +205,38 @@ std::optional<Refusal> StreamUtf8(const Request& r, const Utf8Sink& sink) {
   return refusal;
 }
 
+std::optional<Refusal> StreamEach(const Request& r, std::string_view name_template, bool with_text,
+                                  const EachSink& each) {
+  if (std::optional<Refusal> refusal = Check(r)) return refusal;
+  std::vector<const ValueList::Source*> sources;
+  for (const Variable& v : r.variables) sources.push_back(v.kind == Variable::Kind::List ? v.values.source() : nullptr);
+  const Plan plan(r);
+  const internal::Split name_split = internal::SplitTemplate(name_template, internal::NamesOf(r));
+  std::vector<Cursor> cursors;
+  cursors.reserve(r.variables.size());
+  for (const Variable& v : r.variables) cursors.emplace_back(v);
+  for (const Cursor& c : cursors) {
+    if (c.empty()) return ListRefusal(r, sources);
+  }
+  std::string text;
+  std::string name;
+  std::vector<std::string_view> values(cursors.size());
+  auto render = [&](const internal::Split& split, std::string& out) {
+    out.assign(split.pieces.front());
+    for (size_t i = 0; i < split.slots.size(); ++i) {
+      out += cursors[split.slots[i]].text();
+      out += split.pieces[i + 1];
+    }
+  };
+  do {
+    if (with_text) render(plan.split, text);
+    render(name_split, name);
+    for (size_t v = 0; v < cursors.size(); ++v) values[v] = cursors[v].text();
+    if (!each(EachItem{text, name, values})) break;
+  } while (Advance(r.combination, cursors, nullptr) != Moved::Nothing);
+  return ListRefusal(r, sources);
+}
+
 std::optional<Refusal> StreamUtf16(const Request& r, const Utf16Sink& sink) {
   Utf16Chunks chunks(sink);
   return StreamUtf8(r, [&](std::string_view utf8) { return chunks.Put(utf8); });

@@ -248,6 +248,7 @@ std::optional<TableFault> Table::Hold() {
     const size_t base = held_bytes_.size();
     held_bytes_ += row.bytes;
     for (const size_t end : row.ends) held_ends_.push_back(base + end);
+    held_row_numbers_.push_back(row.row);
     ++held_rows_;
   }
   if (fault_) return fault_;

@@ -157,6 +157,10 @@ class Table {
   void Restart();
   [[nodiscard]] bool HasNext();
   void Next();
+  // The current row's number (the header is row 1).
+  [[nodiscard]] uint64_t RowNumber() const {
+    return held_ ? (at_ == 0 ? 0 : held_row_numbers_[static_cast<size_t>(at_ - 1)]) : current_.row;
+  }
   // Whether Next gave a row since the walk started.
   [[nodiscard]] bool AtRow() const { return at_row_; }
   [[nodiscard]] std::string_view Field(size_t column) const;
@@ -182,6 +186,7 @@ class Table {
   std::string held_bytes_;
   std::vector<size_t> held_ends_;
   uint64_t held_rows_ = 0;
+  std::vector<uint64_t> held_row_numbers_;
   uint64_t at_ = 0;            // held: the next row to give
   size_t held_row_first_ = 0;  // the current row's first field in held_ends_
 };
