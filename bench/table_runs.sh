@@ -5,7 +5,7 @@
 #   T1  a ROWS-row, 5-column CSV (quoted fields, Chinese text) through a
 #       3-line template to standard output: plenwick-batch, Python's csv
 #       module with str.replace, and cat reading the file;
-#   T2  the same to --output, with --progress and with --no-progress;
+#   T2  the same to --output /dev/null, with --progress and with --no-progress;
 #   T3  FILES files of about 1 KB with --output-each, awk's print > file, a
 #       bash loop of builtins (printf with a redirection, no process per
 #       file) and the common loop that runs sed per file (neither awk nor the
@@ -84,10 +84,10 @@ hyperfine -N --warmup 1 --runs "$RUNS" --export-json t1.json \
   -n python-csv "$PY merge.py rows.csv letter.txt" \
   -n cat "cat rows.csv"
 
-echo "== T2: the same to --output, progress on and off"
+echo "== T2: the same to --output /dev/null (a device: no sync to time), progress on and off"
 hyperfine -N --warmup 1 --runs "$RUNS" --export-json t2.json \
-  -n progress "$PB --table rows.csv --template-file letter.txt --output out.txt --progress" \
-  -n no-progress "$PB --table rows.csv --template-file letter.txt --output out.txt --no-progress"
+  -n progress "$PB --table rows.csv --template-file letter.txt --output /dev/null --progress" \
+  -n no-progress "$PB --table rows.csv --template-file letter.txt --output /dev/null --no-progress"
 
 echo "== T3: $FILES files of about 1 KB"
 python3 -c "import sys; sys.stdout.write('Item {n}\n' + ('lorem ipsum dolor sit amet, ' * 36) + '\nend {n}\n')" >kb.txt

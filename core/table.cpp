@@ -13,11 +13,11 @@ namespace {
 constexpr size_t kFirstCapacity = size_t{64} * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 }  // namespace
 
-TableReader::TableReader(ReadBytes read, TableFormat format) : read_(std::move(read)), format_(std::move(format)) {}
+TableReader::TableReader(ReadBytes read, TableFormat format) : read_(std::move(read)), format_(std::move(format)) {
+  for (const char c : {format_.delimiter, '\n', '\r'}) ends_field_[static_cast<unsigned char>(c)] = true;
+}
 
 TableReader::~TableReader() { std::free(buffer_); }
 
@@ -29,6 +29,7 @@ bool TableReader::More() {
   if (begin_ != 0) {
     std::memmove(buffer_, buffer_ + begin_, filled_ - begin_);
     filled_ -= begin_;
+    checked_ = checked_ > begin_ ? checked_ - begin_ : 0;
     begin_ = 0;
   }
   if (filled_ > format_.maxRow + 2) {  // a CR LF may follow the longest record
@@ -37,7 +38,8 @@ bool TableReader::More() {
   }
   if (filled_ == capacity_) {
     const size_t grown = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
-    char* bigger = grown > capacity_ ? static_cast<char*>(std::realloc(buffer_, grown)) : nullptr;
+    // One byte more for the sentinel.
+    char* bigger = grown > capacity_ ? static_cast<char*>(std::realloc(buffer_, grown + 1)) : nullptr;
     if (bigger == nullptr) {
       fault_ = {TableFault::Kind::OutOfMemory, row_ + 1, 0, 0, 0};
       return false;
@@ -57,6 +59,7 @@ bool TableReader::More() {
     }
     filled_ += static_cast<size_t>(n);
   }
+  buffer_[filled_] = '\n';  // a sentinel: an unquoted field's scan stops here without a bound
   if (!started_ && (filled_ >= kByteOrderMark.size() || at_end_)) {
     started_ = true;
     if (std::string_view(buffer_, filled_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -89,20 +92,27 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
     ++row_;
     return Parsed::Blank;
   }
-  raw_.clear();
+  extra_.clear();
+  row.starts.clear();
   row.ends.clear();
+  const size_t first = p;  // the record's first byte
+  // Fields lie in the record's bytes as read, between their quotes; one with
+  // doubled quotes is written out in extra_, its offsets marked kExtra.
+  constexpr size_t kExtra = size_t{1} << (sizeof(size_t) * 8 - 1);
   const uint64_t this_row = row_ + 1;
   for (;;) {
     const size_t column = row.ends.size() + 1;
     if (p == filled_) {
       if (!at_end_) return Parsed::NeedMore;
-      row.ends.push_back(raw_.size());  // an empty last field after a delimiter
-      p = filled_;
+      row.starts.push_back(p - first);  // an empty last field after a delimiter
+      row.ends.push_back(p - first);
       break;
     }
     size_t stop = p;  // the byte after the field: a delimiter, a line break or the end
     if (b[p] == '"') {
       size_t q = p + 1;
+      bool doubled = false;
+      const size_t from = extra_.size();
       for (;;) {
         const void* hit = std::memchr(b + q, '"', filled_ - q);
         if (hit == nullptr) {
@@ -111,12 +121,20 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
           return Parsed::Fault;
         }
         const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - b);
-        raw_.append(b + q, at - q);
         if (at + 1 == filled_ && !at_end_) return Parsed::NeedMore;  // a doubled quote?
         if (at + 1 < filled_ && b[at + 1] == '"') {
-          raw_ += '"';
+          extra_.append(b + q, at + 1 - q);  // the text and one quote
+          doubled = true;
           q = at + 2;
           continue;
+        }
+        if (doubled) {
+          extra_.append(b + q, at - q);
+          row.starts.push_back(kExtra | from);
+          row.ends.push_back(kExtra | extra_.size());
+        } else {
+          row.starts.push_back(p + 1 - first);
+          row.ends.push_back(at - first);
         }
         stop = at + 1;
         break;
@@ -126,11 +144,11 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
         return Parsed::Fault;
       }
     } else {
-      while (stop < filled_ && b[stop] != delimiter && b[stop] != '\n' && b[stop] != '\r') ++stop;
+      while (!ends_field_[static_cast<unsigned char>(b[stop])]) ++stop;
       if (stop == filled_ && !at_end_) return Parsed::NeedMore;
-      raw_.append(b + p, stop - p);
+      row.starts.push_back(p - first);
+      row.ends.push_back(stop - first);
     }
-    row.ends.push_back(raw_.size());
     if (stop == filled_) {
       p = filled_;
       break;
@@ -142,6 +160,17 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
     if (!line_break(stop, &p)) return Parsed::NeedMore;
     break;
   }
+  raw_.assign(b + first, p - first);
+  if (!extra_.empty()) {
+    const size_t base = raw_.size();
+    raw_ += extra_;
+    for (std::vector<size_t>* offsets : {&row.starts, &row.ends}) {
+      for (size_t& at : *offsets) {
+        if ((at & kExtra) != 0) at = base + (at & ~kExtra);
+      }
+    }
+  }
+  record_begin_ = begin_;
   begin_ = p;
   row_ = this_row;
   row.row = this_row;
@@ -150,14 +179,22 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
 
 bool TableReader::Decode(TableRow& row) {
   if (!format_.decode) {
-    bool well_formed = IsUtf8(raw_);
-    for (size_t i = 0; well_formed && i + 1 < row.ends.size(); ++i) {
-      if (row.ends[i] < raw_.size() && IsContinuation(raw_[row.ends[i]])) well_formed = false;
+    // The bytes read are checked in long runs, up to the last line feed, so
+    // a record inside a checked run needs no check of its own.
+    if (begin_ > checked_) {
+      size_t upto = filled_;
+      if (!at_end_) {
+        // A record ends at a line break: LF, or a lone CR (then no LF may follow).
+        const void* last = ::memrchr(buffer_ + begin_ - 1, '\n', filled_ - (begin_ - 1));
+        upto = last == nullptr ? begin_ : static_cast<size_t>(static_cast<const char*>(last) - buffer_) + 1;
+      }
+      if (IsUtf8(std::string_view(buffer_ + record_begin_, upto - record_begin_))) checked_ = upto;
     }
-    if (!well_formed) {
+    if (begin_ > checked_) {
+      // Fields start and end next to ASCII bytes, so they are well-formed
+      // when the record's bytes are; otherwise the first bad one is named.
       for (size_t i = 0; i < row.ends.size(); ++i) {
-        const size_t from = i == 0 ? 0 : row.ends[i - 1];
-        if (!IsUtf8(std::string_view(raw_).substr(from, row.ends[i] - from))) {
+        if (!IsUtf8(std::string_view(raw_).substr(row.starts[i], row.ends[i] - row.starts[i]))) {
           fault_ = {TableFault::Kind::NotInEncoding, row.row, i + 1, 0, 0};
           return false;
         }
@@ -167,14 +204,13 @@ bool TableReader::Decode(TableRow& row) {
     return true;
   }
   row.bytes.clear();
-  size_t from = 0;
   for (size_t i = 0; i < row.ends.size(); ++i) {
-    const size_t to = row.ends[i];
-    if (!format_.decode(std::string_view(raw_).substr(from, to - from), row.bytes)) {
+    const size_t from = row.bytes.size();
+    if (!format_.decode(std::string_view(raw_).substr(row.starts[i], row.ends[i] - row.starts[i]), row.bytes)) {
       fault_ = {TableFault::Kind::NotInEncoding, row.row, i + 1, 0, 0};
       return false;
     }
-    from = to;
+    row.starts[i] = from;
     row.ends[i] = row.bytes.size();
   }
   return true;
@@ -196,10 +232,7 @@ bool TableReader::Next(TableRow& row) {
   if (!seen_first_) {
     // A byte-order mark the decoder made (GB18030's) is dropped as UTF-8's is.
     seen_first_ = true;
-    if (row.bytes.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 && row.ends[0] >= kByteOrderMark.size()) {
-      row.bytes.erase(0, kByteOrderMark.size());
-      for (size_t& end : row.ends) end -= kByteOrderMark.size();
-    }
+    if (row.field(0).substr(0, kByteOrderMark.size()) == kByteOrderMark) row.starts[0] += kByteOrderMark.size();
   }
   return true;
 }
@@ -245,9 +278,10 @@ std::optional<TableFault> Table::Hold() {
   held_ = true;
   TableRow row;
   while (ReadRow(row)) {
-    const size_t base = held_bytes_.size();
-    held_bytes_ += row.bytes;
-    for (const size_t end : row.ends) held_ends_.push_back(base + end);
+    for (size_t i = 0; i < row.size(); ++i) {
+      held_bytes_ += row.field(i);
+      held_ends_.push_back(held_bytes_.size());
+    }
     held_row_numbers_.push_back(row.row);
     ++held_rows_;
   }
@@ -264,7 +298,7 @@ void Table::Restart() {
 bool Table::HasNext() {
   if (held_) return at_ < held_rows_;
   if (has_next_) return true;
-  has_next_ = ReadRow(next_);
+  has_next_ = ReadRow(rows_[current_ ^ 1]);
   return has_next_;
 }
 
@@ -275,12 +309,12 @@ void Table::Next() {
     ++at_;
     return;
   }
-  std::swap(current_, next_);
+  current_ ^= 1;
   has_next_ = false;
 }
 
 std::string_view Table::Field(size_t column) const {
-  if (!held_) return current_.field(column);
+  if (!held_) return rows_[current_].field(column);
   const size_t k = held_row_first_ + column;
   const size_t from = k == 0 ? 0 : held_ends_[k - 1];
   return std::string_view(held_bytes_).substr(from, held_ends_[k] - from);

@@ -36,6 +36,8 @@
 // A streamed table costs two rows' bytes and its read buffer (64 KiB, grown
 // only for a longer record); a held one (a table nested in another variable)
 // costs its rows' decoded bytes and a size_t per field.
+// UTF-8 is checked in long runs of the buffer, a record on its own only where
+// a run is not well-formed, to name the field at fault.
 #pragma once
 
 #include <cstddef>
@@ -89,17 +91,15 @@ struct TableFormat {
   size_t maxRow = kMaxListLineBytes;
 };
 
-// One record's fields as UTF-8, one after another.
+// One record's fields as UTF-8, each where it lies in `bytes`.
 struct TableRow {
   std::string bytes;
-  std::vector<size_t> ends;  // where each field ends in `bytes`
-  uint64_t row = 0;          // its row number
+  std::vector<size_t> starts;  // where each field starts in `bytes`
+  std::vector<size_t> ends;    // and where it ends
+  uint64_t row = 0;            // its row number
 
   size_t size() const { return ends.size(); }
-  std::string_view field(size_t i) const {
-    const size_t from = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(bytes).substr(from, ends[i] - from);
-  }
+  std::string_view field(size_t i) const { return std::string_view(bytes).substr(starts[i], ends[i] - starts[i]); }
 };
 
 // The records of CSV or TSV bytes by the rules above, without the header's
@@ -127,11 +127,15 @@ class TableReader {
   size_t capacity_ = 0;
   size_t begin_ = 0;  // the next record's first byte
   size_t filled_ = 0;
+  size_t record_begin_ = 0;    // the last record's first byte
+  size_t checked_ = 0;         // the bytes before it are well-formed UTF-8
+  bool ends_field_[256] = {};  // the delimiter, CR and LF
   bool at_end_ = false;
   bool started_ = false;     // whether the byte-order mark was looked for
   bool seen_first_ = false;  // whether the first record was given
   uint64_t row_ = 0;         // rows passed, blank lines included
-  std::string raw_;          // a record's fields before decoding
+  std::string raw_;          // a record's bytes as read, then its fields with doubled quotes, before decoding
+  std::string extra_;        // the fields with doubled quotes, while a record is parsed
   TableFault fault_;
 };
 
@@ -159,7 +163,7 @@ class Table {
   void Next();
   // The current row's number (the header is row 1).
   [[nodiscard]] uint64_t RowNumber() const {
-    return held_ ? (at_ == 0 ? 0 : held_row_numbers_[static_cast<size_t>(at_ - 1)]) : current_.row;
+    return held_ ? (at_ == 0 ? 0 : held_row_numbers_[static_cast<size_t>(at_ - 1)]) : rows_[current_].row;
   }
   // Whether Next gave a row since the walk started.
   [[nodiscard]] bool AtRow() const { return at_row_; }
@@ -176,9 +180,9 @@ class Table {
   TableReader reader_;
   std::vector<std::string> names_;
   TableFault fault_;
-  // Streamed: the current row and the next, swapped as the walk moves.
-  TableRow current_;
-  TableRow next_;
+  // Streamed: the current row and the next, which change places as the walk moves.
+  TableRow rows_[2];
+  int current_ = 0;
   bool has_next_ = false;
   bool at_row_ = false;
   // Held: every row's fields, one after another.
