@@ -9,7 +9,8 @@
 #   T3  FILES files of about 1 KB with --output-each, awk's print > file, a
 #       bash loop of builtins (printf with a redirection, no process per
 #       file) and the common loop that runs sed per file (neither awk nor the
-#       loops write atomically or sync);
+#       loops write atomically or sync; the sed loop is timed on SED_FILES
+#       (2000) files and scaled);
 #   M   peak memory for ROWS and 10 x ROWS rows read from a pipe.
 #
 # Every contender's output is compared first (cmp, diff -r); any difference
@@ -105,14 +106,23 @@ awk_files="awk '$awk_prog' kb.txt numbers.txt"
 rm -rf files && $pb_files && mv files pb-files
 mkdir files && eval "$awk_files" && mv files awk-files
 mkdir files && bash loop.sh && mv files loop-files
-mkdir files && bash sed-loop.sh && mv files sed-files
-for other in awk-files loop-files sed-files; do diff -r pb-files "$other" >/dev/null; done
+for other in awk-files loop-files; do diff -r pb-files "$other" >/dev/null; done
+# The sed loop forks a process per file: checked on the first thousand.
+head -1000 numbers.txt >numbers-1000.txt
+mkdir files && sed 's/numbers.txt/numbers-1000.txt/' sed-loop.sh | bash && mv files sed-files
+[[ $(ls sed-files | wc -l) == 1000 ]]
+while read -r i; do cmp -s "pb-files/$i.txt" "sed-files/$i.txt"; done <numbers-1000.txt
 rm -rf pb-files awk-files loop-files sed-files
 hyperfine --warmup 1 --runs "$RUNS" --export-json t3.json --prepare 'rm -rf files; mkdir files' \
   -n plenwick-batch "$pb_files" \
   -n awk "$awk_files" \
-  -n bash-loop "bash loop.sh" \
-  -n sed-loop "bash sed-loop.sh"
+  -n bash-loop "bash loop.sh"
+# A process per file takes minutes for 100,000 files: timed once on SED_FILES
+# files and scaled to FILES (reported as such).
+SED_FILES=${SED_FILES:-2000}
+head -"$SED_FILES" numbers.txt >numbers-sed.txt
+sed 's/numbers.txt/numbers-sed.txt/' sed-loop.sh >sed-part.sh
+hyperfine --runs 1 --export-json t3-sed.json --prepare 'rm -rf files; mkdir files' -n sed-loop "bash sed-part.sh"
 
 echo "== M: peak memory (maximum resident set), rows from a pipe"
 if [[ -x /usr/bin/time ]]; then
@@ -123,11 +133,13 @@ if [[ -x /usr/bin/time ]]; then
   done
 fi
 
-python3 - <<'PY'
-import json
+FILES=$FILES SED_FILES=$SED_FILES python3 - <<'PY'
+import json, os
+files, sed_files = int(os.environ["FILES"]), int(os.environ["SED_FILES"])
 def medians(name):
     return {r["command"]: r["median"] for r in json.load(open(name))["results"]}
 t1, t2, t3 = medians("t1.json"), medians("t2.json"), medians("t3.json")
+t3.update({k: v * files / sed_files for k, v in medians("t3-sed.json").items()})
 pb = t1["plenwick-batch"]
 print(f"T1: plenwick-batch {pb:.3f} s, python-csv {t1['python-csv']:.3f} s ({t1['python-csv'] / pb:.1f}x), "
       f"cat {t1['cat']:.3f} s (plenwick-batch takes {pb / t1['cat']:.1f}x cat)")
@@ -136,5 +148,5 @@ print(f"T2: progress {t2['progress']:.3f} s, no progress {t2['no-progress']:.3f}
 pb = t3["plenwick-batch"]
 print(f"T3: plenwick-batch {pb:.3f} s, awk {t3['awk']:.3f} s (plenwick-batch takes {pb / t3['awk']:.2f}x awk), "
       f"bash loop {t3['bash-loop']:.3f} s ({t3['bash-loop'] / pb:.1f}x), "
-      f"sed loop {t3['sed-loop']:.3f} s ({t3['sed-loop'] / pb:.1f}x)")
+      f"sed loop {t3['sed-loop']:.1f} s, scaled from {sed_files} files ({t3['sed-loop'] / pb:.0f}x)")
 PY
