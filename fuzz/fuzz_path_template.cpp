@@ -32,12 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const plenwick::cli::PathTemplate split = plenwick::cli::SplitPathTemplate(path_template, names);
-  if (split.folder == ".") {
-    if (split.nameTemplate != path_template) std::abort();
-  } else if (split.folder == "/") {
-    if ("/" + split.nameTemplate != path_template) std::abort();
-  } else if (split.folder + "/" + split.nameTemplate != path_template) {
-    std::abort();
+  // Nothing lost: the folder, a '/' and the rest; or the rest alone when the
+  // template names no folder ("."), or a '/' and the rest for the root.
+  const bool whole = (split.folder == "." && split.nameTemplate == path_template) ||
+                     split.folder + "/" + split.nameTemplate == path_template ||
+                     (split.folder == "/" && "/" + split.nameTemplate == path_template);
+  if (!whole) std::abort();
+  // The rest holds no variable's first occurrence's folder: every variable
+  // that occurs in the template occurs in the rest.
+  for (const std::string& name : names) {
+    if (!name.empty() && path_template.find(name) != std::string::npos &&
+        split.nameTemplate.find(name) == std::string::npos) {
+      std::abort();
+    }
   }
 
   // The name: each variable's occurrences replaced in turn (enough for the

@@ -25,7 +25,7 @@ cmake --build --preset asan -j"$jobs"
 # The preset suppresses leaks inside the system's font and display libraries.
 ctest --preset asan -j"$jobs"
 
-echo "== fuzzing the request, the form and the table reader (${FUZZ_SECONDS:-60} s a core, side by side)"
+echo "== fuzzing the request, the form, the table reader and the path rules (${FUZZ_SECONDS:-60} s a core, side by side)"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 # New inputs go to a working corpus in the build folder; seeds in the tree
@@ -42,12 +42,12 @@ fuzz() {  # target, seed folder (or ""), then libFuzzer's further options
   fi
   grep -E '^(Done|stat::)' "$log"  # the run count and final statistics; the whole report is in the log
 }
-# Two cores side by side: the request on one, the form then the table
-# reader sharing the other's time, so the stage takes as long as before.
+# Two cores side by side, each shared by two targets in turn, so the stage
+# takes as long as it did with one target a core.
 half=$(((${FUZZ_SECONDS:-60} + 1) / 2))
 { SECONDS_EACH=$half fuzz fuzz_form fuzz/corpus -dict=fuzz/fuzz_form.dict && SECONDS_EACH=$half fuzz fuzz_table ""; } &
 form_pid=$!
-fuzz fuzz_request "" &
+{ SECONDS_EACH=$half fuzz fuzz_request "" && SECONDS_EACH=$half fuzz fuzz_path_template ""; } &
 request_pid=$!
 fuzz_failed=0
 wait "$form_pid" || fuzz_failed=1
