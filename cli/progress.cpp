@@ -40,6 +40,10 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// When the program started: a run counts from there, its inputs' opening
+// and reading included.
+const double kProgramStart = Now();
+
 }  // namespace
 
 bool ShowProgress(const Job& job) {
@@ -50,7 +54,7 @@ bool ShowProgress(const Job& job) {
 Progress::Progress(bool enabled, uint64_t total_items, uint64_t total_bytes)
     : enabled_(enabled), total_items_(total_items), total_bytes_(total_bytes) {
   if (enabled_) {
-    start_ = Now();
+    start_ = kProgramStart;
     next_draw_ = start_ + kFirstDraw;
   }
 }

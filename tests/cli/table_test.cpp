@@ -1,8 +1,14 @@
 // --table through the real plenwick-batch binary: tables as spreadsheets
 // write them, their refusals, and how they nest and zip.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
@@ -128,6 +134,38 @@ TEST_F(CliTest, ATableThatIsTheOutputIsNotReadWhileWritten) {
   BatchRun run = Run({"--table", "t.csv", "--template", "{a}{a}", "--output", "t.csv"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir_ / "t.csv"), "11\n22");
+}
+
+}  // namespace
+
+namespace {
+
+// A run that lasts more than a second (its table arrives late through a
+// FIFO) draws its progress on stderr only when asked, and clears it.
+TEST_F(CliTest, ProgressIsShownOnlyWhenAskedAndCleared) {
+  for (const char* flag : {"--progress", "--no-progress", ""}) {
+    const std::filesystem::path fifo = dir_ / "late.csv";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> args = {"--table", "late.csv", "--template", "{a}", "--output", "out.txt"};
+    if (*flag != '\0') args.emplace_back(flag);
+    const pid_t pid = Start(args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    {
+      std::ofstream late(fifo);
+      late << "a\n1\n2\n";
+    }
+    const BatchRun run = Finish(pid);
+    EXPECT_EQ(run.status, 0) << flag << ": " << run.err;
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), "1\n2");
+    if (std::string(flag) == "--progress") {
+      EXPECT_NE(run.err.find("\r3 B, "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(" B/s\x1b[K"), std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "") << flag;
+    }
+  }
 }
 
 }  // namespace
