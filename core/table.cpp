@@ -313,11 +313,4 @@ void Table::Next() {
   has_next_ = false;
 }
 
-std::string_view Table::Field(size_t column) const {
-  if (!held_) return rows_[current_].field(column);
-  const size_t k = held_row_first_ + column;
-  const size_t from = k == 0 ? 0 : held_ends_[k - 1];
-  return std::string_view(held_bytes_).substr(from, held_ends_[k] - from);
-}
-
 }  // namespace plenwick

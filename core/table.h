@@ -167,7 +167,12 @@ class Table {
   }
   // Whether Next gave a row since the walk started.
   [[nodiscard]] bool AtRow() const { return at_row_; }
-  [[nodiscard]] std::string_view Field(size_t column) const;
+  [[nodiscard]] std::string_view Field(size_t column) const {
+    if (!held_) return rows_[current_].field(column);
+    const size_t k = held_row_first_ + column;
+    const size_t from = k == 0 ? 0 : held_ends_[k - 1];
+    return std::string_view(held_bytes_).substr(from, held_ends_[k] - from);
+  }
 
   // The fault a streamed walk met; none while it went well.
   [[nodiscard]] const TableFault& fault() const { return fault_; }
