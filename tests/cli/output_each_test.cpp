@@ -147,15 +147,24 @@ TEST_F(CliTest, ADiskFullPartWayLeavesWholeFilesOnly) {
       {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=500"});
   const BatchRun run = Finish(pid);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("cannot write 'out/1500.txt': No space left on device"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("499 files were written before the run stopped"), std::string::npos) << run.err;
-  const std::set<std::string> files = FilesUnder(dir_ / "out");
-  EXPECT_EQ(files.size(), 499u);
-  for (const std::string& file : files) {
-    ASSERT_EQ(file.size(), 8u) << "a temporary file was left: " << file;
+  // The 500th write of the run is the 500th file's in a plain build; a
+  // sanitizer's runtime writes too, so the file is read from the message.
+  const std::string prefix = "plenwick-batch: cannot write 'out/";
+  const size_t at = run.err.find(prefix);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const int failed = std::stoi(run.err.substr(at + prefix.size(), 4));
+  EXPECT_NE(run.err.find(".txt': No space left on device"), std::string::npos) << run.err;
+  const size_t written = static_cast<size_t>(failed - 1001);
+  EXPECT_GE(written, 400u) << "the write did not fail part-way: " << run.err;
+  EXPECT_NE(run.err.find(std::to_string(written) + " files were written before the run stopped"), std::string::npos)
+      << run.err;
+  // Exactly the files before it, each whole, and no temporary file.
+  std::set<std::string> expected;
+  for (int n = 1001; n < failed; ++n) expected.insert(std::to_string(n) + ".txt");
+  EXPECT_EQ(FilesUnder(dir_ / "out"), expected);
+  for (const std::string& file : expected) {
     EXPECT_EQ(ReadFile(dir_ / "out" / file), "item " + file.substr(0, 4));
   }
-  EXPECT_FALSE(files.contains("1500.txt"));
 }
 
 }  // namespace
