@@ -33,13 +33,33 @@ constexpr const char* kNotes[] = {
     "right without overlaps; where two names match at one place the longer wins. A variable that never occurs in "
     "the template is reported on stderr; the run goes on.",
 
+    "Tables: --table FILE reads a CSV file as spreadsheets write it (RFC 4180: quoted fields with doubled quotes, "
+    "commas and line breaks inside quotes, CR LF or LF, a byte-order mark dropped, blank lines skipped); "
+    "--table-format tsv splits at tabs instead. Its first row names the columns, and each column is a variable, "
+    "{city} for the column city (--table-names '<<*>>' makes it <<city>>). The columns move together, a row per "
+    "item, and nest or zip with the other variables as a list does. --table-encoding GB18030 reads a table in that "
+    "character set. A bad header or row (a field too many or too few, an open quote, an empty or repeated name, "
+    "bytes not valid in the encoding) ends the run with status 1, naming the file, row and column.",
+
+    "A file per item: --output-each PATH-TEMPLATE writes each item to the file PATH-TEMPLATE names with the "
+    "variables replaced. The folder is the template up to the last '/' before the first variable; folders below it "
+    "are made as needed. A value holding '/', a name with a '.' or '..' part, an empty part or a control character, "
+    "a symbolic link or a non-regular file at a name or on the way, and two items naming one file are refused before "
+    "anything is written. Each file is written atomically (a temporary file renamed over it), an existing one "
+    "replaced unless --no-clobber refuses the run; the file system is synced once at the end. A failed run names "
+    "the file it stopped at and how many were written.",
+
+    "Progress: a run writing --output or --output-each for more than a second shows one line on stderr when it is "
+    "a terminal (--progress: always; --no-progress: never): items and bytes written, the rate, and the percentage "
+    "and time left where the total is known.",
+
     "Files: --template-file is read as UTF-8, its byte-order mark dropped and every line break (LF or CR LF) "
     "converted to the --eol line break, including a final one, which is then part of every item. --variable-file is "
     "read the same way, so a name spanning lines still matches the template. --separator-file is used exactly as it "
     "is, byte-order mark dropped. '-' reads standard input (at most one file may).",
 
     "Values: --name=VALUE gives any option its value, an empty one included (--separator=); every option but "
-    "--range, --list and --format is given at most once, and a flag takes no value.",
+    "--range, --list, --table and --format is given at most once, and a flag takes no value.",
 
     "Output is UTF-8 without a byte-order mark and without a line break after the last item.",
 

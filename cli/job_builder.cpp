@@ -7,6 +7,7 @@
 #include "cli/messages.h"
 #include "cli/option_inputs.h"
 #include "cli/refusal_messages.h"
+#include "cli/table_encoding.h"
 #include "cli/value_syntax.h"
 #include "core/sequence.h"
 #include "core/utf.h"
@@ -98,7 +99,9 @@ void ApplyFormats(const Raw& o, Job& job) {
     while (i < variables.size() && variables[i].name != name) ++i;
     if (i == variables.size()) throw UsageError{Say("%s: no --range variable has that name", what)};
     Variable& v = variables[i];
-    if (v.kind == Variable::Kind::List) throw UsageError{Say("%s: a format applies to numbers, not to a list", what)};
+    if (v.kind != Variable::Kind::Range) {
+      throw UsageError{Say("%s: a format applies to numbers, not to a list", what)};
+    }
     if (!v.numeral.positional()) {
       throw UsageError{Say("%s: a format applies to numbers, not to letter codes", what)};
     }
@@ -112,14 +115,55 @@ void ApplyFormats(const Raw& o, Job& job) {
   }
 }
 
-// --range and --list, in the order given. A list that is zipped or comes
+// --table FILE: a variable per column, named by the --table-names pattern.
+// Streamed when zipped or first, held whole otherwise, as a list is.
+void AddTable(const std::string& path, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
+  Request& m = job.request;
+  const std::string what = Say("--table '%s'", Echo(path));
+  const size_t star = o.table_names.find('*');
+  if (star == std::string::npos) {
+    throw UsageError{Say("--table-names '%s': write '*' where a column's name goes", Echo(o.table_names))};
+  }
+  const bool streamed = o.zip || m.variables.empty();
+  job.tableStreams.push_back(inputs.Stream(path, "--table"));
+  FileStream* file = job.tableStreams.back().get();
+  TableFormat format;
+  format.delimiter = o.table_format == "tsv" ? '\t' : ',';
+  format.decode = TableDecoder(o.table_encoding);
+  std::variant<std::shared_ptr<Table>, TableFault> opened =
+      Table::Open([file](char* buffer, size_t capacity) { return file->Read(buffer, capacity); }, std::move(format));
+  if (const auto* fault = std::get_if<TableFault>(&opened)) {
+    throw InputError{TableFaultMessage(path, *fault, {}, o.table_encoding)};
+  }
+  std::shared_ptr<Table> table = std::get<std::shared_ptr<Table>>(std::move(opened));
+  if (!streamed) {
+    if (const std::optional<TableFault> fault = table->Hold()) {
+      throw InputError{TableFaultMessage(path, *fault, table->names(), o.table_encoding)};
+    }
+    if (table->rows() == 0) job.warnings.push_back(EmptyTableWarning(path));
+  }
+  for (size_t column = 0; column < table->names().size(); ++column) {
+    std::string name = o.table_names;
+    name.replace(star, 1, table->names()[column]);
+    m.variables.push_back(Variable::Column(Name(std::move(name), c.crlf, what), table, column));
+    VariableSource source;
+    source.option = what;
+    source.listPath = path;
+    source.tableEncoding = o.table_encoding;
+    job.sources.push_back(std::move(source));
+  }
+}
+
+// --range, --list and --table, in the order given. A list that is zipped or comes
 // first is read as the run goes; one nested in another variable is read whole.
 void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Common& c, Inputs& inputs, Job& job) {
   Request& m = job.request;
   m.combination = o.zip ? Combination::Zip : Combination::Product;
   size_t next_range = 0;
   size_t next_list = 0;
+  size_t next_table = 0;
   for (const CLI::Option* option : app.parse_order()) {
+    if (option == d.table) AddTable(o.tables[next_table++], o, c, inputs, job);
     if (option == d.range) {
       RangeDefinition range = ParseRange(o.ranges[next_range++], c.crlf);
       m.variables.push_back(std::move(range.variable));
@@ -151,6 +195,9 @@ void BuildSeveral(const CLI::App& app, const Declared& d, const Raw& o, const Co
   if (o.zip && m.variables.size() < 2) {
     throw UsageError{Say("--zip advances two or more variables together; give another --range or --list")};
   }
+  if (o.zip && d.table->count() == 1 && d.range->count() == 0 && d.list->count() == 0) {
+    throw UsageError{Say("--zip advances two or more variables together; a table's columns move together already")};
+  }
   ApplyFormats(o, job);
 }
 
@@ -161,6 +208,9 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   Job job;
   // "-" is standard output, as every input option's "-" is standard input.
   if (d.output->count() != 0 && o.output != "-") job.output = o.output;
+  if (d.output_each->count() != 0) job.outputEach = o.output_each;
+  job.noClobber = o.no_clobber;
+  if (o.progress || o.no_progress) job.progress = o.progress;
   Common c;
   c.crlf = o.eol == "crlf";
   // The template stays UTF-8, in one buffer the requests view.
@@ -195,7 +245,7 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
     job.request.repeat = static_cast<uint32_t>(*repeat);
     job.repeatText = o.repeat;
   }
-  if (d.range->count() == 0 && d.list->count() == 0) {
+  if (d.range->count() == 0 && d.list->count() == 0 && d.table->count() == 0) {
     BuildSingle(d, o, c, inputs, job);
   } else {
     BuildSeveral(app, d, o, c, inputs, job);
@@ -211,7 +261,9 @@ Job Build(const CLI::App& app, const Declared& d, const Raw& o) {
   const std::vector<size_t> occurrences = OccurrenceCounts(job.request);
   for (size_t i = 0; i < occurrences.size(); ++i) {
     // The single range's own warning is given above, with its empty name.
-    if (occurrences[i] == 0 && !job.sources[i].option.empty()) {
+    // A variable that names the files of --output-each is used too.
+    const bool names_files = job.outputEach && Contains(*job.outputEach, Utf8FromUtf16(job.request.variables[i].name));
+    if (occurrences[i] == 0 && !names_files && !job.sources[i].option.empty()) {
       job.warnings.push_back(AbsentWarning(job.request.variables[i].name));
     }
   }

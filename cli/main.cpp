@@ -13,11 +13,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "cli/each_output.h"
+#include "cli/each_run.h"
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "cli/progress.h"
 #include "core/generate.h"
 #include "textfile/output_target.h"
 #include "textfile/write_all.h"
@@ -37,11 +41,14 @@ struct StreamFault {
   std::optional<plenwick::Refusal> refusal;
 };
 
-// Streams the batch to fd.
-std::optional<StreamFault> StreamTo(int fd, const Job& job) {
+// Streams the batch to fd, showing progress when asked.
+std::optional<StreamFault> StreamTo(int fd, const Job& job, bool progress = false) {
   int error = 0;
+  const plenwick::ResultLengths lengths = progress ? plenwick::LengthsOf(job.request) : plenwick::ResultLengths{};
+  plenwick::cli::Progress shown(progress, progress ? plenwick::ItemCount(job.request) : 0, lengths.utf8);
   const plenwick::Utf8Sink sink = [&](std::string_view chunk) {
     error = plenwick::WriteAll(fd, chunk);
+    shown.AddBytes(chunk.size());
     return error == 0;
   };
   // The request was checked before any output was opened; only a streamed
@@ -75,6 +82,7 @@ void HoldClosedStandardStreams() {
 extern "C" void RemoveTemporaryAndRaise(int signal_number) {
   if (plenwick::OutputCommitted()) ::_exit(0);
   plenwick::RemovePendingTemporaryFile();
+  plenwick::cli::RemovePendingEachTemporary();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -94,28 +102,33 @@ void HandleInterruptions() {
   }
 }
 
-// Streamed lists that are the output file itself (device and inode). One
-// written in place would be cut short before it is read: it is read whole
-// first. One written through a descriptor (standard output, /dev/stdout)
-// would grow as it is read: refused, as cat refuses it. Replaced atomically,
-// the old file is read while the new one is written beside it. Returns the
-// exit status to end with, or 0 to go on.
+// Streamed lists and tables that are the output file itself (device and
+// inode). One written in place would be cut short before it is read: it is
+// read whole first. One written through a descriptor (standard output,
+// /dev/stdout) would grow as it is read: refused, as cat refuses it.
+// Replaced atomically, the old file is read while the new one is written
+// beside it. Returns the exit status to end with, or 0 to go on.
 int ProtectListsFromTheOutput(const Job& job, dev_t device, ino_t inode, bool in_place) {
-  for (const auto& stream : job.listStreams) {
-    if (!stream->IsFile(device, inode)) continue;
-    const std::string& path = stream->path();
-    if (!in_place) {
-      Report(path == "-" ? Say("--list: standard input is also the output; a list cannot be read while the batch "
-                               "is written into it")
-                         : Say("--list: '%s' is also the output; a list cannot be read while the batch is written "
-                               "into it",
-                               Echo(path)));
-      return kExitFailure;
-    }
-    if (const std::string error = stream->ReadWhole(); !error.empty()) {
-      Report(path == "-" ? Say("--list: cannot read standard input: %s", error)
-                         : Say("--list: cannot read '%s': %s", Echo(path), error));
-      return kExitFailure;
+  const std::pair<const char*, const std::vector<std::unique_ptr<plenwick::cli::FileStream>>*> inputs[] = {
+      {"--list", &job.listStreams}, {"--table", &job.tableStreams}};
+  for (const auto& [option, streams] : inputs) {
+    for (const auto& stream : *streams) {
+      if (!stream->IsFile(device, inode)) continue;
+      const std::string& path = stream->path();
+      if (!in_place) {
+        Report(path == "-" ? Say("%s: standard input is also the output; a list cannot be read while the batch "
+                                 "is written into it",
+                                 option)
+                           : Say("%s: '%s' is also the output; a list cannot be read while the batch is written "
+                                 "into it",
+                                 option, Echo(path)));
+        return kExitFailure;
+      }
+      if (const std::string error = stream->ReadWhole(); !error.empty()) {
+        Report(path == "-" ? Say("%s: cannot read standard input: %s", option, error)
+                           : Say("%s: cannot read '%s': %s", option, Echo(path), error));
+        return kExitFailure;
+      }
     }
   }
   return 0;
@@ -151,7 +164,7 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path, target);
   if (const auto* error = std::get_if<plenwick::FileError>(&opened)) return ReportFileError(*error);
   plenwick::OutputFile& file = std::get<plenwick::OutputFile>(opened);
-  if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job)) {
+  if (const std::optional<StreamFault> fault = StreamTo(file.fd(), job, plenwick::cli::ShowProgress(job))) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
     return ReportFileError(file.WriteFailed(fault->error));
   }
@@ -186,8 +199,15 @@ int Run(int argc, char** argv) {
   // Standard output and --output alike.
   const plenwick::FileSizeSignalIgnored size_limit;
   plenwick::cli::SetUpMessages();
-  std::variant<Job, plenwick::cli::Finished> read =
-      plenwick::cli::ReadCommandLine(std::vector<std::string>(argv, argv + argc));
+  const std::vector<std::string> args(argv, argv + argc);
+  // A file per item reads its inputs twice; standard input too.
+  if (plenwick::cli::EachRunReadsStandardInput(args)) {
+    if (const int error = plenwick::cli::PrepareStandardInput(); error != 0) {
+      Report(Say("cannot read standard input: %s", std::strerror(error)));
+      return kExitFailure;
+    }
+  }
+  std::variant<Job, plenwick::cli::Finished> read = plenwick::cli::ReadCommandLine(args);
   if (const auto* finished = std::get_if<plenwick::cli::Finished>(&read)) {
     // Help and version go straight to the descriptor, so a failed write
     // (a full disk, a closed stdout) is seen and reported.
@@ -204,6 +224,7 @@ int Run(int argc, char** argv) {
     Report(plenwick::cli::RefusalMessage(*job.refusal, job));
     return kExitFailure;
   }
+  if (job.outputEach) return plenwick::cli::WriteEachFile(args, job);
   if (const int status = job.output ? WriteOutputFile(*job.output, job) : WriteStandardOutput(job); status != 0) {
     return status;
   }

@@ -2,6 +2,7 @@
 
 #include "cli/help.h"
 #include "cli/messages.h"
+#include "cli/table_encoding.h"
 #include "core/numeral.h"
 #include "plenwick_version.h"
 
@@ -46,6 +47,24 @@ Declared Declare(CLI::App& app, Raw& o) {
                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                ->expected(1)
                ->allow_extra_args(false);
+  d.table = app.add_option("--table", o.tables,
+                           "the rows of a CSV file, its first row naming the columns, each column a variable "
+                           "{NAME} (repeatable; '-': stdin)")
+                ->option_text("FILE")
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->expected(1)
+                ->allow_extra_args(false);
+  d.table_format = app.add_option("--table-format", o.table_format,
+                                  "csv (RFC 4180, the default) or tsv (tab-separated, quoted alike)")
+                       ->option_text("csv|tsv")
+                       ->check(CLI::IsMember({"csv", "tsv"}));
+  d.table_encoding =
+      app.add_option("--table-encoding", o.table_encoding, "the tables' character set (default UTF-8)")
+          ->option_text(std::string(kTableEncodings[0]) + "|" + kTableEncodings[1])
+          ->check(CLI::IsMember(std::vector<std::string>(std::begin(kTableEncodings), std::end(kTableEncodings))));
+  d.table_names = app.add_option("--table-names", o.table_names,
+                                 "the variables' names, '*' standing for a column's name (default '{*}')")
+                      ->option_text("PATTERN");
   CLI::Option* zip = app.add_flag("--zip", o.zip, "advance the variables together instead of nesting them")
                          ->option_text(" ")
                          ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
@@ -74,14 +93,37 @@ Declared Declare(CLI::App& app, Raw& o) {
           ->option_text("PATH")
           ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "empty" : ""; }, "", "non-empty"));
 
+  d.output_each =
+      app.add_option("--output-each", o.output_each,
+                     "write each item to a file of its own, PATH-TEMPLATE with the variables replaced "
+                     "('letters/{name}.txt'); see below")
+          ->option_text("PATH-TEMPLATE")
+          ->check(CLI::Validator([](const std::string& path) { return path.empty() ? "empty" : ""; }, "", "non-empty"));
+  d.no_clobber = app.add_flag("--no-clobber", o.no_clobber,
+                              "with --output-each: refuse the run, writing nothing, if a file exists already")
+                     ->option_text(" ")
+                     ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  d.progress = app.add_flag("--progress", o.progress,
+                            "show progress on stderr even when it is not a terminal (default: on a terminal)")
+                   ->option_text(" ")
+                   ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  d.no_progress = app.add_flag("--no-progress", o.no_progress, "show no progress, even on a terminal")
+                      ->option_text(" ")
+                      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+
   d.template_text->excludes(d.template_file);
+  d.progress->excludes(d.no_progress);
+  for (CLI::Option* joined : {d.output, d.separator, d.separator_file, d.repeat}) d.output_each->excludes(joined);
+  d.no_clobber->needs(d.output_each);
   d.variable->excludes(d.variable_file);
   d.separator->excludes(d.separator_file);
   for (CLI::Option* single : {d.variable, d.variable_file, d.start, d.end, d.step, letters, lower, d.width}) {
     single->excludes(d.range);
     single->excludes(d.list);
+    single->excludes(d.table);
     single->excludes(zip);
   }
+  for (CLI::Option* table_option : {d.table_format, d.table_encoding, d.table_names}) table_option->needs(d.table);
   lower->needs(letters);
   d.width->excludes(letters);
   d.format->excludes(letters);

@@ -14,8 +14,10 @@ namespace plenwick::cli {
 struct Raw {
   std::string template_text, template_file, variable, variable_file, start, end, step, width;
   std::string separator, separator_file, eol = "lf", output, repeat;
-  bool letters = false, lower = false, zip = false;
-  std::vector<std::string> ranges, lists, formats;
+  std::string output_each;
+  std::string table_format = "csv", table_encoding = "UTF-8", table_names = "{*}";
+  bool letters = false, lower = false, zip = false, no_clobber = false, progress = false, no_progress = false;
+  std::vector<std::string> ranges, lists, formats, tables;
 };
 
 struct Declared {
@@ -30,8 +32,16 @@ struct Declared {
   CLI::Option* separator;
   CLI::Option* separator_file;
   CLI::Option* output;
+  CLI::Option* output_each;
+  CLI::Option* no_clobber;
+  CLI::Option* progress;
+  CLI::Option* no_progress;
   CLI::Option* range;
   CLI::Option* list;
+  CLI::Option* table;
+  CLI::Option* table_format;
+  CLI::Option* table_encoding;
+  CLI::Option* table_names;
   CLI::Option* format;
   CLI::Option* repeat;
 };

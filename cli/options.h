@@ -25,6 +25,13 @@
 //   - A list that is zipped or is the first variable is read as the run goes,
 //     in pieces into one buffer; a list nested in another variable is read
 //     whole first.
+//   - --table FILE adds a variable per column of a CSV file (--table-format
+//     tsv: tab-separated), named by its header cell in the --table-names
+//     pattern ('{*}': the column "city" is {city}); the columns move together,
+//     a row per item, and nest or zip with the other variables as one list
+//     does (streamed when zipped or first, held otherwise). --table-encoding
+//     GB18030 reads a table written in that character set. A bad header or
+//     row is refused with the file, row and column named (status 1).
 //   - Files (--template-file, --variable-file, --separator-file, --list) are
 //     UTF-8; "-" reads standard input, at most once. A byte-order mark at the
 //     start is dropped. --output - writes to standard output.
@@ -56,9 +63,10 @@ struct VariableSource {
   std::string stepText;   // the step as written
   std::string firstText;  // the bounds as written
   std::string lastText;
-  std::string widthText;     // the single range's --width as written
-  std::string paddingBound;  // a --range's zero-led bound that sets its width
-  std::string formatOption;  // the --format that chose its numeral, as messages name it
+  std::string widthText;      // the single range's --width as written
+  std::string paddingBound;   // a --range's zero-led bound that sets its width
+  std::string formatOption;   // the --format that chose its numeral, as messages name it
+  std::string tableEncoding;  // a table's character set
 };
 
 // A run to make: the request, or the generator's refusal of it. The request
@@ -67,13 +75,17 @@ struct VariableSource {
 struct Job {
   std::unique_ptr<std::string> templateBytes;  // UTF-8, line breaks as asked
   Request request;
-  std::optional<Refusal> refusal;                        // refused with status 1: RefusalMessage
-  std::vector<std::unique_ptr<FileBytes>> listFiles;     // the bytes the lists held whole view
-  std::vector<std::unique_ptr<FileStream>> listStreams;  // the files streamed lists read
-  std::vector<VariableSource> sources;                   // per variable of the request
-  std::string repeatText;                                // --repeat as written
-  std::optional<std::string> output;                     // a path; none: standard output
-  std::vector<std::string> warnings;                     // for stderr; the run goes on
+  std::optional<Refusal> refusal;                         // refused with status 1: RefusalMessage
+  std::vector<std::unique_ptr<FileBytes>> listFiles;      // the bytes the lists held whole view
+  std::vector<std::unique_ptr<FileStream>> listStreams;   // the files streamed lists read
+  std::vector<std::unique_ptr<FileStream>> tableStreams;  // the files tables read (streamed or held)
+  std::vector<VariableSource> sources;                    // per variable of the request
+  std::string repeatText;                                 // --repeat as written
+  std::optional<std::string> output;                      // a path; none: standard output
+  std::optional<std::string> outputEach;                  // --output-each's PATH-TEMPLATE
+  bool noClobber = false;
+  std::optional<bool> progress;       // --progress, --no-progress; none: on a terminal
+  std::vector<std::string> warnings;  // for stderr; the run goes on
 };
 
 // The words for each of the generator's refusals (Check's, and a streamed

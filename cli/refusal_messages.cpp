@@ -17,6 +17,48 @@ std::string EmptyListWarning(const std::string& path) {
   return Say("the list '%s' has no lines; the batch is empty", Echo(path));
 }
 
+std::string EmptyTableWarning(const std::string& path) {
+  if (path == "-") return Say("the table on standard input has no rows; the batch is empty");
+  return Say("the table '%s' has no rows; the batch is empty", Echo(path));
+}
+
+std::string TableFaultMessage(const std::string& path, const TableFault& fault, const std::vector<std::string>& names,
+                              const std::string& encoding) {
+  using Kind = TableFault::Kind;
+  const std::string file = path == "-" ? Say("the table on standard input") : Say("table file '%s'", Echo(path));
+  const std::string row = std::to_string(fault.row);
+  // "row 5, column 2 ('city')", the name once the header is read.
+  std::string where = Say("row %s", row);
+  if (fault.column != 0) {
+    const std::string column = std::to_string(fault.column);
+    where = fault.column <= names.size() && fault.row > 1
+                ? Say("row %s, column %s ('%s')", row, column, Echo(names[fault.column - 1]))
+                : Say("row %s, column %s", row, column);
+  }
+  switch (fault.kind) {
+    case Kind::None: break;
+    case Kind::NoHeader: return Say("%s: no header row names the columns", file);
+    case Kind::EmptyName: return Say("%s: %s: the header cell is empty; every column needs a name", file, where);
+    case Kind::DuplicateName:
+      return Say("%s: %s: the name is column %s's already", file, where, std::to_string(fault.count));
+    case Kind::NameWithLineBreak: return Say("%s: %s: the header cell holds a line break", file, where);
+    case Kind::UnclosedQuote: return Say("%s: %s: the quote opened here is never closed", file, where);
+    case Kind::TextAfterQuote:
+      return Say("%s: %s: text follows the closing quote (a quote inside a quoted field is written twice)", file,
+                 where);
+    case Kind::FieldCount:
+      return Say("%s: %s: %s fields, but the header names %s columns", file, where, std::to_string(fault.count),
+                 std::to_string(names.size()));
+    case Kind::NotInEncoding: return Say("%s: %s: the bytes are not valid %s", file, where, encoding);
+    case Kind::RowTooLong: return Say("%s: %s is longer than %s bytes", file, where, std::to_string(kMaxListLineBytes));
+    case Kind::OutOfMemory: return Say("%s: %s does not fit in memory", file, where);
+    case Kind::Unreadable:
+      if (path == "-") return Say("--table: cannot read standard input: %s", std::strerror(fault.error));
+      return Say("--table: cannot read '%s': %s", Echo(path), std::strerror(fault.error));
+  }
+  return file;  // not reached: every kind is worded above
+}
+
 std::string AbsentWarning(std::u16string_view name) {
   return Say("the variable '%s' does not occur in the template", Echo(Utf8FromUtf16(name)));
 }
@@ -76,6 +118,9 @@ RefusalWords WordRefusal(const Refusal& refusal, const Job& job) {
       return Usage(Say("--repeat takes a whole number from 1 to 2147483647, not '%s'", Echo(job.repeatText)));
     case Reason::NestedStreamedList:
       return Usage(Say("%s: a list nested in another variable cannot be read as the run goes", source.option));
+    case Reason::TableColumnsApart: return Usage(Say("%s: a table's columns must follow one another", source.option));
+    case Reason::TableRowFault:
+      return Failure(TableFaultMessage(path, variable->table->fault(), variable->table->names(), source.tableEncoding));
     case Reason::ListNotUtf8: return Failure(NotUtf8Line(path, refusal.line));
     case Reason::ListLineTooLong: {
       const std::string line = std::to_string(refusal.line);
@@ -100,6 +145,13 @@ std::vector<std::string> WarningsAfterTheRun(const Job& job) {
   std::vector<std::string> warnings;
   for (const std::unique_ptr<FileStream>& stream : job.listStreams) {
     if (stream->ReadEmpty()) warnings.push_back(EmptyListWarning(stream->path()));
+  }
+  for (size_t i = 0; i < job.request.variables.size(); ++i) {
+    const Variable& v = job.request.variables[i];
+    if (v.kind == Variable::Kind::Column && v.column == 0 && v.table->streamed() && !v.table->AtRow() &&
+        !v.table->fault()) {
+      warnings.push_back(EmptyTableWarning(job.sources[i].listPath));
+    }
   }
   return warnings;
 }

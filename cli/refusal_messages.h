@@ -19,6 +19,14 @@ namespace plenwick::cli {
 // seq says nothing and writes nothing for a range without values.
 [[nodiscard]] std::string EmptyListWarning(const std::string& path);
 
+// A table's fault, for the table at `path` ("-": standard input) with the
+// columns `names` (its header, when read) in `encoding`.
+[[nodiscard]] std::string TableFaultMessage(const std::string& path, const TableFault& fault,
+                                            const std::vector<std::string>& names, const std::string& encoding);
+
+// A table with a header but no rows makes an empty batch, as a list without lines.
+[[nodiscard]] std::string EmptyTableWarning(const std::string& path);
+
 // A variable whose name occurs nowhere in the template.
 [[nodiscard]] std::string AbsentWarning(std::u16string_view name);
 

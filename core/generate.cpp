@@ -105,7 +105,7 @@ std::optional<Refusal> Generate(const Request& r, ItemWriter& out) {
   return std::nullopt;
 }
 
-// The refusal a streamed list met while the batch was written.
+// The refusal a streamed list or table met while the batch was written.
 std::optional<Refusal> ListRefusal(const Request& r, const std::vector<const ValueList::Source*>& sources) {
   for (size_t i = 0; i < r.variables.size(); ++i) {
     const ValueList::Source* s = sources[i];
@@ -116,6 +116,12 @@ std::optional<Refusal> ListRefusal(const Request& r, const std::vector<const Val
     }
     if (s->too_large_line != 0) return Refusal{Reason::ListLineOutOfMemory, i, 0, s->too_large_line, 0};
     if (s->error != 0) return Refusal{Reason::ListUnreadable, i, 0, 0, s->error};
+  }
+  for (size_t i = 0; i < r.variables.size(); ++i) {
+    const Variable& v = r.variables[i];
+    if (v.kind == Variable::Kind::Column && v.column == 0 && v.table->fault()) {
+      return Refusal{Reason::TableRowFault, i, 0, v.table->fault().row, 0};
+    }
   }
   return std::nullopt;
 }
@@ -166,8 +172,8 @@ void PrefaultForWriting(void* data, size_t bytes) {
 std::variant<std::u16string, Refusal> GenerateUtf16(const Request& r) {
   if (std::optional<Refusal> refusal = Check(r)) return *refusal;
   bool streamed = false;
-  for (const Variable& v : r.variables) streamed = streamed || (v.kind == Variable::Kind::List && v.values.streamed());
-  const uint64_t length = streamed ? 0 : LengthsOf(r).utf16;  // a streamed list's is not known
+  for (const Variable& v : r.variables) streamed = streamed || v.Streamed() || v.kind == Variable::Kind::Column;
+  const uint64_t length = streamed ? 0 : LengthsOf(r).utf16;  // a streamed list's or a table's is not known
   std::u16string result;
   try {
     if (length > result.max_size()) throw std::bad_alloc();
@@ -192,11 +198,43 @@ std::optional<Refusal> StreamUtf8(const Request& r, const Utf8Sink& sink) {
   std::vector<const ValueList::Source*> sources;
   for (const Variable& v : r.variables) sources.push_back(v.kind == Variable::Kind::List ? v.values.source() : nullptr);
   ItemWriter out(sink);
-  (void)Generate(r, out);
+  (void)Generate(r, out);  // the cursors start every held table's walk over
   std::optional<Refusal> refusal = ListRefusal(r, sources);
   // A batch cut short by its list keeps what the sink has not received.
   if (!refusal) out.Flush();
   return refusal;
+}
+
+std::optional<Refusal> StreamEach(const Request& r, std::string_view name_template, bool with_text,
+                                  const EachSink& each) {
+  if (std::optional<Refusal> refusal = Check(r)) return refusal;
+  std::vector<const ValueList::Source*> sources;
+  for (const Variable& v : r.variables) sources.push_back(v.kind == Variable::Kind::List ? v.values.source() : nullptr);
+  const Plan plan(r);
+  const internal::Split name_split = internal::SplitTemplate(name_template, internal::NamesOf(r));
+  std::vector<Cursor> cursors;
+  cursors.reserve(r.variables.size());
+  for (const Variable& v : r.variables) cursors.emplace_back(v);
+  for (const Cursor& c : cursors) {
+    if (c.empty()) return ListRefusal(r, sources);
+  }
+  std::string text;
+  std::string name;
+  std::vector<std::string_view> values(cursors.size());
+  auto render = [&](const internal::Split& split, std::string& out) {
+    out.assign(split.pieces.front());
+    for (size_t i = 0; i < split.slots.size(); ++i) {
+      out += cursors[split.slots[i]].text();
+      out += split.pieces[i + 1];
+    }
+  };
+  do {
+    if (with_text) render(plan.split, text);
+    render(name_split, name);
+    for (size_t v = 0; v < cursors.size(); ++v) values[v] = cursors[v].text();
+    if (!each(EachItem{text, name, values})) break;
+  } while (Advance(r.combination, cursors, nullptr) != Moved::Nothing);
+  return ListRefusal(r, sources);
 }
 
 std::optional<Refusal> StreamUtf16(const Request& r, const Utf16Sink& sink) {

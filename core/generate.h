@@ -50,6 +50,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/lengths.h"
 #include "core/request.h"
@@ -72,5 +73,22 @@ using Utf8Sink = std::function<bool(std::string_view chunk)>;
 using Utf16Sink = std::function<bool(std::u16string_view chunk)>;
 [[nodiscard]] std::optional<Refusal> StreamUtf8(const Request& request, const Utf8Sink& sink);
 [[nodiscard]] std::optional<Refusal> StreamUtf16(const Request& request, const Utf16Sink& sink);
+
+// Each item on its own, for a file per item: `each` receives, for every item
+// in order, its text (UTF-8; empty unless `withText`), the text of
+// `nameTemplate` (UTF-8) with the same variables replaced by the same values
+// under the same rules, and each variable's value (by its index in the
+// request). Repeats are not made: every item comes once. Returns false to
+// stop. Refusals as StreamUtf8's. Memory does not grow with the items.
+// Example: the template "Dear {n}", the name template "{n}.txt" and
+// {n}=1..2 give ("Dear 1", "1.txt", {"1"}) and ("Dear 2", "2.txt", {"2"}).
+struct EachItem {
+  std::string_view text;
+  std::string_view name;
+  const std::vector<std::string_view>& values;
+};
+using EachSink = std::function<bool(const EachItem& item)>;
+[[nodiscard]] std::optional<Refusal> StreamEach(const Request& request, std::string_view nameTemplate, bool withText,
+                                                const EachSink& each);
 
 }  // namespace plenwick

@@ -97,6 +97,7 @@ ValueSums ListSums(const Variable& v, uint64_t count) {
 uint64_t Combinations(const Request& r) {
   uint64_t total = r.combination == Combination::Zip ? UINT64_MAX : 1;
   for (const Variable& v : r.variables) {
+    if (v.FollowsColumn()) continue;  // moves with its table's first column
     const uint64_t n = ValueCount(v);
     if (r.combination == Combination::Zip) {
       total = std::min(total, n);
@@ -113,6 +114,7 @@ uint64_t Combinations(const Request& r) {
 
 uint64_t ValueCount(const Variable& v) {
   if (v.kind == Variable::Kind::List) return v.values.streamed() ? UINT64_MAX : v.values.size();
+  if (v.kind == Variable::Kind::Column) return v.table->streamed() ? UINT64_MAX : v.table->rows();
   if (v.step == 0) return 0;
   const int64_t span = v.first <= v.last ? int64_t{v.last} - v.first : int64_t{v.first} - v.last;
   return static_cast<uint64_t>(span) / v.step + 1;
@@ -126,7 +128,8 @@ uint64_t ItemCount(const Request& r) {
 ResultLengths LengthsOf(const Request& r) {
   if (Check(r)) return {};
   for (const Variable& v : r.variables) {
-    if (v.kind == Variable::Kind::List && v.values.streamed()) return {UINT64_MAX, UINT64_MAX};
+    // A table's fields are not summed: its lengths are not known ahead.
+    if (v.Streamed() || v.kind == Variable::Kind::Column) return {UINT64_MAX, UINT64_MAX};
   }
   const uint64_t items = Combinations(r);
   if (items == 0) return {};

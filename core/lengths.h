@@ -8,8 +8,8 @@
 
 namespace plenwick {
 
-// Number of values a variable runs over; for a streamed list, UINT64_MAX
-// (not known ahead).
+// Number of values a variable runs over (a table's column: its rows); for a
+// streamed list or table, UINT64_MAX (not known ahead).
 [[nodiscard]] uint64_t ValueCount(const Variable& variable);
 
 // Number of items the request yields, repeats included, saturating at
@@ -19,7 +19,7 @@ namespace plenwick {
 // computed without building it; saturates at UINT64_MAX. Ranges of
 // positional and bijective numerals take a few steps per length of value;
 // Roman and Chinese ranges and lists take a step per value. {0, 0} when
-// refused; UINT64_MAX for both with a streamed list.
+// refused; UINT64_MAX for both with a streamed list or with a table.
 struct ResultLengths {
   uint64_t utf8 = 0;
   uint64_t utf16 = 0;

@@ -41,6 +41,15 @@ Variable Variable::List(std::u16string name, ValueList values) {
   return v;
 }
 
+Variable Variable::Column(std::u16string name, std::shared_ptr<Table> table, size_t column) {
+  Variable v;
+  v.name = std::move(name);
+  v.kind = Kind::Column;
+  v.table = std::move(table);
+  v.column = column;
+  return v;
+}
+
 std::optional<Refusal> Check(const Request& r) {
   auto refuse = [](Reason reason, size_t variable = 0, int64_t limit = 0) {
     return Refusal{reason, variable, limit, 0, 0};
@@ -52,9 +61,17 @@ std::optional<Refusal> Check(const Request& r) {
     for (size_t j = 0; j < i; ++j) {
       if (r.variables[j].name == v.name) return refuse(Reason::RepeatedName, i);
     }
-    if (v.kind == Variable::Kind::List) {
+    if (v.kind == Variable::Kind::Column && v.column != 0) {
+      const Variable* before = i == 0 ? nullptr : &r.variables[i - 1];
+      if (before == nullptr || before->kind != Variable::Kind::Column || before->table != v.table ||
+          before->column + 1 != v.column) {
+        return refuse(Reason::TableColumnsApart, i);
+      }
+      continue;
+    }
+    if (v.kind != Variable::Kind::Range) {
       const bool may_stream = i == 0 || r.combination == Combination::Zip;
-      if (v.values.streamed() && !may_stream) return refuse(Reason::NestedStreamedList, i);
+      if (v.Streamed() && !may_stream) return refuse(Reason::NestedStreamedList, i);
       continue;
     }
     if (v.step == 0) return refuse(Reason::ZeroStep, i);

@@ -37,6 +37,8 @@ test_set=(
   xvfb xauth xdotool x11-utils openbox weston desktop-file-utils appstream
   # the clipboard as another program reads it
   xclip
+  # the reference the CSV reader is checked against (Python's csv module)
+  python3
   # the accessibility bus and its Python client
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   # a real screen reader, Orca, and the speech service it speaks through;

@@ -26,7 +26,7 @@ cmake --build --preset asan -j"$jobs"
 # The preset suppresses leaks inside the system's font and display libraries.
 ctest --preset asan -j"$jobs"
 
-echo "== fuzzing the request and the form (${FUZZ_SECONDS:-60} s each, side by side)"
+echo "== fuzzing the request, the form, the table reader and the path rules (${FUZZ_SECONDS:-60} s a core, side by side)"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 # New inputs go to a working corpus in the build folder; seeds in the tree
@@ -35,7 +35,7 @@ fuzz() {  # target, seed folder (or ""), then libFuzzer's further options
   local target=$1 seeds=$2 log=build-fuzz/$1.log
   shift 2
   mkdir -p "build-fuzz/corpus-$target" build-fuzz/artifacts
-  if ! "build-fuzz/bin/$target" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 \
+  if ! "build-fuzz/bin/$target" -max_total_time="${SECONDS_EACH:-${FUZZ_SECONDS:-60}}" -max_len=512 -print_final_stats=1 \
     -artifact_prefix="$PWD/build-fuzz/artifacts/" "$@" "build-fuzz/corpus-$target" ${seeds:+"$seeds"} >"$log" 2>&1; then
     cat "$log"
     echo "Fuzzing $target failed; the input is in build-fuzz/artifacts/." >&2
@@ -43,10 +43,12 @@ fuzz() {  # target, seed folder (or ""), then libFuzzer's further options
   fi
   grep -E '^(Done|stat::)' "$log"  # the run count and final statistics; the whole report is in the log
 }
-# The two targets run side by side, one a core.
-fuzz fuzz_form fuzz/corpus -dict=fuzz/fuzz_form.dict &
+# Two cores side by side, each shared by two targets in turn, so the stage
+# takes as long as it did with one target a core.
+half=$(((${FUZZ_SECONDS:-60} + 1) / 2))
+{ SECONDS_EACH=$half fuzz fuzz_form fuzz/corpus -dict=fuzz/fuzz_form.dict && SECONDS_EACH=$half fuzz fuzz_table ""; } &
 form_pid=$!
-fuzz fuzz_request "" &
+{ SECONDS_EACH=$half fuzz fuzz_request "" && SECONDS_EACH=$half fuzz fuzz_path_template ""; } &
 request_pid=$!
 fuzz_failed=0
 wait "$form_pid" || fuzz_failed=1

@@ -1,5 +1,5 @@
-// One variable's walk over its values: a range's counter or a list's reader,
-// with the number of values left.
+// One variable's walk over its values: a range's counter, a list's reader or
+// a table's rows, with the number of values left.
 #pragma once
 
 #include <algorithm>
@@ -18,14 +18,27 @@ namespace plenwick::internal {
 class Cursor {
  public:
   explicit Cursor(const Variable& v)
-      : is_list_(v.kind == Variable::Kind::List),
-        streamed_(is_list_ && v.values.streamed()),
+      : is_list_(v.kind != Variable::Kind::Range),
+        streamed_(v.kind == Variable::Kind::List && v.values.streamed()),
+        table_(v.kind == Variable::Kind::Column ? v.table.get() : nullptr),
+        column_(v.column),
         count_(ValueCount(v)),
         start_(is_list_ ? Variable::Numbers(u"", 0, 0) : v),
         counter_(start_),
         list_(&v.values),
         reader_(v.values) {
-    if (is_list_) {
+    if (table_ != nullptr) {
+      // The first column moves the table to its first row; the others,
+      // made after it, read that row.
+      if (column_ == 0) {
+        table_->Restart();
+        empty_ = !table_->HasNext();
+        if (!empty_) table_->Next();
+      } else {
+        empty_ = !table_->AtRow();
+      }
+      value_ = empty_ ? std::string_view() : table_->Field(column_);
+    } else if (is_list_) {
       empty_ = !reader_.HasNext();
       if (!empty_) value_ = reader_.Next();
     } else {
@@ -34,7 +47,11 @@ class Cursor {
   }
 
   bool empty() const { return empty_; }
+  // Whether it is a table's column that moves with the first (Step and Reset
+  // read the table's current row; HasNext is false).
+  bool follows() const { return table_ != nullptr && column_ != 0; }
   bool HasNext() {
+    if (table_ != nullptr) return column_ == 0 && table_->HasNext();
     if (streamed_) return reader_.HasNext();
     return index_ + 1 < count_;
   }
@@ -63,6 +80,10 @@ class Cursor {
   int Step() {
     ++index_;
     if (!is_list_) return counter_.Step();
+    if (table_ != nullptr) {
+      if (column_ == 0) table_->Next();
+      return Moved(table_->Field(column_));
+    }
     return Moved(reader_.Next());
   }
   int Reset() {
@@ -73,6 +94,13 @@ class Cursor {
       return counter_.size() == before ? static_cast<int>(before) : kResized;
     }
     assert(!streamed_);
+    if (table_ != nullptr) {
+      if (column_ == 0) {
+        table_->Restart();
+        table_->Next();
+      }
+      return Moved(table_->Field(column_));
+    }
     reader_ = ValueList::Reader(*list_);
     return Moved(reader_.Next());
   }
@@ -84,8 +112,10 @@ class Cursor {
     return same ? static_cast<int>(std::min<size_t>(value.size(), std::numeric_limits<int>::max())) : kResized;
   }
 
-  bool is_list_;
-  bool streamed_;
+  bool is_list_;   // a list or a table's column
+  bool streamed_;  // a streamed list
+  Table* table_;
+  size_t column_;
   uint64_t count_;
   Counter start_;
   Counter counter_;

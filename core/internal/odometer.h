@@ -31,7 +31,7 @@ inline Moved Advance(Combination combination, std::vector<Cursor>& cursors, Item
   };
   if (combination == Combination::Zip) {
     for (Cursor& c : cursors) {
-      if (!c.HasNext()) return Moved::Nothing;
+      if (!c.follows() && !c.HasNext()) return Moved::Nothing;
     }
     for (size_t v = 0; v < cursors.size(); ++v) apply(v, cursors[v].Step());
     if (stale && item != nullptr) item->Render();
@@ -43,9 +43,10 @@ inline Moved Advance(Combination combination, std::vector<Cursor>& cursors, Item
     --v;
     if (cursors[v].HasNext()) break;
   }
-  // Inner variables that ran out start over.
-  for (size_t inner = v + 1; inner < cursors.size(); ++inner) apply(inner, cursors[inner].Reset());
+  // Inner variables that ran out start over, after v moved: a table's
+  // other columns among them read the row its first column moved to.
   apply(v, cursors[v].Step());
+  for (size_t inner = v + 1; inner < cursors.size(); ++inner) apply(inner, cursors[inner].Reset());
   if (stale && item != nullptr) item->Render();
   return v + 1 == cursors.size() && !resized ? Moved::Innermost : Moved::More;
 }
