@@ -21,12 +21,14 @@ command -v gnuplot >/dev/null || die "missing gnuplot (gnuplot-nox)"
 # The gnuplot program: the bars as one data block per tool (x, seconds), and a
 # plot clause per tool with its colour. A cluster is 0.8 wide, its bars as
 # wide as the largest cluster's allow.
-program=$(gawk -F '\t' -v output="$output" '
+program=$(awk -F '\t' -v output="$output" '
   function quote(s) { gsub(/\047/, "\047\047", s); return "\047" s "\047" }
   # Shades by family, so that variants of one tool sit near each other.
   function colour(tool,   f) {
-    f = tool ~ /^plenwick-batch$/ ? "pb" : tool ~ /^pb before/ ? "before" : tool ~ /^mawk/ ? "mawk" :
-             tool ~ /^gawk/ ? "gawk" : tool ~ /^python3/ ? "python" : "shell"
+    f = "shell"
+    if (tool == "plenwick-batch") f = "pb"
+    else if (tool ~ /^pb before/) f = "before"
+    else if (tool ~ /^(mawk|gawk|python3)/) f = substr(tool, 1, 4)
     return shades[f, used[f]++ % nshades[f]]
   }
   function family(name, list,   n, s, i) {
@@ -36,7 +38,7 @@ program=$(gawk -F '\t' -v output="$output" '
   }
   BEGIN {
     family("pb", "#d95f02"); family("before", "#fdb863"); family("mawk", "#2166ac #67a9cf")
-    family("gawk", "#542788 #998ec3"); family("python", "#1b7837 #5aae61 #a6dba0 #00441b")
+    family("gawk", "#542788 #998ec3"); family("pyth", "#1b7837 #5aae61 #a6dba0 #00441b")
     family("shell", "#404040 #7f7f7f #b0b0b0 #8c510a #d8b365 #01665e")
   }
   NR == 1 { next }
@@ -89,5 +91,4 @@ program=$(gawk -F '\t' -v output="$output" '
   }' "$results")
 
 mkdir -p "$(dirname "$output")"
-[[ -z ${CHART_DEBUG:-} ]] || echo "$program" >&2
 gnuplot <<<"$program"

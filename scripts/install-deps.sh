@@ -37,6 +37,11 @@ test_set=(
   xvfb xauth xdotool x11-utils openbox weston desktop-file-utils appstream
   # the clipboard as another program reads it
   xclip
+  # the window's screenshots (scripts/screenshots.sh): read from the X server
+  # and written as PNG through GDK, whose bindings Orca needs anyway, so no
+  # image tool is added; the speed chart (bench/chart.sh) drawn by gnuplot,
+  # the build without X or Qt (gnuplot-qt would add a second Qt)
+  gir1.2-gtk-3.0 gnuplot-nox
   # the accessibility bus and its Python client
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   # a real screen reader, Orca, and the speech service it speaks through;

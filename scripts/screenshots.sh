@@ -43,8 +43,10 @@ if [[ ${1:-} == --session ]]; then
   start_window_manager "$(command -v openbox)" "$scratch"
   QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$PLENWICK" 2>"$scratch/plenwick.log" &
   app_pid=$!
-  # Debian's own interpreter, where python3-pyatspi and python3-gi are.
-  if ! /usr/bin/python3 "$here/screenshot_window.py" "$file"; then
+  # Debian's own interpreter, where python3-pyatspi and python3-gi are. Its
+  # report goes to the caller's output, fd 3; what the session's services
+  # print goes to the error output.
+  if ! /usr/bin/python3 "$here/screenshot_window.py" "$file" >&3; then
     cat "$scratch/plenwick.log" >&2
     exit 1
   fi
@@ -64,5 +66,5 @@ for shot in "1 1280x1024 window.png" "2 2560x2048 window@2x.png"; do
   read -r scale screen name <<<"$shot"
   # -noreset: the server would reset when its last client leaves, between
   # the window manager's start and the window's.
-  xvfb-run -a -n "$display" -s "-screen 0 ${screen}x24 -noreset" "$0" --session "$scale" "$out/$name"
+  xvfb-run -a -n "$display" -s "-screen 0 ${screen}x24 -noreset" "$0" --session "$scale" "$out/$name" 3>&1 >&2
 done
