@@ -2,7 +2,7 @@
 found through AT-SPI, presses Generate, waits for the result, and saves the
 window with its window manager's frame as a PNG. Run by screenshots.sh on its
 X display and accessibility bus.
-Usage: screenshot_window.py OUTPUT.png"""
+Usage: screenshot_window.py OUTPUT.png PID   (PID: the program's process)"""
 import re
 import subprocess
 import sys
@@ -18,6 +18,7 @@ import pyatspi  # noqa: E402
 TEMPLATE = "INSERT INTO labels VALUES ('LBL-{n}');"
 VARIABLE = "{n}"
 START, END, WIDTH = 1, 100, 4
+program_pid = 0
 
 
 def fail(message):
@@ -25,9 +26,19 @@ def fail(message):
     sys.exit(1)
 
 
+def program_running():
+    try:
+        with open("/proc/%d/stat" % program_pid) as f:
+            return f.read().rsplit(") ", 1)[1][0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def wait_for(condition, what, timeout=20.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
+        if not program_running():
+            fail("the program ended while waiting for " + what)
         value = condition()
         if value:
             return value
@@ -122,7 +133,8 @@ def grab(window, width, height):
 
 
 def main():
-    output = sys.argv[1]
+    global program_pid
+    output, program_pid = sys.argv[1], int(sys.argv[2])
     app = wait_for(lambda: application("plenwick"), "the program on the accessibility bus")
     client = int(wait_for(lambda: xdotool("search", "--onlyvisible", "--name", "^Plenwick ").split(),
                           "the window")[0])

@@ -13,7 +13,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 here=$root/scripts
-# shellcheck source=../tests/ui/desktop_session.sh
+# shellcheck source-path=SCRIPTDIR source=../tests/ui/desktop_session.sh
 source "$root/tests/ui/desktop_session.sh"
 
 die() { echo "screenshots.sh: $*" >&2; exit 1; }
@@ -28,8 +28,9 @@ if [[ ${1:-} == --session ]]; then
     [[ -x $candidate ]] && launcher=$candidate && break
   done
   [[ -n $launcher ]] || die "at-spi-bus-launcher missing (at-spi2-core)"
-  launcher_pid= wm_pid= app_pid=
+  launcher_pid='' wm_pid='' app_pid=''
   scratch=$(mktemp -d)
+  # shellcheck disable=SC2317  # run by the trap
   cleanup() {
     local pid
     for pid in $app_pid $wm_pid $launcher_pid; do
@@ -46,7 +47,7 @@ if [[ ${1:-} == --session ]]; then
   # Debian's own interpreter, where python3-pyatspi and python3-gi are. Its
   # report goes to the caller's output, fd 3; what the session's services
   # print goes to the error output.
-  if ! /usr/bin/python3 "$here/screenshot_window.py" "$file" >&3; then
+  if ! /usr/bin/python3 "$here/screenshot_window.py" "$file" "$app_pid" >&3; then
     cat "$scratch/plenwick.log" >&2
     exit 1
   fi
