@@ -1,8 +1,9 @@
 """Runs scripts/screenshots.sh into a temporary folder and checks each picture:
 a whole PNG (every chunk's CRC, the image data inflating to its rows), the
 size of the window with its frame as the X server reported it, the 200 %
-window twice the 100 % one, and a drawn window (many colours, not a blank
-or a flat rectangle).
+window twice the 100 % one, a drawn window (many colours, not a blank or a
+flat rectangle) and a result in its result pane (dark text on its light
+ground).
 Usage: screenshots_test.py path/to/screenshots.sh path/to/plenwick XVFB-DISPLAY"""
 import os
 import re
@@ -21,6 +22,12 @@ PICTURES = ("window.png", "window@2x.png")
 # The form, the result's text and the frame give hundreds; a blank or a
 # single-colour grab gives one or two.
 MIN_COLOURS = 64
+# The inside of the result pane in dialog units, of the window's 423 x 277
+# (ui/dialog_template.cpp): x from 40 to 400, y from 83 to 249.
+RESULT_PANE = (40, 400, 83, 249)
+DIALOG_UNITS = (423, 277)
+# The generated lines make some 6 % of the pane dark; an empty pane none.
+MIN_DARK_SHARE = 0.01
 
 
 def fail(message):
@@ -57,14 +64,32 @@ def png_size(path):
     return width, height
 
 
-def colours(path):
-    pixbuf = GdkPixbuf.Pixbuf.new_from_file(path)
+def rows(pixbuf, x0, x1, y0, y1):
+    """The pixels of each row from x0 to x1 (excluded), y0 to y1, as
+    (red, green, blue) tuples."""
     pixels, stride, n = pixbuf.get_pixels(), pixbuf.get_rowstride(), pixbuf.get_n_channels()
+    for y in range(y0, y1):
+        row = pixels[y * stride + x0 * n:y * stride + x1 * n]
+        yield zip(row[0::n], row[1::n], row[2::n])
+
+
+def colours(pixbuf):
     seen = set()
-    for y in range(pixbuf.get_height()):
-        row = pixels[y * stride:y * stride + pixbuf.get_width() * n]
-        seen.update(zip(row[0::n], row[1::n], row[2::n]))
+    for row in rows(pixbuf, 0, pixbuf.get_width(), 0, pixbuf.get_height()):
+        seen.update(row)
     return len(seen)
+
+
+def dark_share_in_result(pixbuf, client_w, client_h, left, top):
+    (x0, x1, y0, y1), (du_w, du_h) = RESULT_PANE, DIALOG_UNITS
+    area = rows(pixbuf, left + client_w * x0 // du_w, left + client_w * x1 // du_w, top + client_h * y0 // du_h,
+                top + client_h * y1 // du_h)
+    dark = total = 0
+    for row in area:
+        for r, g, b in row:
+            total += 1
+            dark += r + g + b < 3 * 128
+    return dark / total
 
 
 def main():
@@ -93,11 +118,15 @@ def main():
                      (name, width, height, client_w, client_h, left, right, top, bottom))
             if png_size(path) != (width, height):
                 fail("%s is %dx%d, the window with its frame %dx%d" % ((name,) + png_size(path) + (width, height)))
-            count = colours(path)
+            pixbuf = GdkPixbuf.Pixbuf.new_from_file(path)
+            count = colours(pixbuf)
             if count < MIN_COLOURS:
                 fail("%s has %d colours: nothing drawn" % (name, count))
+            dark = dark_share_in_result(pixbuf, client_w, client_h, left, top)
+            if dark < MIN_DARK_SHARE:
+                fail("%s: %.1f %% of the result pane is dark: no result shown" % (name, 100 * dark))
             windows[name] = (client_w, client_h)
-            print("%s: %dx%d, %d colours" % (name, width, height, count))
+            print("%s: %dx%d, %d colours, %.1f %% of the result pane dark" % (name, width, height, count, 100 * dark))
         (w1, h1), (w2, h2) = windows["window.png"], windows["window@2x.png"]
         if abs(w2 - 2 * w1) > 2 or abs(h2 - 2 * h1) > 2:
             fail("the window at 200 %% is %dx%d, at 100 %% %dx%d" % (w2, h2, w1, h1))
