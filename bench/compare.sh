@@ -11,6 +11,10 @@
 #   PB_BEFORE=PATH adds an earlier build as one more contender in every job
 #   ("pb before"), timed in the same alternating rounds, so a change is judged
 #   side by side; it is never counted as the fastest competitor.
+#   RESULTS=FILE also writes every job's medians to FILE, tab-separated under
+#   a header line: job, tool, median seconds (to the microsecond), title; per
+#   job plenwick-batch's median over all its runs first, then each
+#   competitor's (bench/chart.sh draws them).
 #
 # Every job first writes plenwick-batch's output and each competitor's output to
 # temporary files and compares them with cmp; any difference fails the script.
@@ -470,16 +474,27 @@ time_us() {
   REPLY=$((${end/./} - ${start/./}))
 }
 
-# Median of the arguments (microseconds), printed in seconds.
-median_s() {
-  printf '%s\n' "$@" | sort -n | gawk '{ v[NR] = $1 }
-    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f", m / 1e6 }'
+# Median of the arguments after DIGITS (microseconds), printed in seconds with
+# DIGITS decimals; median_s: with 3, as the tables show it.
+median_in_s() {
+  local digits=$1
+  shift
+  printf '%s\n' "$@" | sort -n | gawk -v digits="$digits" '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.*f", digits, m / 1e6 }'
 }
+median_s() { median_in_s 3 "$@"; }
 
 ratio() { gawk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 failed=0
 summary=()
+if [[ -n ${RESULTS:-} ]]; then
+  printf 'job\ttool\tmedian_s\ttitle\n' >"$RESULTS" || die "cannot write '$RESULTS'"
+fi
+# result_row JOB TOOL SECONDS: one line of RESULTS, when it is set.
+result_row() {
+  [[ -z ${RESULTS:-} ]] || printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$TITLE" >>"$RESULTS"
+}
 
 for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9 J10 J11 J12 J13}; do
   setup_job "$job"
@@ -535,6 +550,7 @@ for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9 J10 J11 J12 J13}; do
   done
 
   all_pb=()
+  comp_rows=()
   best_label="" best_med="" best_ratio=""
   printf '   %-16s %10s %12s %8s\n' tool median_s "pb_median_s" ratio
   for ((c = 0; c < ${#ok_fns[@]}; c++)); do
@@ -547,12 +563,18 @@ for job in ${JOBS:-J1 J2 J3 J4 J5 J6 J7 J8 J9 J10 J11 J12 J13}; do
     rt=$(ratio "$comp_med" "$pb_med")
     printf '   %-16s %10s %12s %8s\n' "${ok_labels[c]}" "$comp_med" "$pb_med" "$rt"
     summary+=("$(printf '%-4s %-16s %10s %12s %8s' "$job" "${ok_labels[c]}" "$comp_med" "$pb_med" "$rt")")
+    # shellcheck disable=SC2086
+    comp_rows+=("${ok_labels[c]}" "$(median_in_s 6 ${comp_times[$c]})")
     [[ ${ok_labels[c]} == "pb before" ]] && continue
     if [[ -z $best_med ]] || gawk -v a="$comp_med" -v b="$best_med" 'BEGIN { exit !(a < b) }'; then
       best_label=${ok_labels[c]} best_med=$comp_med best_ratio=$rt
     fi
   done
   pb_all_med=$(median_s "${all_pb[@]}")
+  result_row "$job" plenwick-batch "$(median_in_s 6 "${all_pb[@]}")"
+  for ((c = 0; c < ${#comp_rows[@]}; c += 2)); do
+    result_row "$job" "${comp_rows[c]}" "${comp_rows[c + 1]}"
+  done
   printf '   plenwick-batch median over all %d runs: %s s; fastest competitor: %s, %s s, ratio %s\n' \
     "${#all_pb[@]}" "$pb_all_med" "$best_label" "$best_med" "$best_ratio"
   summary+=("$(printf '%-4s %-16s %10s %12s %8s   <- fastest competitor; plenwick-batch peak memory %s KB' \

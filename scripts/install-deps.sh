@@ -39,6 +39,11 @@ test_set=(
   xclip
   # the reference the CSV reader is checked against (Python's csv module)
   python3
+  # the window's screenshots (scripts/screenshots.sh): read from the X server
+  # and written as PNG through GDK, whose bindings Orca needs anyway, so no
+  # image tool is added; the speed chart (bench/chart.sh) drawn by gnuplot,
+  # the build without X or Qt (gnuplot-qt would add a second Qt)
+  gir1.2-gtk-3.0 gnuplot-nox
   # the accessibility bus and its Python client
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   # a real screen reader, Orca, and the speech service it speaks through;
