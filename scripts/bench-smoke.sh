@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark once on small sizes so none of them can rot unnoticed.
-# Nothing is timed against a goal here; the figures are in the README.
+# Nothing is timed against a goal here; the figures are in docs/performance.md.
 # Usage: scripts/bench-smoke.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."

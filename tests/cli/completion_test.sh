@@ -80,7 +80,7 @@ interactive() {  # LINE, and the line once completed
 interactive 'plenwick-batch --list NAME=ot' 'plenwick-batch --list NAME=other.txt '
 interactive 'plenwick-batch --output=ot' 'plenwick-batch --output=other.txt '
 interactive 'plenwick-batch --format {h}=HE' 'plenwick-batch --format {h}=HEX '
-# Inside quotes, as the README writes the options, bash splits nothing and
+# Inside quotes, as the documentation writes the options, bash splits nothing and
 # replaces what follows the quote.
 interactive "plenwick-batch --list '{name}=ot" "plenwick-batch --list '{name}=other.txt' "
 interactive "plenwick-batch --format '{h}=HE" "plenwick-batch --format '{h}=HEX' "

@@ -1,5 +1,5 @@
 // The numerals a user can name are one table (kNamedNumerals): --help, the
-// refusal of an unknown name, the bash completion and the README follow it,
+// refusal of an unknown name, the bash completion and the command-line page (docs/) follow it,
 // so a numeral added there reaches them all or a test here says which lags.
 #include <gtest/gtest.h>
 
@@ -39,17 +39,17 @@ TEST(NumeralRegistryTest, TheCompletionOffersTheTablesNames) {
   EXPECT_EQ(WordsAfter(completion, "local formats=", '\'', '\''), TableNames());
 }
 
-TEST(NumeralRegistryTest, HelpTheRefusalAndTheReadmeNameEveryNumeral) {
+TEST(NumeralRegistryTest, HelpTheRefusalAndTheCommandLinePageNameEveryNumeral) {
   const plenwick::testing::ScratchDir scratch("plenwick-registry");
   const std::string help = plenwick::testing::RunBatch(scratch.path(), {"--help"}).out;
   const std::string refusal =
       plenwick::testing::RunBatch(scratch.path(), {"--template", "x", "--range", "x=1..2", "--format", "x=nope"}).err;
-  const std::string readme = ReadFile(PLENWICK_SOURCE_DIR "/README.md");
+  const std::string page = ReadFile(PLENWICK_SOURCE_DIR "/docs/command-line.md");
   for (const std::string& name : TableNames()) {
     SCOPED_TRACE(name);
     EXPECT_NE(help.find(" " + name), std::string::npos);
     EXPECT_NE(refusal.find(" " + name), std::string::npos) << refusal;
-    EXPECT_NE(readme.find("`" + name + "`"), std::string::npos);
+    EXPECT_NE(page.find("`" + name + "`"), std::string::npos);
   }
 }
 
