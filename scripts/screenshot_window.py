@@ -3,6 +3,7 @@ found through AT-SPI, presses Generate, waits for the result, and saves the
 window with its window manager's frame as a PNG. Run by screenshots.sh on its
 X display and accessibility bus.
 Usage: screenshot_window.py OUTPUT.png PID   (PID: the program's process)"""
+import os
 import re
 import subprocess
 import sys
@@ -15,15 +16,18 @@ gi.require_version("GdkX11", "3.0")
 from gi.repository import Gdk, GdkX11  # noqa: E402
 import pyatspi  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "ui"))
+from atspi_support import application, fail, find, focus, xdotool  # noqa: E402
+from atspi_support import wait_for as wait_while_running  # noqa: E402
+
 TEMPLATE = "INSERT INTO labels VALUES ('LBL-{n}');"
 VARIABLE = "{n}"
 START, END, WIDTH = 1, 100, 4
 program_pid = 0
 
 
-def fail(message):
-    print("screenshot_window.py: " + message, file=sys.stderr)
-    sys.exit(1)
+def wait_for(condition, what, timeout=20.0):
+    return wait_while_running(condition, what, timeout, alive=program_running)
 
 
 def program_running():
@@ -32,38 +36,6 @@ def program_running():
             return f.read().rsplit(") ", 1)[1][0] != "Z"
     except FileNotFoundError:
         return False
-
-
-def wait_for(condition, what, timeout=20.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if not program_running():
-            fail("the program ended while waiting for " + what)
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
-
-
-def application(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def find(root, role, name):
-    return pyatspi.findDescendant(root, lambda a: a.getRole() == role and a.name == name)
-
-
-def focus(accessible):
-    accessible.queryComponent().grabFocus()
-    wait_for(lambda: accessible.getState().contains(pyatspi.STATE_FOCUSED), "the focus in " + accessible.name)
 
 
 def fill(app):

@@ -3,29 +3,13 @@ AT-SPI: a field's word and attributes at its end, the template pane's text,
 the end of a 1,000,000-line result, and a key typed at the end of it, seen
 as a text-changed and a caret-moved event; words and display lines inside
 the same items joined into one line."""
-import subprocess
-import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
 
+from atspi_support import application, fail, find, wait_for, xdotool
+
 LINES = 1000000
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(condition, what, timeout=20.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
 
 
 def wait_for_events(condition, timeout=15):
@@ -41,22 +25,6 @@ def wait_for_events(condition, timeout=15):
     GLib.timeout_add(50, check)
     GLib.timeout_add_seconds(timeout, loop.quit)
     loop.run()
-
-
-def application(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def find(root, role, name):
-    """The first descendant with this role and accessible name."""
-    return pyatspi.findDescendant(root, lambda a: a.getRole() == role and a.name == name)
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True)
 
 
 def text_of(accessible):

@@ -11,6 +11,8 @@ import time
 
 import pyatspi
 
+from atspi_support import application, fail, find, wait_for
+
 # Each Down is spoken within this many seconds of the key press.
 SPEECH_BOUND = 1.0
 # Longer than any display line (1,280 bytes at most), far shorter than the
@@ -19,21 +21,6 @@ LONGEST_UTTERANCE = 2000
 ITEMS = 200000
 LINE_LENGTH = 2088893
 DOWNS = 6
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(condition, what, timeout=30.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    fail("timed out waiting for " + what)
 
 
 class Speech:
@@ -78,17 +65,6 @@ class Speech:
             if predicate(text):
                 return arrived, text, skipped
             skipped.append(text)
-
-
-def application(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
-    return None
-
-
-def find(root, role, name):
-    return pyatspi.findDescendant(root, lambda a: a.getRole() == role and a.name == name)
 
 
 def spoken_as(text):

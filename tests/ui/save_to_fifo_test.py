@@ -4,35 +4,13 @@ the broken pipe would end by SIGPIPE, stays, says the save failed, and keeps
 its result. Driven through AT-SPI, the save dialog and questions included."""
 import os
 import subprocess
-import sys
 import tempfile
-import time
 
 import pyatspi
 
+from atspi_support import application, fail, wait_for
+
 LINES = 200000
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(condition, what, timeout=30.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
-
-
-def application(name):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == name:
-            return app
-    return None
 
 
 def find(root, predicate):
