@@ -185,8 +185,8 @@ bool TableReader::Decode(TableRow& row) {
       size_t upto = filled_;
       if (!at_end_) {
         // A record ends at a line break: LF, or a lone CR (then no LF may follow).
-        const void* last = ::memrchr(buffer_ + begin_ - 1, '\n', filled_ - (begin_ - 1));
-        upto = last == nullptr ? begin_ : static_cast<size_t>(static_cast<const char*>(last) - buffer_) + 1;
+        const size_t last = std::string_view(buffer_ + begin_ - 1, filled_ - (begin_ - 1)).rfind('\n');
+        upto = last == std::string_view::npos ? begin_ : begin_ + last;
       }
       if (IsUtf8(std::string_view(buffer_ + record_begin_, upto - record_begin_))) checked_ = upto;
     }
