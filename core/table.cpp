@@ -1,5 +1,6 @@
 #include "core/table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,8 +39,8 @@ bool TableReader::More() {
   }
   if (filled_ == capacity_) {
     const size_t grown = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
-    // One byte more for the sentinel.
-    char* bigger = grown > capacity_ ? static_cast<char*>(std::realloc(buffer_, grown + 1)) : nullptr;
+    // One byte more for the sentinel, and the slack after the last field.
+    char* bigger = grown > capacity_ ? static_cast<char*>(std::realloc(buffer_, grown + 1 + kFieldSlack)) : nullptr;
     if (bigger == nullptr) {
       fault_ = {TableFault::Kind::OutOfMemory, row_ + 1, 0, 0, 0};
       return false;
@@ -69,7 +70,7 @@ bool TableReader::More() {
   return true;
 }
 
-TableReader::Parsed TableReader::Parse(TableRow& row) {
+TableReader::Parsed TableReader::Parse(std::vector<size_t>& spans) {
   const char delimiter = format_.delimiter;
   const char* const b = buffer_;
   size_t p = begin_;
@@ -92,20 +93,16 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
     ++row_;
     return Parsed::Blank;
   }
-  extra_.clear();
-  row.starts.clear();
-  row.ends.clear();
-  const size_t first = p;  // the record's first byte
-  // Fields lie in the record's bytes as read, between their quotes; one with
-  // doubled quotes is written out in extra_, its offsets marked kExtra.
-  constexpr size_t kExtra = size_t{1} << (sizeof(size_t) * 8 - 1);
+  // Fields lie in the buffer, between their quotes; one with doubled quotes
+  // is written out in extra_, its offsets marked kExtra.
+  const size_t had = spans.size();
   const uint64_t this_row = row_ + 1;
   for (;;) {
-    const size_t column = row.ends.size() + 1;
+    const size_t column = (spans.size() - had) / 2 + 1;
     if (p == filled_) {
       if (!at_end_) return Parsed::NeedMore;
-      row.starts.push_back(p - first);  // an empty last field after a delimiter
-      row.ends.push_back(p - first);
+      spans.push_back(p);  // an empty last field after a delimiter
+      spans.push_back(p);
       break;
     }
     size_t stop = p;  // the byte after the field: a delimiter, a line break or the end
@@ -130,11 +127,11 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
         }
         if (doubled) {
           extra_.append(b + q, at - q);
-          row.starts.push_back(kExtra | from);
-          row.ends.push_back(kExtra | extra_.size());
+          spans.push_back(kExtra | from);
+          spans.push_back(kExtra | extra_.size());
         } else {
-          row.starts.push_back(p + 1 - first);
-          row.ends.push_back(at - first);
+          spans.push_back(p + 1);
+          spans.push_back(at);
         }
         stop = at + 1;
         break;
@@ -146,8 +143,8 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
     } else {
       while (!ends_field_[static_cast<unsigned char>(b[stop])]) ++stop;
       if (stop == filled_ && !at_end_) return Parsed::NeedMore;
-      row.starts.push_back(p - first);
-      row.ends.push_back(stop - first);
+      spans.push_back(p);
+      spans.push_back(stop);
     }
     if (stop == filled_) {
       p = filled_;
@@ -160,36 +157,27 @@ TableReader::Parsed TableReader::Parse(TableRow& row) {
     if (!line_break(stop, &p)) return Parsed::NeedMore;
     break;
   }
-  raw_.assign(b + first, p - first);
-  if (!extra_.empty()) {
-    const size_t base = raw_.size();
-    raw_ += extra_;
-    for (std::vector<size_t>* offsets : {&row.starts, &row.ends}) {
-      for (size_t& at : *offsets) {
-        if ((at & kExtra) != 0) at = base + (at & ~kExtra);
-      }
-    }
-  }
   record_begin_ = begin_;
   begin_ = p;
   row_ = this_row;
-  row.row = this_row;
   return Parsed::Record;
+}
+
+void TableReader::CheckUtf8(size_t from, size_t search_from) {
+  size_t upto = filled_;
+  if (!at_end_) {
+    // A record ends at a line break: LF, or a lone CR (then no LF may follow).
+    const size_t last = std::string_view(buffer_ + search_from, filled_ - search_from).rfind('\n');
+    upto = search_from + 1 + (last == std::string_view::npos ? 0 : last);
+  }
+  if (upto > from && IsUtf8(std::string_view(buffer_ + from, upto - from))) checked_ = upto;
 }
 
 bool TableReader::Decode(TableRow& row) {
   if (!format_.decode) {
     // The bytes read are checked in long runs, up to the last line feed, so
     // a record inside a checked run needs no check of its own.
-    if (begin_ > checked_) {
-      size_t upto = filled_;
-      if (!at_end_) {
-        // A record ends at a line break: LF, or a lone CR (then no LF may follow).
-        const size_t last = std::string_view(buffer_ + begin_ - 1, filled_ - (begin_ - 1)).rfind('\n');
-        upto = last == std::string_view::npos ? begin_ : begin_ + last;
-      }
-      if (IsUtf8(std::string_view(buffer_ + record_begin_, upto - record_begin_))) checked_ = upto;
-    }
+    if (begin_ > checked_) CheckUtf8(record_begin_, begin_ - 1);
     if (begin_ > checked_) {
       // Fields start and end next to ASCII bytes, so they are well-formed
       // when the record's bytes are; otherwise the first bad one is named.
@@ -219,7 +207,9 @@ bool TableReader::Decode(TableRow& row) {
 bool TableReader::Next(TableRow& row) {
   if (fault_) return false;
   for (;;) {
-    const Parsed parsed = Parse(row);
+    extra_.clear();
+    spans_.clear();
+    const Parsed parsed = Parse(spans_);
     if (parsed == Parsed::Record) break;
     if (parsed == Parsed::Fault) return false;
     if (parsed == Parsed::Blank) {
@@ -228,6 +218,21 @@ bool TableReader::Next(TableRow& row) {
     }
     if (at_end_ || !More()) return false;
   }
+  // The record's bytes as read, then the fields with doubled quotes; each
+  // field where it lies in them.
+  raw_.assign(buffer_ + record_begin_, begin_ - record_begin_);
+  const size_t base = raw_.size();
+  raw_ += extra_;
+  row.starts.clear();
+  row.ends.clear();
+  for (size_t i = 0; i < spans_.size(); i += 2) {
+    const bool extra = (spans_[i] & kExtra) != 0;
+    const size_t shift = extra ? base : 0;
+    const size_t origin = extra ? 0 : record_begin_;
+    row.starts.push_back((spans_[i] & ~kExtra) + shift - origin);
+    row.ends.push_back((spans_[i + 1] & ~kExtra) + shift - origin);
+  }
+  row.row = row_;
   if (!Decode(row)) return false;
   if (!seen_first_) {
     // A byte-order mark the decoder made (GB18030's) is dropped as UTF-8's is.
@@ -235,6 +240,71 @@ bool TableReader::Next(TableRow& row) {
     if (row.field(0).substr(0, kByteOrderMark.size()) == kByteOrderMark) row.starts[0] += kByteOrderMark.size();
   }
   return true;
+}
+
+size_t TableReader::ParseReady(size_t columns, size_t max, std::vector<std::string_view>& fields) {
+  fields.clear();
+  ready_starts_.clear();
+  ready_ends_.clear();
+  ready_rows_.clear();
+  ready_begin_ = begin_;
+  ready_row_ = row_;
+  if (fault_ || format_.decode || !seen_first_ || columns == 0) return 0;
+  if (begin_ == filled_ && !at_end_) return 0;
+  const size_t from = std::max(checked_, begin_);
+  if (from < filled_) CheckUtf8(from, from);
+  extra_.clear();
+  spans_.clear();
+  while (ready_ends_.size() < max) {
+    const size_t at = begin_;
+    const uint64_t row = row_;
+    const size_t had = spans_.size();
+    const Parsed parsed = Parse(spans_);
+    if (parsed == Parsed::Blank) {
+      if (begin_ == at) break;  // the end
+      continue;
+    }
+    if (parsed != Parsed::Record || begin_ > checked_ || spans_.size() - had != 2 * columns) {
+      // Given back as it was: Next reads it again and names what is wrong.
+      fault_ = {};
+      begin_ = at;
+      row_ = row;
+      spans_.resize(had);
+      break;
+    }
+    ready_starts_.push_back(record_begin_);
+    ready_ends_.push_back(begin_);
+    ready_rows_.push_back(row_);
+  }
+  extra_.append(kFieldSlack, '\0');
+  fields.reserve(spans_.size() / 2);
+  for (size_t i = 0; i < spans_.size(); i += 2) {
+    const char* base = (spans_[i] & kExtra) != 0 ? extra_.data() : buffer_;
+    fields.emplace_back(base + (spans_[i] & ~kExtra), (spans_[i + 1] & ~kExtra) - (spans_[i] & ~kExtra));
+  }
+  return ready_ends_.size();
+}
+
+void TableReader::TakeReady(size_t count, const std::vector<std::string_view>& fields, TableRow& row) {
+  if (count == 0) {
+    begin_ = ready_begin_;
+    row_ = ready_row_;
+    return;
+  }
+  const size_t k = count - 1;
+  const size_t columns = fields.size() / ready_ends_.size();
+  row.bytes.clear();
+  row.starts.clear();
+  row.ends.clear();
+  for (size_t c = 0; c < columns; ++c) {
+    row.starts.push_back(row.bytes.size());
+    row.bytes += fields[k * columns + c];
+    row.ends.push_back(row.bytes.size());
+  }
+  row.row = ready_rows_[k];
+  record_begin_ = ready_starts_[k];
+  begin_ = ready_ends_[k];
+  row_ = ready_rows_[k];
 }
 
 Table::Table(ReadBytes read, TableFormat format) : reader_(std::move(read), std::move(format)) {}
@@ -288,6 +358,14 @@ std::optional<TableFault> Table::Hold() {
   if (fault_) return fault_;
   return std::nullopt;
 }
+
+size_t Table::ParseReady(size_t max) {
+  ready_fields_.clear();
+  if (held_ || has_next_ || !at_row_ || fault_) return 0;
+  return reader_.ParseReady(names_.size(), std::min(max, kMaxReadyRows), ready_fields_);
+}
+
+void Table::TakeReady(size_t count) { reader_.TakeReady(count, ready_fields_, rows_[current_]); }
 
 void Table::Restart() {
   if (!held_) return;

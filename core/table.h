@@ -34,8 +34,10 @@
 // has the columns "name" and "city" and one row: `Li, Lei` and `He said "hi"`.
 //
 // A streamed table costs two rows' bytes and its read buffer (64 KiB, grown
-// only for a longer record); a held one (a table nested in another variable)
-// costs its rows' decoded bytes and a size_t per field.
+// only for a longer record), and while rows are taken in bulk a
+// string_view per field of at most kMaxReadyRows rows; a held one (a table
+// nested in another variable) costs its rows' decoded bytes and a size_t per
+// field.
 // UTF-8 is checked in long runs of the buffer, a record on its own only where
 // a run is not well-formed, to name the field at fault.
 #pragma once
@@ -85,6 +87,13 @@ struct TableFault {
 // are not valid in the table's character set. Empty: the bytes must be UTF-8.
 using FieldDecoder = std::function<bool(std::string_view bytes, std::string& out)>;
 
+// Bytes that follow every field given in bulk (ParseReady), readable, so
+// that a field is copied with one fixed-size move.
+constexpr size_t kFieldSlack = 64;
+
+// The most rows ParseReady gives at once.
+constexpr size_t kMaxReadyRows = 4096;
+
 struct TableFormat {
   char delimiter = ',';
   FieldDecoder decode;
@@ -115,11 +124,31 @@ class TableReader {
   [[nodiscard]] bool Next(TableRow& row);
   [[nodiscard]] const TableFault& fault() const { return fault_; }
 
+  // Records in bulk, from the bytes already read, without reading more: up
+  // to `max` whole UTF-8 records of `columns` fields that follow, checked,
+  // their fields `columns` at a time in `fields` (each followed by
+  // kFieldSlack readable bytes; valid until the next call). Stops before a
+  // record it cannot give so (one at fault, with another field count, past
+  // the bytes checked, or when the table is decoded): Next gives that one
+  // and names its fault. TakeReady(count) keeps the first `count` records,
+  // the last in `row`, and gives the rest back; it must follow each
+  // ParseReady.
+  [[nodiscard]] size_t ParseReady(size_t columns, size_t max, std::vector<std::string_view>& fields);
+  void TakeReady(size_t count, const std::vector<std::string_view>& fields, TableRow& row);
+
  private:
   enum class Parsed { Record, NeedMore, Blank, Fault };
-  Parsed Parse(TableRow& row);
+  // Parses the record at begin_, appending each field's first and end offset
+  // to `spans`: in the buffer, or marked kExtra in extra_.
+  Parsed Parse(std::vector<size_t>& spans);
   bool More();
   bool Decode(TableRow& row);
+  // Checks the bytes from `from` through the last line feed read from
+  // `search_from` on (to the end at the end of the input) as UTF-8; checked_
+  // moves past them when they are.
+  void CheckUtf8(size_t from, size_t search_from);
+
+  static constexpr size_t kExtra = size_t{1} << (sizeof(size_t) * 8 - 1);
 
   ReadBytes read_;
   TableFormat format_;
@@ -136,7 +165,15 @@ class TableReader {
   uint64_t row_ = 0;         // rows passed, blank lines included
   std::string raw_;          // a record's bytes as read, then its fields with doubled quotes, before decoding
   std::string extra_;        // the fields with doubled quotes, while a record is parsed
+  std::vector<size_t> spans_;
   TableFault fault_;
+  // The records ParseReady gave: where each starts and where the next
+  // starts, and its row; the reader's place before them.
+  std::vector<size_t> ready_starts_;
+  std::vector<size_t> ready_ends_;
+  std::vector<uint64_t> ready_rows_;
+  size_t ready_begin_ = 0;
+  uint64_t ready_row_ = 0;
 };
 
 // A table: its column names, and its rows walked once (streamed) or as many
@@ -174,6 +211,17 @@ class Table {
     return std::string_view(held_bytes_).substr(from, held_ends_[k] - from);
   }
 
+  // A streamed walk's next rows in bulk (see TableReader::ParseReady), from
+  // the current row on: up to `max` rows after it, their fields by
+  // ReadyRow (the fields of row `row`, in column order) until TakeReady.
+  // TakeReady(count) moves the walk to the count-th of them (none: it
+  // stays) and gives the rest back. Only between Next and HasNext.
+  [[nodiscard]] size_t ParseReady(size_t max);
+  [[nodiscard]] const std::string_view* ReadyRow(size_t row) const {
+    return ready_fields_.data() + row * names_.size();
+  }
+  void TakeReady(size_t count);
+
   // The fault a streamed walk met; none while it went well.
   [[nodiscard]] const TableFault& fault() const { return fault_; }
 
@@ -187,6 +235,7 @@ class Table {
   TableFault fault_;
   // Streamed: the current row and the next, which change places as the walk moves.
   TableRow rows_[2];
+  std::vector<std::string_view> ready_fields_;
   int current_ = 0;
   bool has_next_ = false;
   bool at_row_ = false;

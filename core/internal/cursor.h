@@ -64,10 +64,14 @@ class Cursor {
   Counter* range() { return is_list_ ? nullptr : &counter_; }
   // A streamed list's reader, for taking lines in bulk; nullptr otherwise.
   ValueList::Reader* lines() { return streamed_ ? &reader_ : nullptr; }
-  // After `count` values were taken through lines().
+  // A streamed table's walk, for taking rows in bulk; nullptr otherwise.
+  Table* rows() { return table_ != nullptr && table_->streamed() ? table_ : nullptr; }
+  // A table's column: which one.
+  size_t column() const { return column_; }
+  // After `count` values were taken through lines() or rows().
   void Took(uint64_t count) {
     index_ += count;
-    value_ = reader_.Current();
+    value_ = table_ != nullptr ? table_->Field(column_) : reader_.Current();
   }
   void Skip(uint64_t n) { index_ += n; }
 

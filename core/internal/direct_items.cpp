@@ -113,13 +113,18 @@ DirectItems::DirectItems(const Plan& plan, std::vector<Cursor>& cursors, uint32_
     if (cursors[v].range() != nullptr) {
       ranges_.push_back(v);
       counters_.push_back(cursors[v].range());
-    } else if (cursors[v].lines() != nullptr && list_ == kNone) {
+    } else if (cursors[v].lines() != nullptr && list_ == kNone && table_ == nullptr) {
       list_ = v;
+    } else if (cursors[v].rows() != nullptr && list_ == kNone &&
+               (table_ == nullptr ? cursors[v].column() == 0 : cursors[v].rows() == table_)) {
+      table_ = cursors[v].rows();  // its columns come one after another, the first first
+      columns_.push_back(v);
     } else {
-      return;  // another list: item by item
+      return;  // another list or table: item by item
     }
   }
-  if (list_ == kNone && cursors.size() == 1 && counters_.front()->counts()) return;  // runs serve it
+  static_assert(kFieldSlack >= kSlack<char>);
+  if (list_ == kNone && table_ == nullptr && cursors.size() == 1 && counters_.front()->counts()) return;  // runs serve it
   const Split& split = plan.split;
   std::vector<std::string> parts = {plan.separator + std::string(split.pieces.front())};
   for (size_t i = 0; i < split.slots.size(); ++i) parts.emplace_back(split.pieces[i + 1]);
@@ -131,9 +136,12 @@ DirectItems::DirectItems(const Plan& plan, std::vector<Cursor>& cursors, uint32_
   const char* part = parts_.data() + parts.front().size() + kSlack<char>;
   for (size_t i = 0; i < split.slots.size(); ++i) {
     const size_t v = split.slots[i];
-    slots_.push_back({v == list_ ? nullptr : cursors[v].range(), part, parts[i + 1].size()});
+    const bool field = cursors[v].rows() != nullptr;
+    slots_.push_back({cursors[v].range(), field ? cursors[v].column() : kNone, part, parts[i + 1].size()});
     part += parts[i + 1].size() + kSlack<char>;
-    if (v == list_) {
+    if (field) {
+      slot_columns_.push_back(cursors[v].column());
+    } else if (v == list_) {
       ++list_slots_;
     } else {
       range_room_ += kNumeralRoom;
@@ -145,16 +153,19 @@ DirectItems::DirectItems(const Plan& plan, std::vector<Cursor>& cursors, uint32_
 
 bool DirectItems::Emit(ItemWriter& out) {
   if (!enabled_) return false;
-  return list_ == kNone ? EmitItems<false>(out) : EmitItems<true>(out);
+  if (table_ != nullptr) return EmitItems<Walk::Rows>(out);
+  return list_ == kNone ? EmitItems<Walk::Ranges>(out) : EmitItems<Walk::Lines>(out);
 }
 
 inline void DirectItems::WriteItem(ItemWriter& out, size_t room, const char* line, size_t length,
-                                   const LoneRange& lone) {
+                                   const std::string_view* row, const LoneRange& lone) {
   char* const item = out.Room(room);
   char* w = item;
   Put(w, parts_.data(), head_size_);
   for (const Slot& slot : slots_) {
-    if (slot.counter == nullptr) {
+    if (slot.column != kNone) {
+      Put(w, row[slot.column].data(), row[slot.column].size());
+    } else if (slot.counter == nullptr) {
       Put(w, line, length);
     } else if (lone.active()) {
       lone.Put(w);
@@ -173,22 +184,33 @@ inline void DirectItems::WriteItem(ItemWriter& out, size_t room, const char* lin
   out.Commit(static_cast<size_t>(w - item));
 }
 
-template <bool kLines>
+template <DirectItems::Walk kWalk>
 bool DirectItems::EmitItems(ItemWriter& out) {
+  constexpr bool kLines = kWalk == Walk::Lines;
+  constexpr bool kRows = kWalk == Walk::Rows;
   ValueList::Reader* const reader = kLines ? cursors_[list_].lines() : nullptr;
   uint64_t left = UINT64_MAX;
   for (const size_t v : ranges_) left = std::min(left, cursors_[v].left());
   std::string_view ready;
   if constexpr (kLines) ready = reader->Ready();
+  size_t rows = 0;
+  if constexpr (kRows) rows = table_->ParseReady(static_cast<size_t>(std::min<uint64_t>(left, SIZE_MAX)));
   LineWalk lines(ready);
   LoneRange lone(counters_.size() == 1 ? counters_.front() : nullptr);
   const char* last = nullptr;
   size_t last_length = 0;
   uint64_t taken = 0;
-  while ((!kLines || !lines.done()) && taken < left && !out.stopped()) {
+  while ((!kLines || !lines.done()) && (!kRows || taken < rows) && taken < left && !out.stopped()) {
     const size_t length = kLines ? lines.Length() : 0;
     if (length > ItemWriter::kMaxRoom) break;  // a long line goes item by item
-    const size_t room = (fixed_ + list_slots_ * length + range_room_) * repeat_;
+    const std::string_view* row = nullptr;
+    size_t fields = 0;
+    if constexpr (kRows) {
+      row = table_->ReadyRow(static_cast<size_t>(taken));
+      for (const size_t column : slot_columns_) fields += row[column].size();
+      if (fields > ItemWriter::kMaxRoom) break;  // a long row goes item by item
+    }
+    const size_t room = (fixed_ + list_slots_ * length + fields + range_room_) * repeat_;
     if (room > ItemWriter::kMaxRoom) break;
     if (lone.active()) {
       lone.Step();
@@ -198,13 +220,17 @@ bool DirectItems::EmitItems(ItemWriter& out) {
     // The next line is found between a counter's step and the copy of its
     // text, which would otherwise wait for the step's store.
     if constexpr (kLines) lines.FindNext();
-    WriteItem(out, room, lines.line(), length, lone);
+    WriteItem(out, room, lines.line(), length, row, lone);
     last = lines.line();
     last_length = length;
     ++taken;
     if constexpr (kLines) lines.Move();
   }
   if (lone.active()) lone.Finish();
+  if constexpr (kRows) {
+    table_->TakeReady(static_cast<size_t>(taken));
+    for (const size_t v : columns_) cursors_[v].Took(taken);
+  }
   if (taken == 0) return false;
   for (const size_t v : ranges_) cursors_[v].Skip(taken);
   if constexpr (kLines) {

@@ -1,17 +1,21 @@
 // The fast path that writes items straight into the writer's buffer, for a
-// zip of ranges and at most one streamed list, or for one variable that runs
-// do not serve (a list, Roman or Chinese numerals).
+// zip of ranges and at most one streamed list or streamed table, for one
+// streamed table's columns alone, or for one variable that runs do not serve
+// (a list, Roman or Chinese numerals).
 //
 // Invariant it relies on: every part of an item (the template's pieces, the
-// ranges' texts, a list's line where it lies in the list's buffer) has
-// kSlack bytes after it, so each is copied with one short fixed-size move;
-// and a streamed list's lines are taken only as far as they are read and
-// checked (Reader::Ready), so no refusal can fall inside the items written.
+// ranges' texts, a list's line where it lies in the list's buffer, a table's
+// field where it lies in the table's buffer) has kSlack bytes after it, so
+// each is copied with one short fixed-size move; and a streamed list's lines
+// and a table's rows are taken only as far as they are read and checked
+// (Reader::Ready, Table::ParseReady), so no refusal can fall inside the
+// items written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/internal/chunk_writer.h"
@@ -32,25 +36,33 @@ class DirectItems {
   bool Emit(ItemWriter& out);
 
  private:
+  static constexpr size_t kNone = SIZE_MAX;
+
   struct Slot {
-    const Counter* counter;  // nullptr: the line
+    const Counter* counter;  // nullptr: the line or a field
+    size_t column;           // a table's column; kNone: not a field
     const char* part;        // the piece after the slot
     size_t part_size;
   };
   class LoneRange;
   class LineWalk;
+  // What moves besides the ranges: nothing, a streamed list or a streamed table.
+  enum class Walk { Ranges, Lines, Rows };
 
-  template <bool kLines>
+  template <Walk kWalk>
   bool EmitItems(ItemWriter& out);
-  // Writes one item and its repeats into `room` bytes of the writer.
-  void WriteItem(ItemWriter& out, size_t room, const char* line, size_t length, const LoneRange& lone);
-
-  static constexpr size_t kNone = SIZE_MAX;
+  // Writes one item and its repeats into `room` bytes of the writer: its
+  // line, or its row's first field (the others follow `columns` apart).
+  void WriteItem(ItemWriter& out, size_t room, const char* line, size_t length, const std::string_view* row,
+                 const LoneRange& lone);
 
   std::vector<Cursor>& cursors_;
   uint32_t repeat_;
   bool enabled_ = false;
   size_t list_ = kNone;
+  Table* table_ = nullptr;
+  std::vector<size_t> columns_;       // the table's columns' cursors
+  std::vector<size_t> slot_columns_;  // the column each field slot fills
   std::vector<size_t> ranges_;
   std::vector<Counter*> counters_;  // the ranges' counters
   std::vector<Slot> slots_;
