@@ -1,6 +1,8 @@
 #include "core/table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +15,51 @@ namespace {
 
 constexpr size_t kFirstCapacity = size_t{64} * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each byte of `word` equal to `byte`; exact up to the
+// first such byte (a borrow may mark bytes after it).
+inline uint64_t BytesEqual(uint64_t word, uint64_t byte) {
+  const uint64_t x = word ^ (byte * kOnes);
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// Where the first of the bytes `ends` marks lies from `p` on, eight bytes
+// at a time where words are little-endian; a marked byte must come before
+// the end of readable memory (the buffer's sentinel), and up to seven bytes
+// after it are read.
+inline const char* FindFieldEnd(const char* p, char delimiter, const bool* ends) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto d = static_cast<unsigned char>(delimiter);
+    for (;; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t hits = BytesEqual(word, d) | BytesEqual(word, '\n') | BytesEqual(word, '\r');
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
+    }
+  } else {
+    (void)delimiter;
+    while (!ends[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+}
+
+// The first '"' in [p, end), or nullptr.
+inline const char* FindQuote(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Quoted fields are mostly short: one word looked at before memchr.
+    if (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t hits = BytesEqual(word, '"');
+      if (hits != 0) return p + std::countr_zero(hits) / 8;
+      p += 8;
+    }
+  }
+  return static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(end - p)));
+}
 
 }  // namespace
 
@@ -61,6 +108,7 @@ bool TableReader::More() {
     filled_ += static_cast<size_t>(n);
   }
   buffer_[filled_] = '\n';  // a sentinel: an unquoted field's scan stops here without a bound
+  std::memset(buffer_ + filled_ + 1, 0, 8);  // and reads these, set so that checkers see them set
   if (!started_ && (filled_ >= kByteOrderMark.size() || at_end_)) {
     started_ = true;
     if (std::string_view(buffer_, filled_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
@@ -98,7 +146,8 @@ TableReader::Parsed TableReader::Parse(std::vector<size_t>& spans) {
   const size_t had = spans.size();
   const uint64_t this_row = row_ + 1;
   for (;;) {
-    const size_t column = (spans.size() - had) / 2 + 1;
+    // The field's column, for a fault.
+    auto column = [&] { return (spans.size() - had) / 2 + 1; };
     if (p == filled_) {
       if (!at_end_) return Parsed::NeedMore;
       spans.push_back(p);  // an empty last field after a delimiter
@@ -111,13 +160,13 @@ TableReader::Parsed TableReader::Parse(std::vector<size_t>& spans) {
       bool doubled = false;
       const size_t from = extra_.size();
       for (;;) {
-        const void* hit = std::memchr(b + q, '"', filled_ - q);
+        const char* hit = FindQuote(b + q, b + filled_);
         if (hit == nullptr) {
           if (!at_end_) return Parsed::NeedMore;
-          fault_ = {TableFault::Kind::UnclosedQuote, this_row, column, 0, 0};
+          fault_ = {TableFault::Kind::UnclosedQuote, this_row, column(), 0, 0};
           return Parsed::Fault;
         }
-        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - b);
+        const size_t at = static_cast<size_t>(hit - b);
         if (at + 1 == filled_ && !at_end_) return Parsed::NeedMore;  // a doubled quote?
         if (at + 1 < filled_ && b[at + 1] == '"') {
           extra_.append(b + q, at + 1 - q);  // the text and one quote
@@ -137,11 +186,11 @@ TableReader::Parsed TableReader::Parse(std::vector<size_t>& spans) {
         break;
       }
       if (stop < filled_ && b[stop] != delimiter && b[stop] != '\n' && b[stop] != '\r') {
-        fault_ = {TableFault::Kind::TextAfterQuote, this_row, column, 0, 0};
+        fault_ = {TableFault::Kind::TextAfterQuote, this_row, column(), 0, 0};
         return Parsed::Fault;
       }
     } else {
-      while (!ends_field_[static_cast<unsigned char>(b[stop])]) ++stop;
+      stop = static_cast<size_t>(FindFieldEnd(b + stop, delimiter, ends_field_) - b);
       if (stop == filled_ && !at_end_) return Parsed::NeedMore;
       spans.push_back(p);
       spans.push_back(stop);

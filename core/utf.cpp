@@ -1,5 +1,6 @@
 #include "core/utf.h"
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -132,42 +133,60 @@ std::optional<std::u16string> Utf16FromUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence at `at` (whose first byte is not ASCII),
+// or 0 when it is not well-formed: two- and three-byte sequences (Latin,
+// Greek, Cyrillic; CJK) checked in place, the rest by DecodeUtf8.
+inline size_t SequenceAt(std::string_view bytes, size_t at) {
+  const auto b0 = static_cast<unsigned char>(bytes[at]);
+  const size_t left = bytes.size() - at;
+  auto tail = [&](size_t k) { return (static_cast<unsigned char>(bytes[at + k]) & 0xC0) == 0x80; };
+  if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && left >= 3 && tail(1) && tail(2)) return 3;
+  if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && tail(1)) return 2;
+  char32_t cp = 0;
+  return DecodeUtf8(bytes.substr(at), &cp);
+}
+
+}  // namespace
+
 bool IsUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    // Runs of ASCII sixteen, then eight bytes at a time: large templates and
-    // lists are mostly ASCII.
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const size_t n = bytes.size();
+  size_t i = 0;
+  // Eight bytes at a time while they last, sixteen along runs of ASCII
+  // (large templates and lists are mostly ASCII); on little-endian machines
+  // a word's leading ASCII bytes are passed at once, for text with a few
+  // ASCII characters between CJK ones.
+  while (i + 8 <= n) {
     uint64_t word;
-    uint64_t next;
-    while (i + 16 <= bytes.size() &&
-           (std::memcpy(&word, bytes.data() + i, 8), std::memcpy(&next, bytes.data() + i + 8, 8),
-            ((word | next) & 0x8080808080808080u) == 0)) {
-      i += 16;
-    }
-    while (i + 8 <= bytes.size() && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0)) {
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & kHighs) == 0) {
       i += 8;
+      uint64_t next;
+      while (i + 16 <= n && (std::memcpy(&word, bytes.data() + i, 8), std::memcpy(&next, bytes.data() + i + 8, 8),
+                             ((word | next) & kHighs) == 0)) {
+        i += 16;
+      }
+      continue;
     }
-    if (i == bytes.size()) break;
-    // Two- and three-byte sequences (Latin, Greek, Cyrillic; CJK) checked in
-    // place; the rest by DecodeUtf8.
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
+    if constexpr (std::endian::native == std::endian::little) {
+      i += static_cast<size_t>(std::countr_zero(word & kHighs)) / 8;
+    } else {
+      while (static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    }
+    const size_t length = SequenceAt(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  while (i < n) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
     }
-    const size_t left = bytes.size() - i;
-    auto tail = [&](size_t k) { return (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80; };
-    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && tail(1)) {
-      i += 2;
-      continue;
-    }
-    if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && left >= 3 && tail(1) && tail(2)) {
-      i += 3;
-      continue;
-    }
-    char32_t cp = 0;
-    const size_t len = DecodeUtf8(bytes.substr(i), &cp);
-    if (len == 0) return false;
-    i += len;
+    const size_t length = SequenceAt(bytes, i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

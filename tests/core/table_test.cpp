@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/generate.h"
+#include "core/utf.h"
 
 namespace plenwick {
 namespace {
@@ -296,6 +298,95 @@ TEST(TableTest, LargeItemsGoPieceByPiece) {
   }
   AddColumns(r, TableOf(table, false));
   EXPECT_EQ(Generate(r).text, expected);
+}
+
+
+// Rows are taken in bulk from the read buffer where they can be, and one by
+// one where they cannot (a buffer's last record, a long row, a decoded
+// table, a row at fault). Random tables, read in pieces of random sizes,
+// give the same batch and the same refusal as the item-by-item walk, alone,
+// zipped with a range shorter or longer than the table, and repeated.
+TEST(TableTest, RowsTakenInBulkAgreeWithTheItemByItemWalk) {
+  std::mt19937 random(20261214);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  const char* const words[] = {"a", "", "张三", "x\"y", "Guangzhou, GD", "line\nbreak", "\xF0\x9F\x98\x80", "12"};
+  auto field = [&]() -> std::string {
+    std::string text = words[pick(std::size(words))];
+    if (pick(150) == 0) text.append(40000 + pick(30000), 'w');  // longer than an item written in place
+    const bool quote = text.find_first_of(",\"\n") != std::string::npos || pick(4) == 0;
+    if (!quote) return text;
+    std::string quoted = "\"";
+    for (const char c : text) quoted.append(c == '"' ? 2 : 1, c);
+    quoted.push_back('"');
+    return quoted;
+  };
+  const char* const breaks[] = {"\n", "\r\n", "\r"};
+  for (int round = 0; round < 60; ++round) {
+    const size_t columns = 1 + pick(4);
+    const char* const line_break = breaks[pick(3)];
+    std::string text = pick(3) == 0 ? "\xEF\xBB\xBF" : "";
+    for (size_t c = 0; c < columns; ++c) text.append(c == 0 ? "" : ",").push_back(static_cast<char>('a' + c));
+    const size_t rows = pick(5) == 0 ? pick(4) : 1 + pick(3000);
+    const size_t bad_row = pick(3) == 0 ? pick(rows + 1) : SIZE_MAX;
+    for (size_t row = 0; row < rows; ++row) {
+      text += line_break;
+      if (*line_break != '\r' && pick(50) == 0) text += line_break;  // a blank line
+      const size_t fields = row == bad_row && pick(2) == 0 ? columns + 1 : columns;
+      for (size_t c = 0; c < fields; ++c) text.append(c == 0 ? "" : ",").append(field());
+      if (row == bad_row && fields == columns) text += pick(2) == 0 ? "\xC3(" : "\"open";
+    }
+    if (pick(2) == 0) text += line_break;
+    const size_t piece = pick(3) == 0 ? 1 + pick(16) : size_t{1} << (pick(18) + 1);
+    const bool decoded = pick(6) == 0;
+    const Combination combination = pick(2) == 0 ? Combination::Zip : Combination::Product;
+    const bool with_range = combination == Combination::Zip && pick(2) == 0;
+    const uint32_t repeat = pick(4) == 0 ? 3 : 1;
+    const auto last = static_cast<int32_t>(1 + pick(rows + 10));
+    auto request = [&]() {
+      TableFormat format;
+      if (decoded) {
+        format.decode = [](std::string_view bytes, std::string& out) {
+          out += bytes;
+          return IsUtf8(bytes);
+        };
+      }
+      auto opened = Table::Open(PiecesOf(text, piece), format);
+      EXPECT_TRUE(std::holds_alternative<std::shared_ptr<Table>>(opened));
+      Request r;
+      r.templateText = u"<{a}|{n}";
+      for (size_t c = 1; c < columns; ++c) r.templateText += u"|{" + std::u16string(1, static_cast<char16_t>(u'a' + c)) + u"}";
+      r.templateText += u">";
+      r.separator = u";\n";
+      r.combination = combination;
+      r.repeat = repeat;
+      if (with_range) r.variables.push_back(Variable::Numbers(u"{n}", 1, last));
+      AddColumns(r, std::get<std::shared_ptr<Table>>(opened));
+      return r;
+    };
+    const std::string what = "round " + std::to_string(round);
+    const Request bulk = request();
+    const Generated g = Generate(bulk);
+    const Request one_by_one = request();
+    std::string expected;
+    const std::optional<Refusal> refusal = StreamEach(one_by_one, "", true, [&](const EachItem& item) {
+      for (uint32_t copy = 0; copy < repeat; ++copy) expected.append(expected.empty() ? "" : ";\n").append(item.text);
+      return true;
+    });
+    ASSERT_EQ(g.refusal.has_value(), refusal.has_value()) << what;
+    if (refusal) {
+      EXPECT_EQ(g.refusal->reason, refusal->reason) << what;
+      EXPECT_EQ(g.refusal->line, refusal->line) << what;
+      const Variable& first = bulk.variables[with_range ? 1 : 0];
+      EXPECT_EQ(first.table->fault(), one_by_one.variables[with_range ? 1 : 0].table->fault()) << what;
+      EXPECT_TRUE(expected.starts_with(g.text)) << what;  // what reached the sink before the fault
+    } else {
+      // Where they part, not the whole texts (megabytes).
+      const size_t same = static_cast<size_t>(
+          std::mismatch(g.text.begin(), g.text.end(), expected.begin(), expected.end()).first - g.text.begin());
+      EXPECT_TRUE(same == g.text.size() && same == expected.size())
+          << what << ": " << g.text.size() << " and " << expected.size() << " bytes, the same up to " << same;
+    }
+  }
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ TEST(UtfTest, MalformedBytesAreRefused) {
 
 // IsUtf8 checks short sequences in place: it agrees with the decoder on
 // every two-byte text and every three-byte one that starts a three-byte
-// sequence, alone, after ASCII and cut short.
+// sequence, alone, after ASCII and cut short, and at an odd place inside a
+// longer text (taken eight bytes at a time).
 TEST(UtfTest, IsUtf8AgreesWithTheDecoderOnShortSequences) {
   auto decodes = [](std::string_view bytes) {
     char32_t cp;
@@ -68,7 +69,8 @@ TEST(UtfTest, IsUtf8AgreesWithTheDecoderOnShortSequences) {
     return true;
   };
   auto check = [&](const std::string& bytes) {
-    for (const std::string& text : {bytes, "12345678" + bytes, bytes + "x", bytes.substr(0, bytes.size() - 1)}) {
+    for (const std::string& text : {bytes, "12345678" + bytes, bytes + "x", bytes.substr(0, bytes.size() - 1),
+                                    "123" + bytes + "abcdefghij", bytes + "abcdefghij"}) {
       ASSERT_EQ(IsUtf8(text), decodes(text)) << ::testing::PrintToString(text);
     }
   };
