@@ -146,7 +146,8 @@ TableReader::Parsed TableReader::Parse(std::vector<size_t>& spans) {
   const size_t had = spans.size();
   const uint64_t this_row = row_ + 1;
   for (;;) {
-    // The field's column, for a fault.
+    // The column of the field being read, for a fault: the fields before it
+    // have their spans.
     auto column = [&] { return (spans.size() - had) / 2 + 1; };
     if (p == filled_) {
       if (!at_end_) return Parsed::NeedMore;
@@ -186,7 +187,7 @@ TableReader::Parsed TableReader::Parse(std::vector<size_t>& spans) {
         break;
       }
       if (stop < filled_ && b[stop] != delimiter && b[stop] != '\n' && b[stop] != '\r') {
-        fault_ = {TableFault::Kind::TextAfterQuote, this_row, column(), 0, 0};
+        fault_ = {TableFault::Kind::TextAfterQuote, this_row, column() - 1, 0, 0};  // its own span is in
         return Parsed::Fault;
       }
     } else {
