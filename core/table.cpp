@@ -294,7 +294,6 @@ bool TableReader::Next(TableRow& row) {
 
 size_t TableReader::ParseReady(size_t columns, size_t max, std::vector<std::string_view>& fields) {
   fields.clear();
-  ready_starts_.clear();
   ready_ends_.clear();
   ready_rows_.clear();
   ready_begin_ = begin_;
@@ -322,7 +321,6 @@ size_t TableReader::ParseReady(size_t columns, size_t max, std::vector<std::stri
       spans_.resize(had);
       break;
     }
-    ready_starts_.push_back(record_begin_);
     ready_ends_.push_back(begin_);
     ready_rows_.push_back(row_);
   }
@@ -352,7 +350,6 @@ void TableReader::TakeReady(size_t count, const std::vector<std::string_view>& f
     row.ends.push_back(row.bytes.size());
   }
   row.row = ready_rows_[k];
-  record_begin_ = ready_starts_[k];
   begin_ = ready_ends_[k];
   row_ = ready_rows_[k];
 }

@@ -167,9 +167,8 @@ class TableReader {
   std::string extra_;        // the fields with doubled quotes, while a record is parsed
   std::vector<size_t> spans_;
   TableFault fault_;
-  // The records ParseReady gave: where each starts and where the next
-  // starts, and its row; the reader's place before them.
-  std::vector<size_t> ready_starts_;
+  // The records ParseReady gave: where the next starts after each, and its
+  // row; the reader's place before them.
   std::vector<size_t> ready_ends_;
   std::vector<uint64_t> ready_rows_;
   size_t ready_begin_ = 0;
