@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <variant>
 
 #include "bench/stream_benchmark.h"
 #include "core/generate.h"
+#include "core/table.h"
 
 namespace {
 
@@ -93,5 +96,43 @@ void BM_StreamedListZip(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_StreamedListZip)->Unit(benchmark::kMillisecond);
+
+// A 1,000,000-row, 5-column CSV table (quoted fields, Chinese text, one row
+// in seven with doubled quotes) read in pieces of 64 KiB, through a 3-line
+// template: the mail merge of bench/table_runs.sh without its file reads.
+void BM_Table(benchmark::State& state) {
+  const char* const cities[] = {"北京", "上海", "Xi'an", "\"Guangzhou, GD\"", "深圳"};
+  std::string text = "id,name,city,amount,note\r\n";
+  for (int i = 1; i <= 1000000; ++i) {
+    text.append(std::to_string(i)).append(",张三").append(std::to_string(i % 1000)).append(",");
+    text.append(cities[i % 5]).append(",\"").append(std::to_string(i % 100000)).append(",");
+    text.append(std::to_string(i % 100 / 10)).append(std::to_string(i % 10)).append("\",");
+    text.append(i % 7 == 0 ? "\"said \"\"hi\"\"\"" : "none").append("\r\n");
+  }
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    size_t at = 0;
+    auto opened = plenwick::Table::Open(
+        [&](char* buffer, size_t capacity) {
+          const size_t n = std::min({capacity, size_t{64} * 1024, text.size() - at});
+          std::memcpy(buffer, text.data() + at, n);
+          at += n;
+          return static_cast<int64_t>(n);
+        },
+        plenwick::TableFormat{});
+    const auto& table = std::get<std::shared_ptr<plenwick::Table>>(opened);
+    Request r = Make(u"Dear {name} (no. {id}),\nyour balance in {city} is {amount}.\nNote: {note}", {});
+    const std::u16string names[] = {u"{id}", u"{name}", u"{city}", u"{amount}", u"{note}"};
+    for (size_t c = 0; c < 5; ++c) r.variables.push_back(Variable::Column(names[c], table, c));
+    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
+      bytes += chunk.size();
+      benchmark::DoNotOptimize(chunk.data());
+      return true;
+    });
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000000);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_Table)->Unit(benchmark::kMillisecond);
 
 }  // namespace
