@@ -2,6 +2,10 @@
 // the reference reader (tests/support/reference_table.h): the same records,
 // or the same fault at the same row and column.
 //
+// After the first record, records are also taken in bulk (ParseReady and
+// TakeReady, as the engine takes a table's rows), some of each batch, all or
+// none, between records read one by one: the same records either way.
+//
 // Input: the first byte chooses the delimiter (low bit: comma or tab) and the
 // size of the pieces the bytes arrive in (the rest, 1..128); the rest is the
 // table.
@@ -50,7 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       format);
   std::vector<std::vector<std::string>> records;
   plenwick::TableRow row;
-  while (reader.Next(row)) {
+  std::vector<std::string_view> ready;
+  size_t round = 0;
+  for (;;) {
+    if (!records.empty() && ++round % 2 == 0) {
+      const size_t columns = records.front().size();
+      const size_t max = 1 + round % 7;
+      const size_t n = reader.ParseReady(columns, max, ready);
+      const size_t take = n == 0 ? 0 : (round / 2) % (n + 1);
+      for (size_t k = 0; k < take; ++k) records.emplace_back(ready.begin() + k * columns, ready.begin() + (k + 1) * columns);
+      reader.TakeReady(take, ready, row);
+      if (take != 0) continue;
+    }
+    if (!reader.Next(row)) break;
     std::vector<std::string> fields;
     for (size_t i = 0; i < row.size(); ++i) fields.emplace_back(row.field(i));
     records.push_back(std::move(fields));
