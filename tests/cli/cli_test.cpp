@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 
 using plenwick::testing::BatchRun;
 using plenwick::testing::CliTest;
+using plenwick::testing::ExecBatch;
 using plenwick::testing::HaveStrace;
 using plenwick::testing::NoLeakCheckUnderTracer;
 using plenwick::testing::ReadFile;
@@ -372,8 +373,7 @@ TEST_F(CliTest, WriteFailureOnTheWayIsReported) {
     ::dup2(fd, STDOUT_FILENO);
     const int null_fd = ::open("/dev/null", O_WRONLY);
     ::dup2(null_fd, STDERR_FILENO);
-    ::execl(PLENWICK_BATCH_PATH, PLENWICK_BATCH_PATH, "--template", "x", "--start", "1", "--end", "100000",
-            static_cast<char*>(nullptr));
+    ExecBatch({"--template", "x", "--start", "1", "--end", "100000"});
     ::_exit(127);
   }
   int status = 0;
