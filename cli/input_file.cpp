@@ -193,6 +193,13 @@ std::string FileStream::ReadWhole() {
   whole_ = std::move(bytes);
   held_ = 0;
   holding_ = true;
+  // Nothing more is read from it, and Windows replaces no file held open.
+  if (close_) {
+    InputDescriptor input;
+    input.fd = std::exchange(fd_, -1);
+    CloseInput(input);
+    close_ = false;
+  }
   return {};
 }
 

@@ -111,12 +111,14 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   const std::variant<plenwick::OutputTarget, plenwick::FileError> inspected = plenwick::InspectOutputTarget(path);
   if (const auto* error = std::get_if<plenwick::FileError>(&inspected)) return ReportFileError(*error);
   const plenwick::OutputTarget& target = std::get<plenwick::OutputTarget>(inspected);
-  if (target.exists) {
-    const bool in_place = target.strategy == plenwick::WriteStrategy::WriteInPlace;
-    if (target.strategy != plenwick::WriteStrategy::ReplaceAtomically) {
-      if (const int status = ProtectListsFromTheOutput(job, target.device, target.inode, in_place); status != 0) {
-        return status;
-      }
+  // Where the system replaces no file that is open (Windows), a list that
+  // is the output is read whole first, as for a write in place.
+  const bool replaced_while_read =
+      target.strategy == plenwick::WriteStrategy::ReplaceAtomically && plenwick::cli::ReplacesOpenFiles();
+  if (target.exists && !replaced_while_read) {
+    const bool in_place = target.strategy != plenwick::WriteStrategy::WriteDirectly;
+    if (const int status = ProtectListsFromTheOutput(job, target.device, target.inode, in_place); status != 0) {
+      return status;
     }
   }
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path, target);

@@ -124,6 +124,8 @@ void* ProvideMemory(size_t size) {
 
 void FreeProvided(void* memory, size_t size) { ::munmap(memory, size); }
 
+bool ReplacesOpenFiles() { return true; }
+
 bool NameTheSystemReserves(std::string_view) { return false; }
 
 int MakeStandardInputRewindable() {

@@ -78,6 +78,10 @@ void CloseInput(InputDescriptor& input);
 [[nodiscard]] void* ProvideMemory(size_t size);
 void FreeProvided(void* memory, size_t size);
 
+// Whether a file can be replaced (renamed over) while this process holds it
+// open: on POSIX, not on Windows.
+[[nodiscard]] bool ReplacesOpenFiles();
+
 // Whether a part of an --output-each file's name (path_template.h) is one
 // the system would not keep as it is written: never on POSIX; on Windows a
 // part that holds \ : * ? " < > | (another folder, a drive, a stream), ends

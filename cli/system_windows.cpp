@@ -23,6 +23,9 @@ namespace plenwick::cli {
 namespace {
 
 int64_t g_stdin_start = 0;
+// The standard streams the caller closed, held by a handle that reads and
+// writes nothing.
+bool g_held_closed[3] = {false, false, false};
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
@@ -53,12 +56,15 @@ void HoldClosedStandardStreams() {
     const HANDLE handle = HandleOf(fd);
     if (handle == INVALID_HANDLE_VALUE || handle == reinterpret_cast<HANDLE>(-2) || handle == nullptr) {
       // A handle with no access to anything: every read and write fails.
-      const HANDLE none = ::CreateFileW(L"NUL", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-      const int held = none == INVALID_HANDLE_VALUE ? -1 : ::_open_osfhandle(reinterpret_cast<intptr_t>(none), _O_BINARY);
+      const HANDLE none =
+          ::CreateFileW(L"NUL", 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      const int held =
+          none == INVALID_HANDLE_VALUE ? -1 : ::_open_osfhandle(reinterpret_cast<intptr_t>(none), _O_BINARY);
       if (held >= 0 && held != fd) {
         ::_dup2(held, fd);
         ::_close(held);
       }
+      g_held_closed[fd] = true;
     }
     // Bytes as they are: no LF becomes CR LF, no Ctrl+Z ends the input.
     ::_setmode(fd, _O_BINARY);
@@ -159,6 +165,8 @@ void CloseInput(InputDescriptor& input) {
 }
 
 int64_t ReadSome(int fd, char* buffer, size_t capacity) {
+  // As a read of a closed descriptor fails (the handle's own error varies).
+  if (fd >= 0 && fd <= 2 && g_held_closed[fd]) return -EBADF;
   const auto count = static_cast<unsigned>(std::min(capacity, size_t{INT_MAX}));
   const int n = ::_read(fd, buffer, count);
   return n < 0 ? -errno : n;
@@ -169,6 +177,8 @@ int Rewind(int fd) { return ::_lseeki64(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
 void* ProvideMemory(size_t size) { return ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
 
 void FreeProvided(void* memory, size_t) { ::VirtualFree(memory, 0, MEM_RELEASE); }
+
+bool ReplacesOpenFiles() { return false; }
 
 bool NameTheSystemReserves(std::string_view part) {
   if (part.find_first_of("\\:*?\"<>|") != std::string_view::npos) return true;

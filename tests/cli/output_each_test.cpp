@@ -121,9 +121,11 @@ TEST_F(CliTest, ExistingFilesAreReplacedUnlessNoClobber) {
   run = Run({"--range", "{n}=1..3", "--template", "new {n}", "--output-each", "out/{n}.txt"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir_ / "out/2.txt"), "new 2");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir_ / "out/2.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (!plenwick::testing::SkippedUnderWine("permission bits")) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "out/2.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
 }
 
 TEST_F(CliTest, OutputEachExcludesTheJoinedOutput) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
   DWORD status = 0;
   std::string out;
   std::string err;
@@ -32,7 +32,7 @@ HANDLE Inheritable(const std::filesystem::path& path, DWORD access, DWORD dispos
 }
 
 // Runs the program with `arguments` appended to its name on the command line.
-Run RunWith(const std::filesystem::path& dir, const std::wstring& arguments) {
+ProgramRun RunWith(const std::filesystem::path& dir, const std::wstring& arguments) {
   const HANDLE in = Inheritable(dir / "in", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE out = Inheritable(dir / "out", GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE err = Inheritable(dir / "err", GENERIC_WRITE, CREATE_ALWAYS);
@@ -44,9 +44,9 @@ Run RunWith(const std::filesystem::path& dir, const std::wstring& arguments) {
   startup.hStdError = err;
   std::wstring command = L"\"" + ProgramBesideThis() + L"\" " + arguments;
   PROCESS_INFORMATION process{};
-  Run run;
-  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup,
-                       &process) == 0) {
+  ProgramRun run;
+  if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &startup, &process) ==
+      0) {
     run.status = 0xFFFFFFFF;
   } else {
     ::WaitForSingleObject(process.hProcess, INFINITE);
@@ -73,19 +73,23 @@ TEST(WindowsCommandLine, IsReadAsUtf16AndWrittenAsUtf8) {
   const Case cases[] = {
       {"ASCII, LF kept as LF", L"--template n{n} --variable {n} --start 1 --end 2", 0, "n1\nn2", ""},
       {"outside the system's code page", L"--template \"\u00e9\u6c49{n}\" --variable {n} --start 9 --end 9", 0,
-       "\xC3\xA9\xE6\xB1\x89" "9", ""},
+       "\xC3\xA9\xE6\xB1\x89"
+       "9",
+       ""},
       {"a surrogate pair", L"--template \"\U0001F600{n}\" --variable {n} --start 1 --end 1", 0,
-       "\xF0\x9F\x98\x80" "1", ""},
+       "\xF0\x9F\x98\x80"
+       "1",
+       ""},
       {"--eol crlf", L"--template x{n} --variable {n} --start 1 --end 2 --eol crlf", 0, "x1\r\nx2", ""},
       // Linux's row gives bytes that are not UTF-8; this is Windows' one.
-      {"a lone high surrogate", std::wstring(L"--template \"") + wchar_t(0xD800) + L"{n}\" --start 1 --end 2", 2,
-       "", "UTF-8"},
-      {"a lone low surrogate", std::wstring(L"--template {n} --variable \"{") + wchar_t(0xDC00) + L"}\" --start 1 --end 2",
-       2, "", "UTF-8"},
+      {"a lone high surrogate", std::wstring(L"--template \"") + wchar_t(0xD800) + L"{n}\" --start 1 --end 2", 2, "",
+       "UTF-8"},
+      {"a lone low surrogate",
+       std::wstring(L"--template {n} --variable \"{") + wchar_t(0xDC00) + L"}\" --start 1 --end 2", 2, "", "UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Run run = RunWith(dir.path(), c.arguments);
+    const ProgramRun run = RunWith(dir.path(), c.arguments);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.out, c.out);
     if (c.err_part[0] == '\0') {

@@ -6,3 +6,13 @@ add_executable(windows_command_line_tests cli/windows_command_line_test.cpp)
 target_link_libraries(windows_command_line_tests PRIVATE plenwick_test_support GTest::gtest_main)
 add_dependencies(windows_command_line_tests plenwick-batch)
 gtest_discover_tests(windows_command_line_tests DISCOVERY_TIMEOUT 60)
+
+# The native cli_tests of the release build, against this .exe under wine.
+set(PLENWICK_NATIVE_CLI_TESTS "${PROJECT_SOURCE_DIR}/build/bin/cli_tests"
+    CACHE FILEPATH "The native build's cli_tests, run against plenwick-batch.exe under wine")
+if(PLENWICK_WINE)
+  add_test(NAME cli_tests_under_wine
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/run_under_wine.sh ${PLENWICK_NATIVE_CLI_TESTS}
+                   $<TARGET_FILE:plenwick-batch> ${PLENWICK_WINE})
+  set_tests_properties(cli_tests_under_wine PROPERTIES TIMEOUT 1200)
+endif()
