@@ -16,3 +16,12 @@ if(PLENWICK_WINE)
                    $<TARGET_FILE:plenwick-batch> ${PLENWICK_WINE})
   set_tests_properties(cli_tests_under_wine PROPERTIES TIMEOUT 1200)
 endif()
+
+# The zip a Windows user downloads, made and unpacked, its program run.
+find_program(PLENWICK_MINGW_OBJDUMP x86_64-w64-mingw32-objdump NO_CMAKE_FIND_ROOT_PATH)
+if(PLENWICK_WINE AND PLENWICK_MINGW_OBJDUMP)
+  add_test(NAME windows_zip
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/windows_zip_test.sh ${PROJECT_BINARY_DIR} ${PLENWICK_WINE}
+                   ${PLENWICK_MINGW_OBJDUMP})
+  set_tests_properties(windows_zip PROPERTIES TIMEOUT 300)
+endif()
