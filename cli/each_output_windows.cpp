@@ -214,8 +214,8 @@ int FolderWriter::Sync() const {
   const DWORD length = ::GetFullPathNameW(Wide(path_).c_str(), MAX_PATH + 1, full, nullptr);
   if (length < 2 || length > MAX_PATH || full[1] != L':') return 0;
   const wchar_t volume[] = {L'\\', L'\\', L'.', L'\\', full[0], L':', L'\0'};
-  const HANDLE handle = ::CreateFileW(volume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(volume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   const int error = ::FlushFileBuffers(handle) != 0 ? 0 : ErrnoOf(::GetLastError());
   ::CloseHandle(handle);

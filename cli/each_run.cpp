@@ -74,9 +74,10 @@ std::string NameProblemMessage(const Job& job, uint64_t item, const NameCheck& c
     case NameProblem::LongPart:
       return Say("--output-each: %s: a part of the file name '%s' is longer than 255 bytes", where, shown);
     case NameProblem::Reserved:
-      return Say("--output-each: %s: the file name '%s' has a part the system reserves (a device's name, one of "
-                 "\\ : * ? \" < > |, or a final dot or space)",
-                 where, shown);
+      return Say(
+          "--output-each: %s: the file name '%s' has a part the system reserves (a device's name, one of "
+          "\\ : * ? \" < > |, or a final dot or space)",
+          where, shown);
   }
   return where;
 }
@@ -121,8 +122,7 @@ int CheckNames(const std::vector<std::string>& args, const Job& job, const PathT
   if (auto* writer = std::get_if<FolderWriter>(&opened)) {
     folder.emplace(std::move(*writer));
   } else if (std::get<int>(opened) != ENOENT) {
-    Report(
-        Say("--output-each: cannot open the folder '%s': %s", Echo(path.folder), ErrorText(std::get<int>(opened))));
+    Report(Say("--output-each: cannot open the folder '%s': %s", Echo(path.folder), ErrorText(std::get<int>(opened))));
     return kExitFailure;
   }
   std::vector<std::pair<NameHash, uint64_t>> seen;

@@ -21,7 +21,9 @@ struct OpenFile {
   explicit OpenFile(const std::string& path) : input(OpenInput(path)) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() { CloseInput(input); }
+  ~OpenFile() {
+    if (!input.standardInput) CloseInput(input.fd);
+  }
   // Hands the descriptor over; the object no longer closes it.
   int Release() { return std::exchange(input.fd, -1); }
 
@@ -169,10 +171,7 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
 }
 
 FileStream::~FileStream() {
-  if (!close_) return;
-  InputDescriptor input;
-  input.fd = fd_;
-  CloseInput(input);
+  if (close_) CloseInput(fd_);
 }
 
 std::string FileStream::ReadWhole() {
@@ -194,12 +193,7 @@ std::string FileStream::ReadWhole() {
   held_ = 0;
   holding_ = true;
   // Nothing more is read from it, and Windows replaces no file held open.
-  if (close_) {
-    InputDescriptor input;
-    input.fd = std::exchange(fd_, -1);
-    CloseInput(input);
-    close_ = false;
-  }
+  if (std::exchange(close_, false)) CloseInput(std::exchange(fd_, -1));
   return {};
 }
 

@@ -95,9 +95,8 @@ InputDescriptor OpenInput(const std::string& path) {
   return input;
 }
 
-void CloseInput(InputDescriptor& input) {
-  if (input.fd >= 0 && !input.standardInput) ::close(input.fd);
-  input.fd = -1;
+void CloseInput(int fd) {
+  if (fd >= 0) ::close(fd);
 }
 
 bool IdentityOf(int fd, FileIdentity* identity) {

@@ -61,7 +61,8 @@ struct InputDescriptor {
   std::string error;  // why it cannot be opened or looked at; empty when open
 };
 [[nodiscard]] InputDescriptor OpenInput(const std::string& path);
-void CloseInput(InputDescriptor& input);
+// Closes a descriptor OpenInput opened (not standard input's).
+void CloseInput(int fd);
 
 // What `fd` is open on; false when it cannot be told.
 [[nodiscard]] bool IdentityOf(int fd, FileIdentity* identity);

@@ -159,9 +159,8 @@ InputDescriptor OpenInput(const std::string& path) {
   return input;
 }
 
-void CloseInput(InputDescriptor& input) {
-  if (input.fd >= 0 && !input.standardInput) ::_close(input.fd);
-  input.fd = -1;
+void CloseInput(int fd) {
+  if (fd >= 0) ::_close(fd);
 }
 
 int64_t ReadSome(int fd, char* buffer, size_t capacity) {
