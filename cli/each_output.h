@@ -21,6 +21,16 @@
 //     never a file half-written under its name on the file systems that
 //     order the data before a rename (ext4's default, XFS, btrfs).
 //
+// On Windows (each_output_windows.cpp) names are resolved from the folder's
+// path, part by part, and a folder or file that is a reparse point (a
+// symbolic link, a junction) is refused as a link is. The folder and the
+// last one a file went into are held open without delete sharing, so
+// neither can be moved away under the run. A file is
+// written beside its name and moved over it (MoveFileExW). Sync() flushes
+// the folder's volume where the user may (an administrator); Windows gives
+// other users no call for it, and then each file is only as durable as the
+// system's lazy writer makes it.
+//
 // Errors are errno values; the caller names the file.
 #pragma once
 
@@ -65,6 +75,7 @@ class FolderWriter {
   int cached_fd_ = -1;
   std::string cached_;  // the folder part cached_fd_ is open on
   unsigned long next_temporary_ = 0;
+  std::string path_;  // the folder as named (Windows resolves names from it)
 };
 
 // Unlinks the temporary file being written, if any. Async-signal-safe: for

@@ -1,9 +1,5 @@
 #include "cli/each_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -19,14 +15,13 @@
 #include "cli/messages.h"
 #include "cli/path_template.h"
 #include "cli/progress.h"
+#include "cli/system.h"
 #include "core/template_split.h"
 #include "core/utf.h"
 #include "textfile/write_all.h"
 
 namespace plenwick::cli {
 namespace {
-
-off_t g_stdin_start = 0;
 
 // A 128-bit hash of a name: two independent 64-bit FNV-1a hashes.
 struct NameHash {
@@ -78,6 +73,11 @@ std::string NameProblemMessage(const Job& job, uint64_t item, const NameCheck& c
                  where, shown);
     case NameProblem::LongPart:
       return Say("--output-each: %s: a part of the file name '%s' is longer than 255 bytes", where, shown);
+    case NameProblem::Reserved:
+      return Say(
+          "--output-each: %s: the file name '%s' has a part the system reserves (a device's name, one of "
+          "\\ : * ? \" < > |, or a final dot or space)",
+          where, shown);
   }
   return where;
 }
@@ -103,7 +103,7 @@ PathTemplate SplitFor(const Job& job) {
 
 // Runs the job again from the command line, its inputs read from the start.
 std::optional<Job> ReadAgain(const std::vector<std::string>& args) {
-  if (::lseek(STDIN_FILENO, g_stdin_start, SEEK_SET) < 0 && errno != ESPIPE && errno != EBADF) return std::nullopt;
+  if (!RewindStandardInput()) return std::nullopt;
   std::variant<Job, Finished> read = ReadCommandLine(args);
   if (auto* job = std::get_if<Job>(&read)) return std::move(*job);
   return std::nullopt;
@@ -122,8 +122,7 @@ int CheckNames(const std::vector<std::string>& args, const Job& job, const PathT
   if (auto* writer = std::get_if<FolderWriter>(&opened)) {
     folder.emplace(std::move(*writer));
   } else if (std::get<int>(opened) != ENOENT) {
-    Report(
-        Say("--output-each: cannot open the folder '%s': %s", Echo(path.folder), std::strerror(std::get<int>(opened))));
+    Report(Say("--output-each: cannot open the folder '%s': %s", Echo(path.folder), ErrorText(std::get<int>(opened))));
     return kExitFailure;
   }
   std::vector<std::pair<NameHash, uint64_t>> seen;
@@ -221,42 +220,7 @@ bool EachRunReadsStandardInput(const std::vector<std::string>& args) {
   return each && reads;
 }
 
-int PrepareStandardInput() {
-  struct stat st {};
-  if (::fstat(STDIN_FILENO, &st) != 0) return errno;
-  if (S_ISREG(st.st_mode)) {
-    g_stdin_start = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    return g_stdin_start < 0 ? errno : 0;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-  int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::string name = folder + "/.plenwick-stdin-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    ::unlink(name.c_str());
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    if (const int error = WriteAll(fd, std::string_view(buffer, static_cast<size_t>(n))); error != 0) {
-      ::close(fd);
-      return error;
-    }
-  }
-  if (::dup2(fd, STDIN_FILENO) < 0) return errno;
-  ::close(fd);
-  g_stdin_start = 0;
-  return ::lseek(STDIN_FILENO, 0, SEEK_SET) < 0 ? errno : 0;
-}
+int PrepareStandardInput() { return MakeStandardInputRewindable(); }
 
 int WriteEachFile(const std::vector<std::string>& args, const Job& job) {
   const PathTemplate path = SplitFor(job);
@@ -270,7 +234,7 @@ int WriteEachFile(const std::vector<std::string>& args, const Job& job) {
   }
   std::variant<FolderWriter, int> opened = FolderWriter::Open(path.folder, true);
   if (const int* error = std::get_if<int>(&opened)) {
-    Report(Say("--output-each: cannot make the folder '%s': %s", Echo(path.folder), std::strerror(*error)));
+    Report(Say("--output-each: cannot make the folder '%s': %s", Echo(path.folder), ErrorText(*error)));
     return kExitFailure;
   }
   FolderWriter& folder = std::get<FolderWriter>(opened);
@@ -288,7 +252,7 @@ int WriteEachFile(const std::vector<std::string>& args, const Job& job) {
       return false;
     }
     if (const int error = folder.Write(each.name, each.text, again->noClobber); error != 0) {
-      failure = Say("cannot write '%s': %s", shown, std::strerror(error));
+      failure = Say("cannot write '%s': %s", shown, ErrorText(error));
       return false;
     }
     ++written;
@@ -305,7 +269,7 @@ int WriteEachFile(const std::vector<std::string>& args, const Job& job) {
   if (sync_error != 0) {
     Report(Say("warning: %s", Say("the files are written, but their file system could not be synced (%s): a power "
                                   "cut may still undo some of them",
-                                  std::strerror(sync_error))));
+                                  ErrorText(sync_error))));
   }
   for (const std::string& warning : WarningsAfterTheRun(*again)) Report(Say("warning: %s", warning));
   return 0;

@@ -1,10 +1,5 @@
 #include "cli/input_file.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +8,7 @@
 #include <utility>
 
 #include "cli/messages.h"
+#include "cli/system.h"
 
 namespace plenwick::cli {
 
@@ -22,28 +18,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A file opened for reading ("-": standard input), closed with the object.
 struct OpenFile {
-  explicit OpenFile(const std::string& path)
-      : standard_input(path == "-"), fd(standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd < 0) {
-      error = std::strerror(errno);
-    } else if (::fstat(fd, &st) != 0) {
-      error = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-      error = Tr("it is a directory");
-    }
-  }
+  explicit OpenFile(const std::string& path) : input(OpenInput(path)) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
-    if (fd >= 0 && !standard_input) ::close(fd);
+    if (!input.standardInput) CloseInput(input.fd);
   }
   // Hands the descriptor over; the object no longer closes it.
-  int Release() { return std::exchange(fd, -1); }
+  int Release() { return std::exchange(input.fd, -1); }
 
-  bool standard_input;
-  int fd;
-  struct stat st {};
-  std::string error;  // empty when the file is open and no directory
+  InputDescriptor input;
 };
 
 // Reads the whole of an open file into file.bytes, or sets file.error.
@@ -55,13 +39,13 @@ void ReadAll(const OpenFile& opened, InputFile& file) {
   try {
     // A regular file fits at once (one byte more to see the end), each page
     // touched once; anything else grows as it comes.
-    file.bytes.resize(S_ISREG(opened.st.st_mode) ? static_cast<size_t>(opened.st.st_size) + 1 : size_t{64} * 1024);
+    file.bytes.resize(opened.input.identity.regular ? static_cast<size_t>(opened.input.identity.size) + 1
+                                                    : size_t{64} * 1024);
     size_t used = 0;
     for (;;) {
       if (used == file.bytes.size()) file.bytes.resize(file.bytes.size() * 2);
-      const ssize_t n = ::read(opened.fd, file.bytes.data() + used, file.bytes.size() - used);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(std::strerror(errno));
+      const int64_t n = ReadSome(opened.input.fd, file.bytes.data() + used, file.bytes.size() - used);
+      if (n < 0) return fail(ErrorText(static_cast<int>(-n)));
       if (n == 0) break;
       used += static_cast<size_t>(n);
     }
@@ -79,8 +63,8 @@ void ReadAll(const OpenFile& opened, InputFile& file) {
 InputFile ReadInputFile(const std::string& path) {
   InputFile file;
   const OpenFile opened(path);
-  if (!opened.error.empty()) {
-    file.error = opened.error;
+  if (!opened.input.error.empty()) {
+    file.error = opened.input.error;
     return file;
   }
   ReadAll(opened, file);
@@ -90,25 +74,24 @@ InputFile ReadInputFile(const std::string& path) {
 std::unique_ptr<FileBytes> FileBytes::Open(const std::string& path) {
   std::unique_ptr<FileBytes> file(new FileBytes);
   const OpenFile opened(path);
-  if (!opened.error.empty()) {
-    file->error_ = opened.error;
+  if (!opened.input.error.empty()) {
+    file->error_ = opened.input.error;
     return file;
   }
-  if (S_ISREG(opened.st.st_mode) && opened.st.st_size > 0) {
+  if (opened.input.identity.regular && opened.input.identity.size > 0) {
     // One byte more than the file to see its end; the pages are provided in
     // one call instead of one fault each.
-    const size_t capacity = static_cast<size_t>(opened.st.st_size) + 1;
-    void* map = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (map != MAP_FAILED) {
+    const size_t capacity = static_cast<size_t>(opened.input.identity.size) + 1;
+    void* map = ProvideMemory(capacity);
+    if (map != nullptr) {
       file->map_ = map;
       file->mapped_ = capacity;
       char* const data = static_cast<char*>(map);
       size_t used = 0;
       for (;;) {
-        const ssize_t n = ::read(opened.fd, data + used, capacity - used);
-        if (n < 0 && errno == EINTR) continue;
+        const int64_t n = ReadSome(opened.input.fd, data + used, capacity - used);
         if (n < 0) {
-          file->error_ = std::strerror(errno);
+          file->error_ = ErrorText(static_cast<int>(-n));
           return file;
         }
         if (n == 0) break;
@@ -120,8 +103,8 @@ std::unique_ptr<FileBytes> FileBytes::Open(const std::string& path) {
         if (file->bytes_.starts_with(kByteOrderMark)) file->bytes_.remove_prefix(kByteOrderMark.size());
         return file;
       }
-      if (::lseek(opened.fd, 0, SEEK_SET) != 0) {
-        file->error_ = std::strerror(errno);
+      if (const int error = Rewind(opened.input.fd); error != 0) {
+        file->error_ = ErrorText(error);
         return file;
       }
     }
@@ -135,7 +118,7 @@ std::unique_ptr<FileBytes> FileBytes::Open(const std::string& path) {
 }
 
 FileBytes::~FileBytes() {
-  if (map_ != nullptr) ::munmap(map_, mapped_);
+  if (map_ != nullptr) FreeProvided(map_, mapped_);
 }
 
 void UseLineBreaks(std::string& text, bool crlf) {
@@ -178,17 +161,17 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path) {
   std::unique_ptr<FileStream> file(new FileStream);
   OpenFile opened(path);
   file->path_ = path;
-  file->error_ = opened.error;
-  file->regular_ = opened.error.empty() && S_ISREG(opened.st.st_mode);
-  file->device_ = opened.st.st_dev;
-  file->inode_ = opened.st.st_ino;
-  file->close_ = opened.fd >= 0 && !opened.standard_input;
+  file->error_ = opened.input.error;
+  file->regular_ = opened.input.error.empty() && opened.input.identity.regular;
+  file->device_ = opened.input.identity.device;
+  file->inode_ = opened.input.identity.inode;
+  file->close_ = opened.input.fd >= 0 && !opened.input.standardInput;
   file->fd_ = opened.Release();
   return file;
 }
 
 FileStream::~FileStream() {
-  if (close_) ::close(fd_);
+  if (close_) CloseInput(fd_);
 }
 
 std::string FileStream::ReadWhole() {
@@ -197,7 +180,7 @@ std::string FileStream::ReadWhole() {
     char piece[64 * 1024];
     for (;;) {
       const int64_t n = ReadPiece(piece, sizeof piece);
-      if (n < 0) return std::strerror(static_cast<int>(-n));
+      if (n < 0) return ErrorText(static_cast<int>(-n));
       if (n == 0) break;
       bytes.append(piece, static_cast<size_t>(n));
     }
@@ -209,6 +192,8 @@ std::string FileStream::ReadWhole() {
   whole_ = std::move(bytes);
   held_ = 0;
   holding_ = true;
+  // Nothing more is read from it, and Windows replaces no file held open.
+  if (std::exchange(close_, false)) CloseInput(std::exchange(fd_, -1));
   return {};
 }
 
@@ -228,17 +213,14 @@ int64_t FileStream::ReadHeld(char* buffer, size_t capacity) {
 
 int64_t FileStream::ReadPiece(char* buffer, size_t capacity) {
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer, capacity);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -errno;
-    if (started_ || n == 0) return n;
+    const int64_t n = ReadSome(fd_, buffer, capacity);
+    if (n < 0 || started_ || n == 0) return n;
     // The first bytes: a byte-order mark, even one that comes in pieces, is left out.
     started_ = true;
     size_t have = static_cast<size_t>(n);
     while (have < kByteOrderMark.size() && std::string_view(buffer, have) == kByteOrderMark.substr(0, have)) {
-      const ssize_t more = ::read(fd_, buffer + have, capacity - have);
-      if (more < 0 && errno == EINTR) continue;
-      if (more < 0) return -errno;
+      const int64_t more = ReadSome(fd_, buffer + have, capacity - have);
+      if (more < 0) return more;
       if (more == 0) break;
       have += static_cast<size_t>(more);
     }

@@ -2,8 +2,6 @@
 // read.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,8 +65,8 @@ class FileStream {
   [[nodiscard]] bool ReadEmpty() const { return ended_ && !given_; }
 
   // Whether it is the regular file `device`/`inode` (through any name, or
-  // on standard input).
-  [[nodiscard]] bool IsFile(dev_t device, ino_t inode) const {
+  // on standard input; on Windows the volume and file index).
+  [[nodiscard]] bool IsFile(uint64_t device, uint64_t inode) const {
     return regular_ && device_ == device && inode_ == inode;
   }
   // Reads the rest of the file into memory now, before anything can change
@@ -83,8 +81,8 @@ class FileStream {
 
   int fd_ = -1;
   bool regular_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
   std::string whole_;  // after ReadWhole: the bytes Read has not given yet, from held_
   size_t held_ = 0;
   bool holding_ = false;

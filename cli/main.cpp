@@ -1,13 +1,6 @@
 // plenwick-batch: streams a batch from a template and ranges or lists to
 // stdout or a file. The options are read in options.cpp.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -22,6 +15,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/system.h"
 #include "core/generate.h"
 #include "textfile/output_target.h"
 #include "textfile/write_all.h"
@@ -33,6 +27,8 @@ using plenwick::cli::Job;
 using plenwick::cli::kExitFailure;
 using plenwick::cli::Report;
 using plenwick::cli::Say;
+
+constexpr int kStandardOutput = 1;
 
 // What went wrong while the batch was written: the errno of a failed write,
 // or a streamed list's fault.
@@ -64,51 +60,13 @@ int ReportListFault(const plenwick::Refusal& refusal, const Job& job) {
   return kExitFailure;
 }
 
-// A standard stream the caller closed keeps its number, taken by a
-// descriptor on which every read and write fails with EBADF, as on the
-// closed one: no file the run opens lands there, so "-" never reads another
-// list's file and the batch never goes into one.
-void HoldClosedStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free number, which is `fd`.
-    if (::open("/dev/null", O_PATH | O_CLOEXEC) < 0) ::open("/", O_PATH | O_CLOEXEC);
-  }
-}
-
-// An interrupted run leaves no temporary file behind; the default action
-// then ends the process as the signal would have. Once the output is in
-// place there is nothing to undo: the run ends as it would have, with 0.
-extern "C" void RemoveTemporaryAndRaise(int signal_number) {
-  if (plenwick::OutputCommitted()) ::_exit(0);
-  plenwick::RemovePendingTemporaryFile();
-  plenwick::cli::RemovePendingEachTemporary();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void HandleInterruptions() {
-  const sigset_t terminating = plenwick::TerminatingSignals();
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    if (sigismember(&terminating, signal_number) != 1) continue;
-    // A signal the caller ignores (nohup, trap '' INT) stays ignored, and
-    // one that already has a handler (a sanitizer's) keeps it.
-    struct sigaction inherited {};
-    if (::sigaction(signal_number, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_DFL) continue;
-    struct sigaction handler {};
-    handler.sa_handler = RemoveTemporaryAndRaise;
-    sigemptyset(&handler.sa_mask);
-    ::sigaction(signal_number, &handler, nullptr);
-  }
-}
-
 // Streamed lists and tables that are the output file itself (device and
 // inode). One written in place would be cut short before it is read: it is
 // read whole first. One written through a descriptor (standard output,
 // /dev/stdout) would grow as it is read: refused, as cat refuses it.
 // Replaced atomically, the old file is read while the new one is written
 // beside it. Returns the exit status to end with, or 0 to go on.
-int ProtectListsFromTheOutput(const Job& job, dev_t device, ino_t inode, bool in_place) {
+int ProtectListsFromTheOutput(const Job& job, uint64_t device, uint64_t inode, bool in_place) {
   const std::pair<const char*, const std::vector<std::unique_ptr<plenwick::cli::FileStream>>*> inputs[] = {
       {"--list", &job.listStreams}, {"--table", &job.tableStreams}};
   for (const auto& [option, streams] : inputs) {
@@ -135,7 +93,7 @@ int ProtectListsFromTheOutput(const Job& job, dev_t device, ino_t inode, bool in
 }
 
 int ReportFileError(const plenwick::FileError& error) {
-  const char* reason = std::strerror(error.error);
+  const char* reason = plenwick::cli::ErrorText(error.error);
   if (error.incomplete) {
     Report(Say("cannot write '%s': %s (the file now holds an incomplete text)", error.path, reason));
   } else if (!error.folder.empty()) {
@@ -153,12 +111,14 @@ int WriteOutputFile(const std::string& path, const Job& job) {
   const std::variant<plenwick::OutputTarget, plenwick::FileError> inspected = plenwick::InspectOutputTarget(path);
   if (const auto* error = std::get_if<plenwick::FileError>(&inspected)) return ReportFileError(*error);
   const plenwick::OutputTarget& target = std::get<plenwick::OutputTarget>(inspected);
-  if (target.exists) {
-    const bool in_place = target.strategy == plenwick::WriteStrategy::WriteInPlace;
-    if (target.strategy != plenwick::WriteStrategy::ReplaceAtomically) {
-      if (const int status = ProtectListsFromTheOutput(job, target.device, target.inode, in_place); status != 0) {
-        return status;
-      }
+  // Where the system replaces no file that is open (Windows), a list that
+  // is the output is read whole first, as for a write in place.
+  const bool replaced_while_read =
+      target.strategy == plenwick::WriteStrategy::ReplaceAtomically && plenwick::cli::ReplacesOpenFiles();
+  if (target.exists && !replaced_while_read) {
+    const bool in_place = target.strategy != plenwick::WriteStrategy::WriteDirectly;
+    if (const int status = ProtectListsFromTheOutput(job, target.device, target.inode, in_place); status != 0) {
+      return status;
     }
   }
   std::variant<plenwick::OutputFile, plenwick::FileError> opened = plenwick::OutputFile::Open(path, target);
@@ -174,36 +134,36 @@ int WriteOutputFile(const std::string& path, const Job& job) {
     // The whole text is in place; only its durability is not confirmed.
     Report(Say("warning: %s", Say("'%s' holds the new text, but its folder could not be synced (%s): a power cut "
                                   "may still undo the change",
-                                  error->path, std::strerror(error->error))));
+                                  error->path, plenwick::cli::ErrorText(error->error))));
   }
   return 0;
 }
 
 // Writes the batch to standard output.
 int WriteStandardOutput(const Job& job) {
-  struct stat out {};
-  if (::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
-    if (const int status = ProtectListsFromTheOutput(job, out.st_dev, out.st_ino, false); status != 0) return status;
+  plenwick::cli::FileIdentity out;
+  if (plenwick::cli::IdentityOf(kStandardOutput, &out) && out.regular) {
+    if (const int status = ProtectListsFromTheOutput(job, out.device, out.inode, false); status != 0) return status;
   }
-  if (const std::optional<StreamFault> fault = StreamTo(STDOUT_FILENO, job)) {
+  if (const std::optional<StreamFault> fault = StreamTo(kStandardOutput, job)) {
     if (fault->refusal) return ReportListFault(*fault->refusal, job);
-    Report(Say("cannot write the output: %s", std::strerror(fault->error)));
+    Report(Say("cannot write the output: %s", plenwick::cli::ErrorText(fault->error)));
     return kExitFailure;
   }
   return 0;
 }
 
 int Run(int argc, char** argv) {
-  HoldClosedStandardStreams();
-  HandleInterruptions();
+  plenwick::cli::HoldClosedStandardStreams();
+  plenwick::cli::HandleInterruptions();
   // Standard output and --output alike.
   const plenwick::FileSizeSignalIgnored size_limit;
   plenwick::cli::SetUpMessages();
-  const std::vector<std::string> args(argv, argv + argc);
+  const std::vector<std::string> args = plenwick::cli::CommandLineArguments(argc, argv);
   // A file per item reads its inputs twice; standard input too.
   if (plenwick::cli::EachRunReadsStandardInput(args)) {
     if (const int error = plenwick::cli::PrepareStandardInput(); error != 0) {
-      Report(Say("cannot read standard input: %s", std::strerror(error)));
+      Report(Say("cannot read standard input: %s", plenwick::cli::ErrorText(error)));
       return kExitFailure;
     }
   }
@@ -211,8 +171,8 @@ int Run(int argc, char** argv) {
   if (const auto* finished = std::get_if<plenwick::cli::Finished>(&read)) {
     // Help and version go straight to the descriptor, so a failed write
     // (a full disk, a closed stdout) is seen and reported.
-    if (const int error = plenwick::WriteAll(STDOUT_FILENO, finished->out); error != 0) {
-      Report(Say("cannot write the output: %s", std::strerror(error)));
+    if (const int error = plenwick::WriteAll(kStandardOutput, finished->out); error != 0) {
+      Report(Say("cannot write the output: %s", plenwick::cli::ErrorText(error)));
       return kExitFailure;
     }
     std::fputs(finished->err.c_str(), stderr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/system.h"
+
 namespace plenwick::cli {
 
 namespace {
@@ -37,6 +39,7 @@ NameCheck CheckFileName(std::string_view name, const std::vector<std::string_vie
     if (part.empty()) return {NameProblem::EmptyPart, 0};
     if (part == "." || part == "..") return {NameProblem::DotPart, 0};
     if (part.size() > kNameMax) return {NameProblem::LongPart, 0};
+    if (NameTheSystemReserves(part)) return {NameProblem::Reserved, 0};
     if (end == name.size()) break;
     from = end + 1;
   }

@@ -10,7 +10,9 @@
 //   - A value that fills the name may not hold '/' (it would choose the
 //     folder), and the name may not be empty, hold a NUL or another control
 //     character (U+0000..U+001F, U+007F), start with '/', or have an empty,
-//     "." or ".." part, or a part longer than 255 bytes.
+//     "." or ".." part, or a part longer than 255 bytes. On Windows, no part
+//     may be one the system reserves (system.h: NameTheSystemReserves), so
+//     neither a backslash, a drive, a stream nor a device can be named.
 //   - Files are then opened relative to the folder, part by part, never
 //     through a symbolic link (each_output.h), so a link inside the folder
 //     cannot lead out of it either.
@@ -35,7 +37,7 @@ struct PathTemplate {
 // `names`: the variables' names, UTF-8.
 [[nodiscard]] PathTemplate SplitPathTemplate(std::string_view pathTemplate, const std::vector<std::string>& names);
 
-enum class NameProblem { None, Empty, ControlCharacter, SlashInValue, EmptyPart, DotPart, LongPart };
+enum class NameProblem { None, Empty, ControlCharacter, SlashInValue, EmptyPart, DotPart, LongPart, Reserved };
 
 struct NameCheck {
   NameProblem problem = NameProblem::None;

@@ -1,24 +1,20 @@
 #include "cli/progress.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "cli/system.h"
 #include "textfile/write_all.h"
 
 namespace plenwick::cli {
 namespace {
 
+constexpr int kStandardError = 2;
 constexpr double kFirstDraw = 1.0;  // seconds into the run
 constexpr double kRedraw = 0.25;    // seconds between lines
 
-double Now() {
-  timespec t{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+double Now() { return MonotonicSeconds(); }
 
 // "12.3 MB", in powers of 1000 as dd writes them.
 std::string Bytes(double bytes) {
@@ -48,7 +44,7 @@ const double kProgramStart = Now();
 
 bool ShowProgress(const Job& job) {
   if (job.progress) return *job.progress;
-  return ::isatty(STDERR_FILENO) == 1;
+  return IsTerminal(kStandardError);
 }
 
 Progress::Progress(bool enabled, uint64_t total_items, uint64_t total_bytes)
@@ -87,14 +83,14 @@ void Progress::Draw(double now) {
     if (done > 0) line += ", " + Duration(elapsed * (1 - done) / done) + " left";
   }
   line += "\x1b[K";
-  (void)WriteAll(STDERR_FILENO, line);
+  (void)WriteAll(kStandardError, line);
   drawn_ = true;
 }
 
 void Progress::Finish() {
   if (!drawn_) return;
   drawn_ = false;
-  (void)WriteAll(STDERR_FILENO, "\r\x1b[K");
+  (void)WriteAll(kStandardError, "\r\x1b[K");
 }
 
 }  // namespace plenwick::cli

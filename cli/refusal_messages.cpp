@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/messages.h"
+#include "cli/system.h"
 #include "core/utf.h"
 
 namespace plenwick::cli {
@@ -53,8 +54,8 @@ std::string TableFaultMessage(const std::string& path, const TableFault& fault, 
     case Kind::RowTooLong: return Say("%s: %s is longer than %s bytes", file, where, std::to_string(kMaxListLineBytes));
     case Kind::OutOfMemory: return Say("%s: %s does not fit in memory", file, where);
     case Kind::Unreadable:
-      if (path == "-") return Say("--table: cannot read standard input: %s", std::strerror(fault.error));
-      return Say("--table: cannot read '%s': %s", Echo(path), std::strerror(fault.error));
+      if (path == "-") return Say("--table: cannot read standard input: %s", ErrorText(fault.error));
+      return Say("--table: cannot read '%s': %s", Echo(path), ErrorText(fault.error));
   }
   return file;  // not reached: every kind is worded above
 }
@@ -134,8 +135,8 @@ RefusalWords WordRefusal(const Refusal& refusal, const Job& job) {
       return Failure(Say("list file '%s': line %s does not fit in memory", Echo(path), line));
     }
     case Reason::ListUnreadable:
-      if (path == "-") return Failure(Say("--list: cannot read standard input: %s", std::strerror(refusal.error)));
-      return Failure(Say("--list: cannot read '%s': %s", Echo(path), std::strerror(refusal.error)));
+      if (path == "-") return Failure(Say("--list: cannot read standard input: %s", ErrorText(refusal.error)));
+      return Failure(Say("--list: cannot read '%s': %s", Echo(path), ErrorText(refusal.error)));
     case Reason::TooLarge: return Failure(Say("out of memory"));
   }
   return Failure(Say("out of memory"));  // not reached: every reason is worded above

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build, every test again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run,
-# the core built for Windows with its tests under wine, and the Debian packages
+# plenwick-batch.exe built for Windows with its tests (and the release build's
+# command-line tests against it) under wine, its zip, and the Debian packages
 # with their checks. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,7 +56,7 @@ wait "$form_pid" || fuzz_failed=1
 wait "$request_pid" || fuzz_failed=1
 ((fuzz_failed == 0)) || exit 1
 
-echo "== the core built for Windows (MinGW-w64), its tests run under wine"
+echo "== plenwick-batch.exe built for Windows (MinGW-w64), its tests and the command line's run under wine, the zip"
 # A prefix of the build's own, and one wineserver kept for every test: a
 # first run starts wine's services, which would otherwise hold the caller's
 # pipes, and each later start would pay for a new server.
@@ -66,7 +67,11 @@ cmake --preset windows
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
 cmake --build --preset windows -j"$jobs"
 windows_status=0
+# cli_tests_under_wine runs the release build's command-line tests against
+# the .exe; windows_zip makes the zip in a scratch folder and checks it.
 ctest --preset windows -j"$jobs" || windows_status=$?
+# The download itself: build-windows/package/plenwick-batch-VERSION-windows-x86_64.zip
+((windows_status != 0)) || (cd build-windows && cpack -G ZIP -B package >/dev/null) || windows_status=$?
 /usr/lib/wine/wineserver -k || true
 ((windows_status == 0)) || exit 1
 

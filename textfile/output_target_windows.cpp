@@ -13,52 +13,14 @@
 #include <utility>
 
 #include "textfile/output_target.h"
+#include "textfile/windows_text.h"
 
 namespace plenwick {
 namespace {
 
-// The errno a Windows error code stands for.
-int ErrnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_CURRENT_DIRECTORY: return EACCES;
-    case ERROR_WRITE_PROTECT: return EROFS;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY: return EINVAL;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return EPIPE;
-    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
-    default: return EIO;
-  }
-}
-
 int LastErrno() { return ErrnoOf(::GetLastError()); }
 
-// UTF-8 to UTF-16; false for bytes that are not UTF-8.
-bool Wide(const std::string& utf8, std::wstring* out) {
-  if (utf8.empty()) return out->clear(), true;
-  const int n =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return false;
-  out->resize(static_cast<size_t>(n));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out->data(), n);
-  return true;
-}
+bool Wide(const std::string& utf8, std::wstring* out) { return WideFromUtf8(utf8, out); }
 
 // NUL, CON, CONOUT$ (any case, with a colon or an extension, as the last part
 // of a path), and every \\.\ path: devices, written directly.
@@ -182,13 +144,7 @@ std::variant<OutputFile, FileError> OutputFile::Open(const std::string& path, Ou
       const DWORD code = ::GetLastError();
       if (code == ERROR_FILE_EXISTS) continue;
       FileError error = fail(ErrnoOf(code));
-      std::string utf8Folder(
-          static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), static_cast<int>(folder.size()),
-                                                    nullptr, 0, nullptr, nullptr)),
-          '\0');
-      ::WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), static_cast<int>(folder.size()), utf8Folder.data(),
-                            static_cast<int>(utf8Folder.size()), nullptr, nullptr);
-      error.folder = utf8Folder;
+      error.folder = Utf8FromWide(folder);
       return error;
     }
     const size_t length = std::min(temporary.size(), std::size(pendingTemporary) - 1);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,28 @@ struct BatchRun {
   std::string out;
   std::string err;
 };
+
+// The program under test: this build's, or, with PLENWICK_BATCH_EXE set,
+// that Windows build of it, started through wine (PLENWICK_WINE, by default
+// /usr/lib/wine/wine64).
+inline const char* WindowsProgram() { return std::getenv("PLENWICK_BATCH_EXE"); }
+inline bool UnderWine() { return WindowsProgram() != nullptr; }
+inline std::vector<std::string> ProgramCommand() {
+  if (!UnderWine()) return {PLENWICK_BATCH_PATH};
+  const char* wine = std::getenv("PLENWICK_WINE");
+  return {wine != nullptr ? wine : "/usr/lib/wine/wine64", WindowsProgram()};
+}
+
+// Starts the program with `args` in this process (for a child of fork);
+// returns only when it could not be started.
+inline void ExecBatch(const std::vector<std::string>& args) {
+  std::vector<std::string> copies = ProgramCommand();
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+}
 
 // The files that stand for a run's standard streams in its folder.
 inline const char* const kStreamFiles[] = {".stdin", ".stdout", ".stderr"};
@@ -59,7 +82,7 @@ inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std:
   WriteFile(in, input);
   const std::filesystem::path out = dir / kStreamFiles[1];
   const std::filesystem::path err = dir / kStreamFiles[2];
-  std::string program = user ? ProgramForAnyUser() : std::string(PLENWICK_BATCH_PATH);
+  std::vector<std::string> program = user ? std::vector<std::string>{ProgramForAnyUser()} : ProgramCommand();
   // The child reports a failure before exec through this pipe; a successful
   // exec closes it empty.
   int report[2];
@@ -82,7 +105,7 @@ inline pid_t StartBatch(const std::filesystem::path& dir, const std::vector<std:
     ::unsetenv("LANGUAGE");
     if (in_child) in_child();
     std::vector<std::string> copies = wrapper;
-    copies.push_back(program);
+    copies.insert(copies.end(), program.begin(), program.end());
     copies.insert(copies.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : copies) argv.push_back(a.data());

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -55,6 +56,20 @@ class CliTest : public ::testing::Test {
   ScratchDir scratch_{"plenwick-cli"};
   std::filesystem::path dir_ = scratch_.path();
 };
+
+// Whether `part` of the running test (a row of its table, or one check) is
+// left out for the Windows program: tests/cli/windows_skips.txt names it as
+// "Suite.Test/part" and says why. Whole tests are left out by name there.
+inline bool SkippedUnderWine(const std::string& part) {
+  if (!UnderWine()) return false;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name() + "/" + part;
+  std::ifstream skips(PLENWICK_SOURCE_DIR "/tests/cli/windows_skips.txt");
+  for (std::string line; std::getline(skips, line);) {
+    if (line.rfind(name + "  ", 0) == 0) return true;
+  }
+  return false;
+}
 
 inline bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 

@@ -37,9 +37,12 @@ namespace fs = std::filesystem;
 
 using plenwick::testing::BatchRun;
 using plenwick::testing::CliTest;
+using plenwick::testing::ExecBatch;
 using plenwick::testing::HaveStrace;
 using plenwick::testing::NoLeakCheckUnderTracer;
 using plenwick::testing::ReadFile;
+using plenwick::testing::SkippedUnderWine;
+using plenwick::testing::UnderWine;
 using plenwick::testing::WriteFile;
 
 TEST_F(CliTest, WritesBatches) {
@@ -184,6 +187,7 @@ TEST_F(CliTest, RefusalsAndUsageErrors) {
        "'/tmp': it is a directory"},
   };
   for (const auto& c : cases) {
+    if (SkippedUnderWine(c.name)) continue;
     SCOPED_TRACE(c.name);
     const BatchRun r = Run(c.args);
     EXPECT_EQ(r.status, c.status);
@@ -201,8 +205,10 @@ TEST_F(CliTest, OutputFileIsReplacedWhole) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadFile(target), "1\n2");
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (!SkippedUnderWine("permission bits")) {
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
   EXPECT_EQ(Entries(), std::set<std::string>{"out.txt"}) << "a temporary file was left behind";
 }
 
@@ -319,9 +325,10 @@ TEST_F(CliTest, OutputToAFifoReachesItsReader) {
 }
 
 // As a shell's redirection: a file the user may not write is refused, not
-// replaced. Root may write anything, so the program runs as nobody then.
+// replaced. Root may write anything, so the program runs as nobody then;
+// the Windows program refuses a read-only file whoever runs it.
 TEST_F(CliTest, ReadOnlyOutputIsRefusedAndKept) {
-  const std::optional<uid_t> user = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+  const std::optional<uid_t> user = ::geteuid() == 0 && !UnderWine() ? std::optional<uid_t>(65534) : std::nullopt;
   fs::permissions(dir_, fs::perms::all);  // nobody may create files here, but not replace ours
   const fs::path target = dir_ / "ro.txt";
   WriteFile(target, "precious");
@@ -372,8 +379,7 @@ TEST_F(CliTest, WriteFailureOnTheWayIsReported) {
     ::dup2(fd, STDOUT_FILENO);
     const int null_fd = ::open("/dev/null", O_WRONLY);
     ::dup2(null_fd, STDERR_FILENO);
-    ::execl(PLENWICK_BATCH_PATH, PLENWICK_BATCH_PATH, "--template", "x", "--start", "1", "--end", "100000",
-            static_cast<char*>(nullptr));
+    ExecBatch({"--template", "x", "--start", "1", "--end", "100000"});
     ::_exit(127);
   }
   int status = 0;

@@ -22,6 +22,7 @@ using plenwick::testing::CliTest;
 using plenwick::testing::HaveStrace;
 using plenwick::testing::NoLeakCheckUnderTracer;
 using plenwick::testing::ReadFile;
+using plenwick::testing::UnderWine;
 using plenwick::testing::WriteFile;
 
 // Every file under `folder`, as paths relative to it, and whether any
@@ -61,11 +62,12 @@ TEST_F(CliTest, EachItemGoesToItsOwnFile) {
 // Every name that would leave the folder, or is no name, is refused before a
 // file or folder is made.
 TEST_F(CliTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {
-  const struct {
+  struct NameCase {
     const char* name;
     std::string value;  // the second row's; the first row is harmless
     std::string message;
-  } cases[] = {
+  };
+  const std::vector<NameCase> cases = {
       {"a parent", "../x", "item 2 (row 3 of 't.csv'): the value of '{v}' holds '/'"},
       {"an absolute path", "/etc/x", "the value of '{v}' holds '/'"},
       {"a parent further in", "a/../../x", "the value of '{v}' holds '/'"},
@@ -75,12 +77,32 @@ TEST_F(CliTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingIsWritten) {
       {"a control character", "a\tb", "holds a control character"},
       {"too long", std::string(300, 'x'), "is longer than 255 bytes"},
   };
-  for (const auto& c : cases) {
-    WriteFile(dir_ / "t.csv", "v\nfine\n" + c.value + "\n");
-    const BatchRun run = Run({"--table", "t.csv", "--template", "x", "--output-each", "out/d/{v}/f"});
-    EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
-    EXPECT_FALSE(fs::exists(dir_ / "out")) << c.name << ": something was written";
+  // Names Windows reads as another folder, a drive, a server, a stream or a
+  // device, or changes (a final dot or space): plain names on Linux.
+  const std::string reserved = "has a part the system reserves";
+  const std::vector<NameCase> windows_cases = {
+      {"a backslash", "..\\x", reserved},
+      {"a drive", "C:", reserved},
+      {"a drive's root", "C:\\", reserved},
+      {"a server's share", "\\\\server\\share", reserved},
+      {"a stream", "f:stream", reserved},
+      {"a device", "CON", reserved},
+      {"a device in small letters with an extension", "nul.txt", reserved},
+      {"a serial port", "com1", reserved},
+      {"a printer port with spaces", "LPT9  .log", reserved},
+      {"a final dot", "a.", reserved},
+      {"a final space", "a ", reserved},
+      {"a wildcard", "a*", reserved},
+  };
+  for (const auto* table : {&cases, UnderWine() ? &windows_cases : nullptr}) {
+    if (table == nullptr) continue;
+    for (const auto& c : *table) {
+      WriteFile(dir_ / "t.csv", "v\nfine\n" + c.value + "\n");
+      const BatchRun run = Run({"--table", "t.csv", "--template", "x", "--output-each", "out/d/{v}/f"});
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+      EXPECT_FALSE(fs::exists(dir_ / "out")) << c.name << ": something was written";
+    }
   }
 }
 
@@ -121,9 +143,11 @@ TEST_F(CliTest, ExistingFilesAreReplacedUnlessNoClobber) {
   run = Run({"--range", "{n}=1..3", "--template", "new {n}", "--output-each", "out/{n}.txt"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir_ / "out/2.txt"), "new 2");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir_ / "out/2.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (!plenwick::testing::SkippedUnderWine("permission bits")) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "out/2.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
 }
 
 TEST_F(CliTest, OutputEachExcludesTheJoinedOutput) {

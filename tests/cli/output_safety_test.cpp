@@ -165,6 +165,7 @@ TEST_F(CliTest, ClosedStandardStreams) {
        "plenwick-batch: cannot write the output: Bad file descriptor\n"},
   };
   for (const auto& c : cases) {
+    if (plenwick::testing::SkippedUnderWine(c.name)) continue;
     SCOPED_TRACE(c.name);
     WriteFile(list, numbers);
     fs::remove(out);

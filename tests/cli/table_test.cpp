@@ -18,6 +18,7 @@ namespace {
 using plenwick::testing::BatchRun;
 using plenwick::testing::CliTest;
 using plenwick::testing::ReadFile;
+using plenwick::testing::SkippedUnderWine;
 using plenwick::testing::WriteFile;
 
 // A table as a spreadsheet saves it as "CSV UTF-8": a byte-order mark, CR LF,
@@ -57,6 +58,7 @@ TEST_F(CliTest, TablesFillTheTemplate) {
       {"GB18030", {"--table", "gb.csv", "--table-encoding", "GB18030", "--template", "{姓名}@{城市}"}, "张三@北京"},
   };
   for (const auto& c : cases) {
+    if (SkippedUnderWine(c.name)) continue;
     const BatchRun run = Run(c.args);
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.out, c.out) << c.name;
@@ -96,6 +98,7 @@ TEST_F(CliTest, BadTablesAreRefusedNamingFileRowAndColumn) {
       {"no header", "", {}, "table file 't.csv': no header row names the columns"},
   };
   for (const auto& c : cases) {
+    if (SkippedUnderWine(c.name)) continue;
     WriteFile(dir_ / "t.csv", c.table);
     WriteFile(dir_ / "out.txt", "old");
     std::vector<std::string> args = {"--table", "t.csv", "--template", "{a}", "--output", "out.txt"};
