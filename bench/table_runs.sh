@@ -108,9 +108,10 @@ mkdir files && eval "$awk_files" && mv files awk-files
 mkdir files && bash loop.sh && mv files loop-files
 for other in awk-files loop-files; do diff -r pb-files "$other" >/dev/null; done
 # The sed loop forks a process per file: checked on the first thousand.
-head -1000 numbers.txt >numbers-1000.txt
+checked=$((FILES < 1000 ? FILES : 1000))
+head -"$checked" numbers.txt >numbers-1000.txt
 mkdir files && sed 's/numbers.txt/numbers-1000.txt/' sed-loop.sh | bash && mv files sed-files
-[[ $(ls sed-files | wc -l) == 1000 ]]
+[[ $(ls sed-files | wc -l) == "$checked" ]]
 while read -r i; do cmp -s "pb-files/$i.txt" "sed-files/$i.txt"; done <numbers-1000.txt
 rm -rf pb-files awk-files loop-files sed-files
 hyperfine --warmup 1 --runs "$RUNS" --export-json t3.json --prepare 'rm -rf files; mkdir files' \

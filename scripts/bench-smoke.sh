@@ -15,6 +15,7 @@ done
 N1=2000 N3=2000 N4=2000 N5=2000 N6=2000 N7=14000 N8=10 N9=2000 ROUNDS=1 \
   bash bench/compare.sh "$bin/plenwick-batch" >"$scratch/compare.txt"
 LINES=10000 bash bench/large_template.sh "$bin/plenwick-batch" 1 >"$scratch/large.txt"
+ROWS=2000 FILES=200 SED_FILES=20 bash bench/table_runs.sh "$bin/plenwick-batch" 1 >"$scratch/tables.txt"
 if [[ -x $bin/window_benchmark ]]; then
   QT_QPA_PLATFORM=offscreen "$bin/window_benchmark" 2000 >"$scratch/window.txt"
   QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$bin/save_benchmark" 2000 "$scratch" >"$scratch/save.txt"
