@@ -107,8 +107,10 @@ bool TableReader::More() {
     }
     filled_ += static_cast<size_t>(n);
   }
-  buffer_[filled_] = '\n';  // a sentinel: an unquoted field's scan stops here without a bound
-  std::memset(buffer_ + filled_ + 1, 0, 8);  // and reads these, set so that checkers see them set
+  // A sentinel: an unquoted field's scan stops here without a bound, and
+  // reads the eight bytes after it, set so that checkers see them set.
+  buffer_[filled_] = '\n';
+  std::memset(buffer_ + filled_ + 1, 0, 8);
   if (!started_ && (filled_ >= kByteOrderMark.size() || at_end_)) {
     started_ = true;
     if (std::string_view(buffer_, filled_).substr(0, kByteOrderMark.size()) == kByteOrderMark) {

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t max = 1 + round % 7;
       const size_t n = reader.ParseReady(columns, max, ready);
       const size_t take = n == 0 ? 0 : (round / 2) % (n + 1);
-      for (size_t k = 0; k < take; ++k) records.emplace_back(ready.begin() + k * columns, ready.begin() + (k + 1) * columns);
+      for (size_t k = 0; k < take; ++k)
+        records.emplace_back(ready.begin() + k * columns, ready.begin() + (k + 1) * columns);
       reader.TakeReady(take, ready, row);
       if (take != 0) continue;
     }

@@ -124,7 +124,8 @@ DirectItems::DirectItems(const Plan& plan, std::vector<Cursor>& cursors, uint32_
     }
   }
   static_assert(kFieldSlack >= kSlack<char>);
-  if (list_ == kNone && table_ == nullptr && cursors.size() == 1 && counters_.front()->counts()) return;  // runs serve it
+  // Runs serve a lone counting range.
+  if (list_ == kNone && table_ == nullptr && cursors.size() == 1 && counters_.front()->counts()) return;
   const Split& split = plan.split;
   std::vector<std::string> parts = {plan.separator + std::string(split.pieces.front())};
   for (size_t i = 0; i < split.slots.size(); ++i) parts.emplace_back(split.pieces[i + 1]);

@@ -300,7 +300,6 @@ TEST(TableTest, LargeItemsGoPieceByPiece) {
   EXPECT_EQ(Generate(r).text, expected);
 }
 
-
 // Rows are taken in bulk from the read buffer where they can be, and one by
 // one where they cannot (a buffer's last record, a long row, a decoded
 // table, a row at fault). Random tables, read in pieces of random sizes,
@@ -354,7 +353,8 @@ TEST(TableTest, RowsTakenInBulkAgreeWithTheItemByItemWalk) {
       EXPECT_TRUE(std::holds_alternative<std::shared_ptr<Table>>(opened));
       Request r;
       r.templateText = u"<{a}|{n}";
-      for (size_t c = 1; c < columns; ++c) r.templateText += u"|{" + std::u16string(1, static_cast<char16_t>(u'a' + c)) + u"}";
+      for (size_t c = 1; c < columns; ++c)
+        r.templateText += u"|{" + std::u16string(1, static_cast<char16_t>(u'a' + c)) + u"}";
       r.templateText += u">";
       r.separator = u";\n";
       r.combination = combination;
