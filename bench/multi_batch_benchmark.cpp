@@ -1,8 +1,6 @@
 // Throughput of the several-variable generator as a UTF-8 stream.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <variant>
@@ -16,7 +14,9 @@ namespace {
 using plenwick::Request;
 using plenwick::Variable;
 
+using plenwick::bench::InPieces;
 using plenwick::bench::RunStream;
+using plenwick::bench::RunStreamed;
 
 Request Make(std::u16string tmpl, std::vector<Variable> variables,
              plenwick::Combination combination = plenwick::Combination::Product) {
@@ -74,26 +74,12 @@ void BM_StreamedListZip(benchmark::State& state) {
   for (int i = 1; i <= 1000000; ++i) {
     text += (i % 7 == 0 ? "\xC3\xA9lan-" : "word-") + std::to_string(int64_t{i} * 7919 % 100003) + "\n";
   }
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    size_t at = 0;
-    Request r = Make(u"{n} {x}",
-                     {Variable::List(u"{x}", plenwick::ValueList::Streamed([&](char* buffer, size_t capacity) {
-                                       const size_t n = std::min({capacity, size_t{64} * 1024, text.size() - at});
-                                       std::memcpy(buffer, text.data() + at, n);
-                                       at += n;
-                                       return static_cast<int64_t>(n);
-                                     })),
-                      Variable::Numbers(u"{n}", 1, 1000000)},
-                     plenwick::Combination::Zip);
-    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
-      bytes += chunk.size();
-      benchmark::DoNotOptimize(chunk.data());
-      return true;
-    });
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000000);
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  RunStreamed(state, 1000000, [&] {
+    return Make(
+        u"{n} {x}",
+        {Variable::List(u"{x}", plenwick::ValueList::Streamed(InPieces(text))), Variable::Numbers(u"{n}", 1, 1000000)},
+        plenwick::Combination::Zip);
+  });
 }
 BENCHMARK(BM_StreamedListZip)->Unit(benchmark::kMillisecond);
 
@@ -109,29 +95,13 @@ void BM_Table(benchmark::State& state) {
     text.append(std::to_string(i % 100 / 10)).append(std::to_string(i % 10)).append("\",");
     text.append(i % 7 == 0 ? "\"said \"\"hi\"\"\"" : "none").append("\r\n");
   }
-  uint64_t bytes = 0;
-  for (auto _ : state) {
-    size_t at = 0;
-    auto opened = plenwick::Table::Open(
-        [&](char* buffer, size_t capacity) {
-          const size_t n = std::min({capacity, size_t{64} * 1024, text.size() - at});
-          std::memcpy(buffer, text.data() + at, n);
-          at += n;
-          return static_cast<int64_t>(n);
-        },
-        plenwick::TableFormat{});
-    const auto& table = std::get<std::shared_ptr<plenwick::Table>>(opened);
+  RunStreamed(state, 1000000, [&] {
+    const auto table = std::get<std::shared_ptr<plenwick::Table>>(plenwick::Table::Open(InPieces(text), {}));
     Request r = Make(u"Dear {name} (no. {id}),\nyour balance in {city} is {amount}.\nNote: {note}", {});
     const std::u16string names[] = {u"{id}", u"{name}", u"{city}", u"{amount}", u"{note}"};
     for (size_t c = 0; c < 5; ++c) r.variables.push_back(Variable::Column(names[c], table, c));
-    (void)plenwick::StreamUtf8(r, [&](std::string_view chunk) {
-      bytes += chunk.size();
-      benchmark::DoNotOptimize(chunk.data());
-      return true;
-    });
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000000);
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    return r;
+  });
 }
 BENCHMARK(BM_Table)->Unit(benchmark::kMillisecond);
 
