@@ -81,11 +81,10 @@ std::optional<Refusal> Generate(const Request& r, ItemWriter& out) {
     runs.emplace(cursors.back(), cursors.size() - 1, repeat);
     if (cursors.size() > 1) cycles.emplace(cursors, item, repeat);
   }
-  // A table's columns alone move together: their product is a zip.
-  const bool one_table = std::all_of(r.variables.begin(), r.variables.end(), [&](const Variable& v) {
-    return v.kind == Variable::Kind::Column && v.table == r.variables.front().table;
-  });
-  if (r.combination == Combination::Zip || cursors.size() == 1 || one_table) direct.emplace(plan, cursors, repeat);
+  // When every variable after the first follows it (one variable, or one
+  // table's columns), the product moves them together, as a zip does.
+  const bool together = std::all_of(cursors.begin() + 1, cursors.end(), [](const Cursor& c) { return c.follows(); });
+  if (r.combination == Combination::Zip || together) direct.emplace(plan, cursors, repeat);
   out.Put(item.item().data(), item.item().size());
   for (uint32_t copy = 1; copy < repeat && !out.stopped(); ++copy) {
     out.Put(item.with_separator().data(), item.with_separator().size());
